@@ -1,0 +1,46 @@
+# Shared build settings and the one helper every layer uses to declare a module.
+
+function(cs_apply_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(CS_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+if(CS_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# cs_module(<target> DIR <folder> [DEPS <targets...>])
+# A static library of every source in <folder> (recursively). New files are picked up on the next build.
+function(cs_module target)
+  cmake_parse_arguments(M "" "DIR" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${M_DIR}/*.cpp")
+  if(NOT sources)
+    # A module that holds only headers so far.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${CMAKE_SOURCE_DIR}")
+    target_link_libraries(${target} INTERFACE ${M_DEPS})
+    return()
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(${target} PUBLIC ${M_DEPS})
+  cs_apply_warnings(${target})
+endfunction()
+
+# cs_test(<target> DIR <folder under tests/> DEPS <targets...>)
+# One GoogleTest executable per module; each test case is registered with CTest.
+function(cs_test target)
+  cmake_parse_arguments(T "" "DIR" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${T_DIR}/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${T_DEPS} cs_test_support GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${target} PRIVATE CS_TEST_RESOURCES="${CMAKE_SOURCE_DIR}/resources")
+  cs_apply_warnings(${target})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
