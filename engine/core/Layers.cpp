@@ -1,0 +1,37 @@
+#include "engine/core/Layers.h"
+
+#include <array>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+std::array<std::string, Layers::kMaxLayers>& Names() {
+    static std::array<std::string, Layers::kMaxLayers> names = [] {
+        std::array<std::string, Layers::kMaxLayers> initial{};
+        initial[Layers::kDefault] = "Default";
+        return initial;
+    }();
+    return names;
+}
+
+}  // namespace
+
+int Layers::Index(std::string_view name) {
+    auto& names = Names();
+    for (int i = 0; i < kMaxLayers; ++i)
+        if (names[i] == name) return i;
+    for (int i = 0; i < kMaxLayers; ++i) {
+        if (names[i].empty()) {
+            names[i] = std::string(name);
+            return i;
+        }
+    }
+    Log::Error("core", "No free layer for " + std::string(name));
+    return -1;
+}
+
+std::string Layers::Name(int layer) { return layer >= 0 && layer < kMaxLayers ? Names()[layer] : std::string(); }
+
+}  // namespace engine

@@ -1,0 +1,336 @@
+#include "engine/core/Runtime.h"
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/RuntimeSystem.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+namespace {
+
+constexpr std::string_view kTag = "core";
+Runtime* current = nullptr;
+
+template <class T>
+std::vector<Handle<T>> HandlesOf(const std::vector<T*>& pointers) {
+    return {pointers.begin(), pointers.end()};
+}
+
+}  // namespace
+
+Runtime::Runtime(RuntimeOptions runtimeOptions) : options(runtimeOptions) {
+    assert(current == nullptr && "only one runtime may exist at a time");
+    current = this;
+    Time::Current() = Time::State{};
+    Random::Seed(options.randomSeed);
+    activeScene = std::make_unique<Scene>(*this, -1, "Empty");
+    persistentScene = std::make_unique<Scene>(*this, -1, "Kept across loads");
+}
+
+Runtime::~Runtime() {
+    if (backgroundLoad && backgroundLoad->prepared.valid()) backgroundLoad->prepared.wait();
+    for (Scene* scene : {activeScene.get(), persistentScene.get()}) {
+        std::vector<SceneObject*> roots;
+        for (const auto& root : scene->roots) roots.push_back(root.get());
+        for (const Handle<SceneObject>& root : HandlesOf(roots))
+            if (SceneObject* object = root.Get()) DestroyNow(*object);
+    }
+    activeScene.reset();
+    persistentScene.reset();
+    current = nullptr;
+}
+
+Runtime& Runtime::Current() {
+    assert(current && "no runtime exists");
+    return *current;
+}
+
+bool Runtime::HasCurrent() { return current != nullptr; }
+
+void Runtime::AddSystem(RuntimeSystem& system) { systems.push_back(&system); }
+void Runtime::RemoveSystem(RuntimeSystem& system) { std::erase(systems, &system); }
+
+void Runtime::Enlist(Component& component) { pending.emplace_back(&component); }
+
+// --- The frame -----------------------------------------------------------------------------------------
+
+void Runtime::Step(float dt) {
+    Time::State& time = Time::Current();
+    dt = std::max(0.0f, dt);
+    ++time.frameCount;
+    time.unscaledDelta = dt;
+    const float scaledDt = dt * time.scale;
+    time.delta = scaledDt;
+    time.seconds += scaledDt;
+    time.unscaledSeconds += dt;
+
+    RunPendingLoad();
+    CreatePending();
+    StartNew();
+    RunFixedSteps(scaledDt);
+    time.delta = scaledDt;
+
+    ForEachLiveComponent([](Component& c) { c.OnFrame(); });
+    routines.ResumeDue(time.delta, time.unscaledDelta);
+    ForEachLiveComponent([](Component& c) { c.OnLateFrame(); });
+    for (RuntimeSystem* system : systems) system->LateFrame();
+
+    for (RuntimeSystem* system : systems) system->BeginGui();
+    ForEachLiveComponent([](Component& c) { c.OnGui(); });
+    for (RuntimeSystem* system : systems) system->EndGui();
+
+    if (!options.headless)
+        for (RuntimeSystem* system : systems) system->Render();
+
+    DestroyDue();
+    std::erase_if(live, [](const Handle<Component>& h) { return !h.Alive(); });
+}
+
+template <class Callback>
+void Runtime::ForEachLiveComponent(Callback&& callback) {
+    const std::size_t count = live.size();  // nothing joins `live` outside the creation step
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* component = live[i].Get();
+        if (component && component->started && component->enableLive && !component->destroying) callback(*component);
+    }
+}
+
+void Runtime::CreatePending() {
+    std::vector<Handle<Component>> batch;
+    batch.swap(pending);  // components added by these callbacks wait for the next frame
+    std::vector<Handle<Component>> created;
+    for (const Handle<Component>& handle : batch) {
+        Component* component = handle.Get();
+        if (!component || component->destroying) continue;
+        if (!component->owner->ActiveInHierarchy()) {
+            pending.push_back(handle);  // created when its object first becomes active
+            continue;
+        }
+        component->created = true;
+        live.push_back(handle);
+        created.push_back(handle);
+        component->OnCreate();
+    }
+    for (const Handle<Component>& handle : created) {
+        Component* component = handle.Get();
+        if (component && component->enabled && !component->enableLive && !component->destroying &&
+            component->owner->ActiveInHierarchy()) {
+            component->enableLive = true;
+            component->OnEnable();
+        }
+    }
+}
+
+void Runtime::StartNew() {
+    const std::size_t count = live.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* component = live[i].Get();
+        if (component && !component->started && component->enableLive && !component->destroying) {
+            component->started = true;
+            component->OnFirstFrame();
+        }
+    }
+}
+
+void Runtime::RunFixedSteps(float scaledDt) {
+    Time::State& time = Time::Current();
+    fixedAccumulator += scaledDt;
+    const double step = Time::kFixedDelta;
+    int steps = 0;
+    while (fixedAccumulator + 1e-7 >= step && steps < options.maxFixedStepsPerFrame) {
+        time.delta = Time::kFixedDelta;
+        ForEachLiveComponent([](Component& c) { c.OnFixedStep(); });
+        for (RuntimeSystem* system : systems) system->FixedStep(Time::kFixedDelta);
+        fixedAccumulator -= step;
+        ++steps;
+    }
+    if (steps == options.maxFixedStepsPerFrame) fixedAccumulator = std::min(fixedAccumulator, step);
+    fixedAccumulator = std::max(0.0, fixedAccumulator);
+    time.fixedAlpha = static_cast<float>(fixedAccumulator / step);
+}
+
+// --- Activation ----------------------------------------------------------------------------------------
+
+void Runtime::ActivateTree(SceneObject& object) {
+    for (const Handle<SceneObject>& node : HandlesOf(object.Hierarchy(Inactive::Skip))) {
+        SceneObject* o = node.Get();
+        if (!o || !o->ActiveInHierarchy()) continue;
+        std::vector<Component*> components;
+        for (const auto& c : o->components) components.push_back(c.get());
+        for (const Handle<Component>& handle : HandlesOf(components)) {
+            Component* c = handle.Get();
+            if (c && c->created && c->enabled && !c->enableLive && !c->destroying && o->ActiveInHierarchy()) {
+                c->enableLive = true;
+                c->OnEnable();
+            }
+        }
+    }
+}
+
+void Runtime::DeactivateTree(SceneObject& object) {
+    for (const Handle<SceneObject>& node : HandlesOf(object.Hierarchy(Inactive::Include))) {
+        SceneObject* o = node.Get();
+        if (!o) continue;
+        std::vector<Component*> components;
+        for (const auto& c : o->components) components.push_back(c.get());
+        for (const Handle<Component>& handle : HandlesOf(components)) {
+            Component* c = handle.Get();
+            if (!c) continue;
+            routines.StopAll(*c);
+            if (c->enableLive) {
+                c->enableLive = false;
+                c->OnDisable();
+            }
+        }
+    }
+}
+
+// --- Destruction ---------------------------------------------------------------------------------------
+
+void Runtime::Destroy(SceneObject& object, float delay) {
+    if (object.destroying) return;
+    if (delay <= 0.0f) object.destroyMarked = true;
+    destroyQueue.push_back({Handle<SceneObject>(&object), {}, Time::Seconds() + std::max(0.0f, delay)});
+}
+
+void Runtime::Destroy(Component& component, float delay) {
+    if (component.destroying) return;
+    if (delay <= 0.0f) component.destroyMarked = true;
+    destroyQueue.push_back({{}, Handle<Component>(&component), Time::Seconds() + std::max(0.0f, delay)});
+}
+
+void Runtime::DestroyNow(SceneObject& object) {
+    if (object.destroying) return;
+    const std::vector<Handle<SceneObject>> tree = HandlesOf(object.Hierarchy(Inactive::Include));
+    for (const Handle<SceneObject>& node : tree) node->destroying = true;
+
+    // Every component of the tree hears OnDisable before any hears OnDestroy, parents before children.
+    std::vector<Handle<Component>> components;
+    for (const Handle<SceneObject>& node : tree)
+        if (SceneObject* o = node.Get())
+            for (const auto& c : o->components) components.emplace_back(c.get());
+    for (const Handle<Component>& handle : components) {
+        Component* c = handle.Get();
+        if (!c) continue;
+        routines.StopAll(*c);
+        if (c->enableLive) {
+            c->enableLive = false;
+            c->OnDisable();
+        }
+    }
+    for (const Handle<Component>& handle : components) {
+        Component* c = handle.Get();
+        if (!c || c->destroying) continue;
+        c->destroying = true;
+        routines.StopAll(*c);
+        if (c->created) c->OnDestroy();
+    }
+    if (SceneObject* self = tree.front().Get()) self->DetachFromOwner();  // freed here, children with it
+}
+
+void Runtime::DestroyNow(Component& component) {
+    if (component.destroying) return;
+    routines.StopAll(component);
+    if (component.enableLive) {
+        component.enableLive = false;
+        component.OnDisable();
+    }
+    component.destroying = true;
+    routines.StopAll(component);
+    if (component.created) component.OnDestroy();
+    auto& list = component.owner->components;
+    std::erase_if(list, [&](const std::unique_ptr<Component>& c) { return c.get() == &component; });
+}
+
+void Runtime::DestroyDue() {
+    // OnDestroy may queue more destruction; those due now go in the same frame.
+    for (int round = 0; round < 16 && !destroyQueue.empty(); ++round) {
+        const double now = Time::Seconds() + 1e-9;
+        std::vector<TimedDestroy> due;
+        std::vector<TimedDestroy> later;
+        for (TimedDestroy& entry : destroyQueue) (entry.dueAt <= now ? due : later).push_back(std::move(entry));
+        destroyQueue = std::move(later);
+        if (due.empty()) break;
+        for (const TimedDestroy& entry : due) {
+            if (SceneObject* object = entry.object.Get())
+                DestroyNow(*object);
+            else if (Component* component = entry.component.Get())
+                DestroyNow(*component);
+        }
+    }
+}
+
+// --- Scenes --------------------------------------------------------------------------------------------
+
+bool Runtime::LoadScene(int buildIndex) {
+    if (!SceneRegistry::Has(buildIndex)) {
+        Log::Error(kTag, "No scene with build index " + std::to_string(buildIndex));
+        return false;
+    }
+    requestedLoad = buildIndex;
+    return true;
+}
+
+std::shared_ptr<const SceneLoad> Runtime::LoadSceneInBackground(int buildIndex) {
+    if (!SceneRegistry::Has(buildIndex)) {
+        Log::Error(kTag, "No scene with build index " + std::to_string(buildIndex));
+        return nullptr;
+    }
+    if (backgroundLoad && backgroundLoad->prepared.valid()) backgroundLoad->prepared.wait();
+    auto load = std::make_shared<SceneLoad>();
+    load->buildIndex = buildIndex;
+    load->recipe = SceneRegistry::MakeRecipe(buildIndex);
+    SceneRecipe* recipe = load->recipe.get();
+    LoadProgress* progress = &load->progress;
+    load->prepared = std::async(std::launch::async, [recipe, progress] { recipe->Prepare(*progress); });
+    backgroundLoad = load;
+    return load;
+}
+
+void Runtime::RunPendingLoad() {
+    if (requestedLoad >= 0) {
+        const int buildIndex = std::exchange(requestedLoad, -1);
+        if (backgroundLoad) {  // a plain load overrides one still in the background
+            if (backgroundLoad->prepared.valid()) backgroundLoad->prepared.wait();
+            backgroundLoad.reset();
+        }
+        std::unique_ptr<SceneRecipe> recipe = SceneRegistry::MakeRecipe(buildIndex);
+        LoadProgress progress;
+        recipe->Prepare(progress);
+        ReplaceActiveScene(buildIndex, *recipe);
+        return;
+    }
+    if (!backgroundLoad) return;
+    auto& prepared = backgroundLoad->prepared;
+    if (!options.deterministicLoads && prepared.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    try {
+        prepared.get();
+    } catch (const std::exception& error) {
+        Log::Error(kTag, "Loading " + SceneRegistry::Name(backgroundLoad->buildIndex) + " failed: " + error.what());
+        backgroundLoad.reset();
+        return;
+    }
+    const std::shared_ptr<SceneLoad> load = std::move(backgroundLoad);
+    ReplaceActiveScene(load->buildIndex, *load->recipe);
+    load->done = true;
+}
+
+void Runtime::ReplaceActiveScene(int buildIndex, SceneRecipe& recipe) {
+    // The old scene stays the active one while its objects hear OnDisable and OnDestroy.
+    std::vector<SceneObject*> roots;
+    for (const auto& root : activeScene->roots) roots.push_back(root.get());
+    for (const Handle<SceneObject>& root : HandlesOf(roots))
+        if (SceneObject* object = root.Get()) DestroyNow(*object);
+
+    activeScene = std::make_unique<Scene>(*this, buildIndex, SceneRegistry::Name(buildIndex));
+    Time::Current().sceneLoadedAt = Time::Seconds();
+    recipe.Build(*activeScene);
+    Log::Info(kTag, "Loaded scene " + std::to_string(buildIndex) + " (" + activeScene->Name() + ")");
+    OnSceneLoaded.Raise(buildIndex);
+}
+
+}  // namespace engine

@@ -1,0 +1,117 @@
+#pragma once
+// The frame loop. Step(dt) advances one frame in a fixed order:
+//   1. a pending scene load          2. OnCreate of new components, then their OnEnable
+//   3. OnFirstFrame                  4. fixed steps at 60 Hz: OnFixedStep, then each system's FixedStep
+//   5. OnFrame                       6. routines whose waits are over
+//   7. OnLateFrame, systems' LateFrame  8. the GUI pass (OnGui between BeginGui and EndGui)
+//   9. rendering (not headless)      10. destruction of objects marked for it
+// Objects and components created during a frame start on the next one. One runtime exists at a time.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Event.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneLoading.h"
+
+namespace engine {
+
+class RuntimeSystem;
+
+struct RuntimeOptions {
+    bool headless = true;
+    /// Background loads finish on the frame after they start instead of whenever the worker is done, so
+    /// headless runs and tests are repeatable frame for frame.
+    bool deterministicLoads = true;
+    std::uint64_t randomSeed = 1;
+    int maxFixedStepsPerFrame = 8;  ///< a slow frame drops simulated time beyond this rather than spiralling
+};
+
+class Runtime {
+public:
+    explicit Runtime(RuntimeOptions options = {});
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+    ~Runtime();
+
+    static Runtime& Current();
+    static bool HasCurrent();
+
+    void Step(float dt);
+    bool Headless() const { return options.headless; }
+
+    Scene& ActiveScene() { return *activeScene; }
+    /// Holds the objects kept across loads.
+    Scene& PersistentScene() { return *persistentScene; }
+
+    /// Replaces the active scene with a registered one at the start of the next frame. False if unknown.
+    bool LoadScene(int buildIndex);
+    /// Starts reading the scene's data in the background; it replaces the active scene when done.
+    std::shared_ptr<const SceneLoad> LoadSceneInBackground(int buildIndex);
+    /// Raised after a scene was built and became active, with its build index.
+    Event<int> OnSceneLoaded;
+
+    /// Destroys at the end of this frame, or once `delay` scaled seconds have passed.
+    void Destroy(SceneObject& object, float delay = 0.0f);
+    void Destroy(Component& component, float delay = 0.0f);
+    /// Destroys at once: OnDisable and OnDestroy run before this returns.
+    void DestroyNow(SceneObject& object);
+    void DestroyNow(Component& component);
+
+    RoutineScheduler& Routines() { return routines; }
+
+    /// The first component of type T on an active object, searching the active scene, then the kept objects.
+    template <class T>
+    T* FindActiveComponent() const {
+        if (T* found = activeScene->FindActiveComponent<T>()) return found;
+        return persistentScene->FindActiveComponent<T>();
+    }
+
+    void AddSystem(RuntimeSystem& system);
+    void RemoveSystem(RuntimeSystem& system);
+
+private:
+    friend class SceneObject;
+    friend class Component;
+
+    void Enlist(Component& component);
+    void RunPendingLoad();
+    void CreatePending();
+    void StartNew();
+    void RunFixedSteps(float scaledDt);
+    template <class Callback>
+    void ForEachLiveComponent(Callback&& callback);
+    void DestroyDue();
+    void ActivateTree(SceneObject& object);
+    void DeactivateTree(SceneObject& object);
+    void ReplaceActiveScene(int buildIndex, SceneRecipe& recipe);
+
+    struct TimedDestroy {
+        Handle<SceneObject> object;
+        Handle<Component> component;
+        double dueAt = 0.0;  // scaled seconds
+    };
+
+    RuntimeOptions options;
+    std::unique_ptr<Scene> activeScene;
+    std::unique_ptr<Scene> persistentScene;
+    std::vector<Handle<Component>> pending;  // added, OnCreate not yet run
+    std::vector<Handle<Component>> live;     // created, in creation order
+    std::vector<TimedDestroy> destroyQueue;
+    std::vector<RuntimeSystem*> systems;
+    RoutineScheduler routines;
+    double fixedAccumulator = 0.0;
+
+    int requestedLoad = -1;  // a plain load waiting for the next frame
+    std::shared_ptr<SceneLoad> backgroundLoad;
+};
+
+// Shorthands for game code, acting on the current runtime.
+inline void Destroy(SceneObject& object, float delay = 0.0f) { Runtime::Current().Destroy(object, delay); }
+inline void Destroy(Component& component, float delay = 0.0f) { Runtime::Current().Destroy(component, delay); }
+inline void DestroyNow(SceneObject& object) { Runtime::Current().DestroyNow(object); }
+
+}  // namespace engine
