@@ -1,0 +1,23 @@
+#pragma once
+// A filled shape in the widget's rectangle: a plain or rounded panel, or a gauge filled radially 0..1.
+
+#include "engine/core/Color.h"
+#include "engine/core/Component.h"
+
+namespace engine {
+
+enum class ImageShape { Rectangle, RoundedRectangle, Circle, Star };
+enum class FillMethod { None, Radial360 };
+
+class Image : public Component {
+public:
+    Color color{1.0f, 1.0f, 1.0f, 1.0f};
+    ImageShape shape = ImageShape::Rectangle;
+    FillMethod fillMethod = FillMethod::None;
+    /// Share of the shape drawn for a radial fill, 0..1, clockwise from the top.
+    float fillAmount = 1.0f;
+
+    void SetFillAmount(float amount);
+};
+
+}  // namespace engine
