@@ -1,0 +1,38 @@
+#pragma once
+// Where the preference store keeps its entries: the SQLite save file, or memory inside unit tests.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace engine {
+
+/// One stored value; the alternative it holds is the key's kind (int, float or text).
+using PreferenceValue = std::variant<std::int32_t, float, std::string>;
+
+class PreferenceBackend {
+public:
+    virtual ~PreferenceBackend() = default;
+
+    /// Every entry held, read once when the store takes the backend over.
+    virtual std::vector<std::pair<std::string, PreferenceValue>> LoadAll() = 0;
+    /// Stores one entry, replacing the key's earlier value of any kind. Outside a transaction the entry is
+    /// durable when this returns true; inside one it becomes durable with the Commit.
+    virtual bool Write(std::string_view key, const PreferenceValue& value) = 0;
+
+    /// A transaction makes all of its writes durable at Commit, or none of them.
+    virtual bool Begin() = 0;
+    virtual bool Commit() = 0;
+    /// Drops the open transaction's writes; harmless when none is open.
+    virtual void Rollback() = 0;
+
+    /// Why the last failed call failed, for the store's log line.
+    virtual std::string LastError() const = 0;
+    /// Where the entries live ("memory", or the save file's path), for log lines.
+    virtual std::string Where() const = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+#pragma once
+// The engine's persistent key-value store of ints, floats and texts: a static facade, reachable from anywhere like
+// a platform facility, over one open backend (the SQLite save file in the game, memory in unit tests).
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/prefs/PreferenceBackend.h"
+
+namespace engine {
+
+class PreferenceStore {
+public:
+    /// Opens the save file at path (folders and file are created as needed); false, with the reason logged, when
+    /// it cannot be used. Closes whatever was open before.
+    static bool Open(const std::filesystem::path& path);
+    /// Takes over a backend (a unit test's memory stand-in, or a save opened with special options); nullptr
+    /// closes the store.
+    static void UseBackend(std::unique_ptr<PreferenceBackend> backend);
+    /// Drops the backend; an unfinished batch is rolled back. Reads then give defaults and writes fail loudly.
+    static void Close();
+    static bool IsOpen();
+    /// $XDG_DATA_HOME/countersteer/prefs.sqlite, or ~/.local/share/countersteer/prefs.sqlite when XDG_DATA_HOME
+    /// is unset, empty or not absolute.
+    static std::filesystem::path DefaultPath();
+
+    /// Writes replace the key's value of any kind and are durable when they return true (inside a batch: when
+    /// the batch commits). A refused write returns false, logs an error and leaves what reads see unchanged.
+    static bool SetInt(std::string_view key, std::int32_t value);
+    static bool SetFloat(std::string_view key, float value);
+    static bool SetString(std::string_view key, std::string_view value);
+
+    /// Reads give the default when the key is absent or holds another kind.
+    static std::int32_t GetInt(std::string_view key, std::int32_t def = 0);
+    static float GetFloat(std::string_view key, float def = 0.0f);
+    static std::string GetString(std::string_view key, std::string_view def = {});
+    /// True when the key holds a value of any kind.
+    static bool HasKey(std::string_view key);
+
+    /// Groups writes into one transaction from construction to Commit (or the end of the scope): all of them are
+    /// stored, or none, even when the program dies in between. Reads inside see the batch's writes. A batch opened
+    /// inside another joins it; only the outermost one commits.
+    ///
+    /// When a write inside is refused, or the commit fails, the whole batch is rolled back: the write that failed
+    /// and every later write in it return false, and reads show the values from before the batch again, so reads
+    /// never show a value the file does not hold. Leaving the scope by an exception rolls back too.
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+        /// Ends this batch now. True when its writes were stored (for a joined batch: when the outer batch has
+        /// not failed so far). Later calls give the same answer.
+        bool Commit();
+
+    private:
+        void End(bool keep);
+
+        std::uint64_t generation;  ///< the store's open generation; a batch outliving a Close does nothing
+        int uncaughtExceptions;
+        bool ended = false;
+        bool result = false;
+    };
+
+private:
+    static bool Write(std::string_view key, PreferenceValue value);
+    static const PreferenceValue* Find(std::string_view key);
+};
+
+}  // namespace engine

@@ -1,0 +1,340 @@
+#include "engine/prefs/SqlitePreferenceBackend.h"
+
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <ctime>
+#include <limits>
+#include <optional>
+
+#include <sqlite3.h>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kTag = "prefs";
+// Companion files SQLite keeps beside the database; they travel with it when it is moved aside, because a
+// stale one left behind would be replayed into the fresh save.
+constexpr std::array<std::string_view, 3> kCompanions = {"-wal", "-shm", "-journal"};
+
+struct CloseConnection {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Connection = std::unique_ptr<sqlite3, CloseConnection>;
+
+struct FinalizeStatement {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// Runs constant SQL (pragmas, schema queries; never outside text) and collects every row as text.
+int Query(sqlite3* db, std::string_view sql, Rows* rows = nullptr) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+    Statement statement(raw);
+    if (rc != SQLITE_OK) return rc;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        if (!rows) continue;
+        auto& row = rows->emplace_back();
+        for (int column = 0; column < sqlite3_column_count(statement.get()); ++column) {
+            const unsigned char* text = sqlite3_column_text(statement.get(), column);
+            row.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+        }
+    }
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+enum class Verdict { Usable, Unreadable, Failed };
+
+struct Checked {
+    Verdict verdict = Verdict::Failed;
+    std::string reason;
+    Connection db;
+};
+
+Checked Unusable(Verdict verdict, std::string reason) { return {verdict, std::move(reason), nullptr}; }
+
+// Only damage of the file itself makes it unreadable; a lock, a missing permission or a full disk is the world
+// refusing for now, and moving a good save aside for that would lose it for the player.
+Checked FromError(int rc, sqlite3* db) {
+    const int primary = rc & 0xff;
+    std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const bool damaged = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+    return Unusable(damaged ? Verdict::Unreadable : Verdict::Failed, std::move(reason));
+}
+
+// The table as kCreateTable makes it, row by row of PRAGMA table_info: name, declared type, not null, key.
+bool HasOurShape(const Rows& columns) {
+    struct Expected {
+        std::string_view name, type, notNull, primaryKey;
+    };
+    constexpr std::array<Expected, 3> expected = {{
+        {"key", "TEXT", "0", "1"},
+        {"kind", "TEXT", "1", "0"},
+        {"value", "", "0", "0"},
+    }};
+    if (columns.size() != expected.size()) return false;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& column = columns[i];  // cid, name, type, notnull, dflt_value, pk
+        if (column.size() != 6 || !SameLetters(column[1], expected[i].name) ||
+            !SameLetters(column[2], expected[i].type) || column[3] != expected[i].notNull ||
+            column[5] != expected[i].primaryKey)
+            return false;
+    }
+    return true;
+}
+
+// Opens the file and decides whether it is a save we can use, without writing to it until it has passed.
+Checked OpenChecked(const fs::path& path, const SqlitePreferenceBackend::Options& options) {
+    sqlite3* raw = nullptr;
+    const int flags = options.readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    Connection db(raw);
+    if (rc != SQLITE_OK) return FromError(rc, db.get());
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), options.busyTimeoutMs);
+    // Closing the last connection checkpoints the -wal into the main file; a file that may yet be moved aside
+    // as evidence must keep its bytes, so no checkpoint until it has passed the checks.
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+    Rows check;
+    if ((rc = Query(db.get(), "PRAGMA quick_check", &check)) != SQLITE_OK) return FromError(rc, db.get());
+    if (check.empty() || check.front().empty() || check.front().front() != "ok")
+        return Unusable(Verdict::Unreadable,
+                        "quick check: " + (check.empty() || check.front().empty() ? "no answer" : check.front().front()));
+
+    Rows prefsType, objects, columns;
+    if ((rc = Query(db.get(), "SELECT type FROM sqlite_schema WHERE name = 'prefs'", &prefsType)) != SQLITE_OK ||
+        (rc = Query(db.get(), "SELECT count(*) FROM sqlite_schema", &objects)) != SQLITE_OK ||
+        (rc = Query(db.get(), "PRAGMA table_info(prefs)", &columns)) != SQLITE_OK)
+        return FromError(rc, db.get());
+    const bool empty = objects.at(0).at(0) == "0";
+    if (prefsType.empty() && !empty) return Unusable(Verdict::Unreadable, "it holds other tables but no prefs table");
+    if (!prefsType.empty() && (prefsType[0][0] != "table" || !HasOurShape(columns)))
+        return Unusable(Verdict::Unreadable, "its prefs table has a different shape");
+
+    const bool readOnly = sqlite3_db_readonly(db.get(), "main") == 1;
+    if (empty && readOnly) return Unusable(Verdict::Failed, "it is read-only and holds no prefs table yet");
+    if (!readOnly) {
+        Rows mode;
+        if ((rc = Query(db.get(), "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return FromError(rc, db.get());
+        if (mode.empty() || mode[0].empty() || mode[0][0] != "wal")
+            Log::Warning(kTag, "Save file " + path.string() + " stays in journal mode " +
+                                   (mode.empty() || mode[0].empty() ? std::string("?") : mode[0][0]) +
+                                   " (no WAL here); writes are still synced");
+        if (empty && (rc = Query(db.get(), SqlitePreferenceBackend::kCreateTable)) != SQLITE_OK)
+            return FromError(rc, db.get());
+    }
+    // FULL: each commit's -wal frames reach the disk before the write returns, so an acknowledged write survives
+    // a crash or a power cut.
+    if ((rc = Query(db.get(), "PRAGMA synchronous=FULL")) != SQLITE_OK) return FromError(rc, db.get());
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    return {Verdict::Usable, {}, std::move(db)};
+}
+
+std::string Timestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+fs::path WithSuffix(const fs::path& path, std::string_view suffix) { return fs::path(path.string() + std::string(suffix)); }
+
+bool AnyExists(const fs::path& base) {
+    std::error_code ignored;
+    if (fs::exists(base, ignored)) return true;
+    for (std::string_view companion : kCompanions)
+        if (fs::exists(WithSuffix(base, companion), ignored)) return true;
+    return false;
+}
+
+// Renames the save and its companions to a free timestamped name beside it; gives that name, or nothing (after
+// logging) when the save could not be moved out of the way in full.
+std::optional<fs::path> MoveAside(const fs::path& path) {
+    const fs::path stamped = WithSuffix(path, ".corrupt-" + Timestamp());
+    fs::path aside = stamped;
+    for (int n = 2; AnyExists(aside); ++n) aside = WithSuffix(stamped, "-" + std::to_string(n));
+
+    std::error_code error;
+    fs::rename(path, aside, error);
+    if (error) {
+        Log::Error(kTag, "Could not move the unreadable save file " + path.string() + " to " + aside.string() + ": " +
+                             error.message());
+        return std::nullopt;
+    }
+    for (std::string_view companion : kCompanions) {
+        const fs::path from = WithSuffix(path, companion);
+        if (!fs::exists(from, error)) continue;
+        fs::rename(from, WithSuffix(aside, companion), error);
+        if (error) {
+            Log::Error(kTag, "Could not move " + from.string() + " to " + WithSuffix(aside, companion).string() +
+                                 " beside the unreadable save: " + error.message());
+            return std::nullopt;
+        }
+    }
+    return aside;
+}
+
+}  // namespace
+
+std::unique_ptr<SqlitePreferenceBackend> SqlitePreferenceBackend::Open(const fs::path& path) {
+    return Open(path, Options{});
+}
+
+std::unique_ptr<SqlitePreferenceBackend> SqlitePreferenceBackend::Open(const fs::path& path, Options options) {
+    if (!options.readOnly && path.has_parent_path()) {
+        std::error_code error;
+        fs::create_directories(path.parent_path(), error);
+        if (error) {
+            Log::Error(kTag, "Could not create the folder " + path.parent_path().string() +
+                                 " for the save file: " + error.message());
+            return nullptr;
+        }
+    }
+
+    Checked checked = OpenChecked(path, options);
+    if (checked.verdict == Verdict::Unreadable && !options.readOnly) {
+        const std::string reason = checked.reason;
+        checked.db.reset();  // release the file before it is renamed
+        const std::optional<fs::path> aside = MoveAside(path);
+        if (!aside) return nullptr;
+        Log::Error(kTag, "Save file " + path.string() + " is not a readable save (" + reason + "); moved it to " +
+                             aside->string() + " and started an empty save");
+        checked = OpenChecked(path, options);
+    }
+    if (checked.verdict != Verdict::Usable) {
+        Log::Error(kTag, "Could not open the save file " + path.string() + ": " + checked.reason);
+        return nullptr;
+    }
+
+    std::unique_ptr<SqlitePreferenceBackend> backend(new SqlitePreferenceBackend(path, checked.db.release()));
+    if (!backend->Prepare()) {
+        Log::Error(kTag, "Could not open the save file " + path.string() + ": " + backend->lastError);
+        return nullptr;
+    }
+    return backend;
+}
+
+SqlitePreferenceBackend::SqlitePreferenceBackend(fs::path savePath, sqlite3* connection)
+    : path(std::move(savePath)), db(connection) {}
+
+SqlitePreferenceBackend::~SqlitePreferenceBackend() {
+    Rollback();
+    for (sqlite3_stmt* statement : {upsert, begin, commit, rollback}) sqlite3_finalize(statement);
+    sqlite3_close_v2(db);
+}
+
+bool SqlitePreferenceBackend::Prepare() {
+    const std::pair<sqlite3_stmt**, std::string_view> statements[] = {
+        {&upsert,
+         "INSERT INTO prefs(key, kind, value) VALUES (?1, ?2, ?3) "
+         "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"},
+        // IMMEDIATE takes the write lock at the start, so a batch cannot fail halfway for another writer.
+        {&begin, "BEGIN IMMEDIATE"},
+        {&commit, "COMMIT"},
+        {&rollback, "ROLLBACK"},
+    };
+    for (const auto& [statement, sql] : statements) {
+        if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, statement,
+                               nullptr) != SQLITE_OK) {
+            lastError = sqlite3_errmsg(db);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SqlitePreferenceBackend::Run(sqlite3_stmt* statement) {
+    const int rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE) lastError = sqlite3_errmsg(db);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return rc == SQLITE_DONE;
+}
+
+std::vector<std::pair<std::string, PreferenceValue>> SqlitePreferenceBackend::LoadAll() {
+    std::vector<std::pair<std::string, PreferenceValue>> entries;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &raw, nullptr) != SQLITE_OK) {
+        Log::Error(kTag, "Could not read the save file " + path.string() + ": " + sqlite3_errmsg(db));
+        return entries;
+    }
+    Statement select(raw);
+    int rc;
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+        const auto text = [&](int column) {
+            const char* bytes = static_cast<const char*>(sqlite3_column_blob(select.get(), column));
+            return std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(select.get(), column)));
+        };
+        std::string key = text(0);
+        const std::string kind = text(1);
+        const int type = sqlite3_column_type(select.get(), 2);
+        if (kind == "int" && type == SQLITE_INTEGER) {
+            const sqlite3_int64 value = sqlite3_column_int64(select.get(), 2);
+            if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max()) {
+                entries.emplace_back(std::move(key), static_cast<std::int32_t>(value));
+                continue;
+            }
+        } else if (kind == "float" && (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
+            entries.emplace_back(std::move(key), static_cast<float>(sqlite3_column_double(select.get(), 2)));
+            continue;
+        } else if (kind == "float" && type == SQLITE_NULL) {
+            // SQLite stores a NaN as NULL; give back what was written.
+            entries.emplace_back(std::move(key), std::numeric_limits<float>::quiet_NaN());
+            continue;
+        } else if (kind == "text" && type == SQLITE_TEXT) {
+            entries.emplace_back(std::move(key), text(2));
+            continue;
+        }
+        Log::Warning(kTag, "Ignoring the stored preference " + key + " in " + path.string() +
+                               ": its value does not fit its kind " + kind);
+    }
+    if (rc != SQLITE_DONE) Log::Error(kTag, "Could not read the save file " + path.string() + ": " + sqlite3_errmsg(db));
+    return entries;
+}
+
+bool SqlitePreferenceBackend::Write(std::string_view key, const PreferenceValue& value) {
+    // data() of an empty view may be null, which SQLite would bind as NULL instead of an empty text.
+    const auto bindText = [&](int index, std::string_view text) {
+        sqlite3_bind_text(upsert, index, text.data() ? text.data() : "", static_cast<int>(text.size()), SQLITE_STATIC);
+    };
+    bindText(1, key);
+    if (const auto* number = std::get_if<std::int32_t>(&value)) {
+        bindText(2, "int");
+        sqlite3_bind_int(upsert, 3, *number);
+    } else if (const auto* real = std::get_if<float>(&value)) {
+        bindText(2, "float");
+        sqlite3_bind_double(upsert, 3, static_cast<double>(*real));
+    } else {
+        bindText(2, "text");
+        bindText(3, std::get<std::string>(value));
+    }
+    return Run(upsert);
+}
+
+bool SqlitePreferenceBackend::Begin() { return Run(begin); }
+
+bool SqlitePreferenceBackend::Commit() { return Run(commit); }
+
+void SqlitePreferenceBackend::Rollback() {
+    if (db && !sqlite3_get_autocommit(db)) Run(rollback);
+}
+
+}  // namespace engine

@@ -1,0 +1,242 @@
+#include "engine/prefs/PreferenceStore.h"
+
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "engine/prefs/MemoryPreferenceBackend.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+using engine::LogLevel;
+using engine::PreferenceStore;
+using engine::PreferenceValue;
+using Contents = engine::MemoryPreferenceBackend::Contents;
+
+// The store over the memory stand-in; `contents` is what the file would hold, so a test can tell what reads show
+// from what was made durable.
+class PreferenceStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { Reopen(); }
+    void TearDown() override { PreferenceStore::Close(); }
+    void Reopen() { PreferenceStore::UseBackend(std::make_unique<engine::MemoryPreferenceBackend>(contents)); }
+    std::optional<PreferenceValue> Durable(const std::string& key) const {
+        auto it = contents->entries.find(key);
+        return it == contents->entries.end() ? std::nullopt : std::optional(it->second);
+    }
+    std::vector<std::string> Errors() const { return engine::Log::Messages(LogLevel::Error); }
+
+    testing_support::LogCapture log;
+    std::shared_ptr<Contents> contents = std::make_shared<Contents>();
+};
+
+enum class Kind { Int, Float, Text };
+
+void WriteKind(Kind kind, const std::string& key) {
+    switch (kind) {
+        case Kind::Int: ASSERT_TRUE(PreferenceStore::SetInt(key, 7)); break;
+        case Kind::Float: ASSERT_TRUE(PreferenceStore::SetFloat(key, 2.5f)); break;
+        case Kind::Text: ASSERT_TRUE(PreferenceStore::SetString(key, "seven")); break;
+    }
+}
+
+// Only the reader of the kind written last sees the value; every other reader gets its own default.
+void ExpectOnlyKind(Kind kind, const std::string& key) {
+    EXPECT_TRUE(PreferenceStore::HasKey(key));
+    EXPECT_EQ(PreferenceStore::GetInt(key, -3), kind == Kind::Int ? 7 : -3);
+    EXPECT_EQ(PreferenceStore::GetFloat(key, -3.0f), kind == Kind::Float ? 2.5f : -3.0f);
+    EXPECT_EQ(PreferenceStore::GetString(key, "none"), kind == Kind::Text ? "seven" : "none");
+}
+
+TEST_F(PreferenceStoreTest, AKeyHoldsTheKindWrittenLast) {
+    const Kind kinds[] = {Kind::Int, Kind::Float, Kind::Text};
+    for (Kind first : kinds)
+        for (Kind second : kinds) {
+            const std::string key = "k" + std::to_string(int(first)) + std::to_string(int(second));
+            SCOPED_TRACE(key);
+            WriteKind(first, key);
+            ExpectOnlyKind(first, key);
+            WriteKind(second, key);
+            ExpectOnlyKind(second, key);
+        }
+    Reopen();  // and the durable entries agree with what reads showed
+    for (Kind first : kinds)
+        for (Kind second : kinds) ExpectOnlyKind(second, "k" + std::to_string(int(first)) + std::to_string(int(second)));
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(PreferenceStoreTest, AbsentKeysGiveTheCallersDefaults) {
+    EXPECT_FALSE(PreferenceStore::HasKey("SelectedLevelIndex"));
+    EXPECT_EQ(PreferenceStore::GetInt("SelectedLevelIndex", 1), 1);
+    EXPECT_EQ(PreferenceStore::GetInt("Currency"), 0);
+    EXPECT_EQ(PreferenceStore::GetFloat("MasterVolume", 1.0f), 1.0f);
+    EXPECT_EQ(PreferenceStore::GetString("Name"), "");
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(PreferenceStoreTest, RefusedWritesReturnFalseAndLeaveReadsAsTheyWere) {
+    ASSERT_TRUE(PreferenceStore::SetInt("Currency", 500));
+    ASSERT_TRUE(PreferenceStore::SetString("Name", "old"));
+    contents->refuseWrites = true;
+
+    EXPECT_FALSE(PreferenceStore::SetInt("Currency", 900));
+    EXPECT_FALSE(PreferenceStore::SetFloat("Name", 1.5f));  // a refused kind change keeps the old kind too
+    EXPECT_FALSE(PreferenceStore::SetString("Fresh", "x"));
+    EXPECT_EQ(PreferenceStore::GetInt("Currency"), 500);
+    EXPECT_EQ(PreferenceStore::GetString("Name"), "old");
+    EXPECT_FALSE(PreferenceStore::HasKey("Fresh"));
+
+    ASSERT_EQ(Errors().size(), 3u);
+    for (const engine::LogLine& line : engine::Log::Lines()) EXPECT_EQ(line.tag, "prefs");
+    EXPECT_NE(Errors()[0].find("Currency"), std::string::npos) << Errors()[0];
+
+    contents->refuseWrites = false;
+    Reopen();
+    EXPECT_EQ(PreferenceStore::GetInt("Currency"), 500);
+    EXPECT_FALSE(PreferenceStore::HasKey("Fresh"));
+}
+
+TEST_F(PreferenceStoreTest, WithoutAnOpenStoreEveryWriteFailsLoudly) {
+    PreferenceStore::Close();
+    EXPECT_FALSE(PreferenceStore::IsOpen());
+    EXPECT_FALSE(PreferenceStore::SetInt("Currency", 1));
+    EXPECT_FALSE(PreferenceStore::SetFloat("MasterVolume", 0.5f));
+    EXPECT_FALSE(PreferenceStore::SetString("Name", "x"));
+    EXPECT_EQ(Errors().size(), 3u);
+    EXPECT_EQ(PreferenceStore::GetInt("Currency", 4), 4);
+    EXPECT_FALSE(PreferenceStore::HasKey("Name"));
+    EXPECT_TRUE(contents->entries.empty());
+}
+
+TEST_F(PreferenceStoreTest, BatchCommitsItsWritesTogetherAndReadsSeeThemBefore) {
+    {
+        PreferenceStore::Batch batch;
+        ASSERT_TRUE(PreferenceStore::SetInt("Currency", 10));
+        ASSERT_TRUE(PreferenceStore::SetString("Name", "a"));
+        EXPECT_EQ(PreferenceStore::GetInt("Currency"), 10);
+        EXPECT_TRUE(PreferenceStore::HasKey("Name"));
+        {
+            PreferenceStore::Batch inner;  // joins the outer batch: ending it stores nothing yet
+            ASSERT_TRUE(PreferenceStore::SetInt("Currency", 11));
+        }
+        EXPECT_EQ(PreferenceStore::GetInt("Currency"), 11);
+        EXPECT_FALSE(Durable("Currency"));
+        EXPECT_FALSE(Durable("Name"));
+        EXPECT_TRUE(batch.Commit());
+        EXPECT_TRUE(batch.Commit());  // a second call reports the same outcome
+    }
+    EXPECT_EQ(Durable("Currency"), PreferenceValue(11));
+    EXPECT_EQ(Durable("Name"), PreferenceValue(std::string("a")));
+    EXPECT_EQ(PreferenceStore::GetInt("Currency"), 11);
+    EXPECT_TRUE(Errors().empty());
+}
+
+// However a batch goes wrong, reads afterwards show what the file holds: the values from before the batch.
+TEST_F(PreferenceStoreTest, AFailedBatchLeavesNoneOfItsWrites) {
+    struct Case {
+        const char* name;
+        void (*failInside)(Contents&);  ///< runs after the first write of the batch
+        bool (*end)(PreferenceStore::Batch&, Contents&);
+    };
+    const Case cases[] = {
+        {"commit refused",
+         [](Contents&) { EXPECT_TRUE(PreferenceStore::SetInt("Second", 2)); },
+         [](PreferenceStore::Batch& batch, Contents& c) {
+             c.refuseWrites = true;
+             return batch.Commit();
+         }},
+        {"write refused inside",
+         [](Contents& c) {
+             c.refuseWrites = true;
+             EXPECT_FALSE(PreferenceStore::SetInt("Second", 2));
+             c.refuseWrites = false;
+             EXPECT_FALSE(PreferenceStore::SetInt("Third", 3));  // the batch is already lost
+         },
+         [](PreferenceStore::Batch& batch, Contents&) { return batch.Commit(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        contents = std::make_shared<Contents>();
+        Reopen();
+        ASSERT_TRUE(PreferenceStore::SetInt("Currency", 1));
+        engine::Log::ClearMemory();
+        {
+            PreferenceStore::Batch batch;
+            ASSERT_TRUE(PreferenceStore::SetInt("Currency", 99));
+            c.failInside(*contents);
+            EXPECT_FALSE(c.end(batch, *contents));
+        }
+        contents->refuseWrites = false;
+        EXPECT_EQ(PreferenceStore::GetInt("Currency"), 1);
+        for (const char* key : {"Second", "Third"}) {
+            EXPECT_FALSE(PreferenceStore::HasKey(key)) << key;
+            EXPECT_FALSE(Durable(key)) << key;
+        }
+        EXPECT_EQ(Durable("Currency"), PreferenceValue(1));
+        EXPECT_FALSE(Errors().empty());
+        EXPECT_TRUE(PreferenceStore::SetInt("After", 5));  // the store works on after a failed batch
+        EXPECT_EQ(Durable("After"), PreferenceValue(5));
+    }
+}
+
+TEST_F(PreferenceStoreTest, ABatchLeftByAnExceptionIsRolledBack) {
+    try {
+        PreferenceStore::Batch batch;
+        PreferenceStore::SetInt("Currency", 99);
+        throw std::runtime_error("interrupted");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(PreferenceStore::HasKey("Currency"));
+    EXPECT_TRUE(contents->entries.empty());
+}
+
+TEST_F(PreferenceStoreTest, ClosingInsideABatchDropsItAndTheNextStoreIsNotBatched) {
+    {
+        PreferenceStore::Batch batch;
+        ASSERT_TRUE(PreferenceStore::SetInt("Currency", 99));
+        PreferenceStore::Close();
+        EXPECT_EQ(Errors().size(), 1u);
+        auto next = std::make_shared<Contents>();
+        PreferenceStore::UseBackend(std::make_unique<engine::MemoryPreferenceBackend>(next));
+        ASSERT_TRUE(PreferenceStore::SetInt("Fresh", 1));
+        EXPECT_EQ(next->entries.count("Fresh"), 1u);  // durable at once: the dropped batch does not reach it
+        EXPECT_FALSE(batch.Commit());
+    }
+    EXPECT_TRUE(contents->entries.empty());
+}
+
+TEST(PreferenceStoreDefaultPath, FollowsXdgDataHomeOrFallsBackToHome) {
+    struct Case {
+        const char* xdg;  ///< nullptr: unset
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/data/xdg", "/data/xdg/countersteer/prefs.sqlite"},
+        {"", "/home/player/.local/share/countersteer/prefs.sqlite"},
+        {nullptr, "/home/player/.local/share/countersteer/prefs.sqlite"},
+        {"relative/dir", "/home/player/.local/share/countersteer/prefs.sqlite"},
+    };
+    const auto saved = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const auto restore = [](const char* name, const std::optional<std::string>& value) {
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+    };
+    const std::optional<std::string> home = saved("HOME"), xdg = saved("XDG_DATA_HOME");
+    setenv("HOME", "/home/player", 1);
+    for (const Case& c : cases) {
+        if (c.xdg) setenv("XDG_DATA_HOME", c.xdg, 1);
+        else unsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(PreferenceStore::DefaultPath(), std::filesystem::path(c.expected)) << (c.xdg ? c.xdg : "(unset)");
+    }
+    restore("HOME", home);
+    restore("XDG_DATA_HOME", xdg);
+}
+
+}  // namespace

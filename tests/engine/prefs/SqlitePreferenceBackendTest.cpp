@@ -1,0 +1,368 @@
+#include "engine/prefs/SqlitePreferenceBackend.h"
+
+#include <csignal>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::LogLevel;
+using engine::PreferenceStore;
+using engine::SqlitePreferenceBackend;
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteBytes(const fs::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// A plain connection, as the sqlite3 tool or another program would have one, to build and inspect files.
+class RawDatabase {
+public:
+    explicit RawDatabase(const fs::path& path, bool keepWal = false) {
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        if (keepWal) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    ~RawDatabase() { sqlite3_close(db); }
+    RawDatabase(const RawDatabase&) = delete;
+    RawDatabase& operator=(const RawDatabase&) = delete;
+
+    void Exec(const std::string& sql) {
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << sql << ": " << error;
+        sqlite3_free(error);
+    }
+    std::vector<std::string> Column(const std::string& sql) {
+        std::vector<std::string> values;
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            std::string row;
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                const unsigned char* text = sqlite3_column_text(statement, i);
+                row += (i ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "NULL");
+            }
+            values.push_back(row);
+        }
+        sqlite3_finalize(statement);
+        return values;
+    }
+
+private:
+    sqlite3* db = nullptr;
+};
+
+class SqliteSaveTest : public ::testing::Test {
+protected:
+    void TearDown() override { PreferenceStore::Close(); }
+
+    /// A cleanly closed save holding `count` text entries "key0".."keyN".
+    void MakeSave(int count) {
+        ASSERT_TRUE(PreferenceStore::Open(path));
+        PreferenceStore::Batch batch;
+        for (int i = 0; i < count; ++i)
+            PreferenceStore::SetString("key" + std::to_string(i), std::string(100, char('a' + i % 26)));
+        ASSERT_TRUE(batch.Commit());
+        PreferenceStore::Close();
+        engine::Log::ClearMemory();
+    }
+    std::vector<fs::path> AsideFiles() const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(path.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (std::regex_match(name, std::regex(R"(prefs\.sqlite\.corrupt-\d{8}-\d{6}(-\d+)?)")))
+                found.push_back(entry.path());
+        }
+        return found;
+    }
+    std::vector<std::string> Errors() const { return engine::Log::Messages(LogLevel::Error); }
+
+    testing_support::TempDir dir;
+    testing_support::LogCapture log;
+    fs::path path = dir / "save" / "prefs.sqlite";  // the folder does not exist yet
+};
+
+TEST_F(SqliteSaveTest, ValuesSurviveReopeningAndThePlayerCanReadThem) {
+    const std::string trickyKey = "x'); DROP TABLE prefs; --";
+    const std::string textWithNul("a\0b\"'\xc3\xa9", 6);
+    ASSERT_TRUE(PreferenceStore::Open(path));
+    EXPECT_TRUE(fs::exists(path));
+    ASSERT_TRUE(PreferenceStore::SetInt("Min", std::numeric_limits<std::int32_t>::min()));
+    ASSERT_TRUE(PreferenceStore::SetInt("Max", std::numeric_limits<std::int32_t>::max()));
+    ASSERT_TRUE(PreferenceStore::SetFloat("MasterVolume", 0.1f));
+    ASSERT_TRUE(PreferenceStore::SetString(trickyKey, textWithNul));
+    ASSERT_TRUE(PreferenceStore::SetString("", "empty key"));
+    ASSERT_TRUE(PreferenceStore::SetInt("Changes", 3));
+    ASSERT_TRUE(PreferenceStore::SetString("Changes", "now a text"));
+    PreferenceStore::Close();
+
+    ASSERT_TRUE(PreferenceStore::Open(path));
+    EXPECT_EQ(PreferenceStore::GetInt("Min"), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(PreferenceStore::GetInt("Max"), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(PreferenceStore::GetFloat("MasterVolume"), 0.1f);
+    EXPECT_EQ(PreferenceStore::GetString(trickyKey), textWithNul);
+    EXPECT_EQ(PreferenceStore::GetString(""), "empty key");
+    EXPECT_EQ(PreferenceStore::GetString("Changes"), "now a text");
+    EXPECT_EQ(PreferenceStore::GetInt("Changes", -1), -1);
+    PreferenceStore::Close();
+    EXPECT_TRUE(Errors().empty());
+
+    RawDatabase raw(path);
+    EXPECT_EQ(raw.Column("SELECT sql FROM sqlite_schema WHERE type = 'table'"),
+              std::vector<std::string>{std::string(SqlitePreferenceBackend::kCreateTable)});
+    EXPECT_EQ(raw.Column("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+    EXPECT_EQ(raw.Column("SELECT key, kind, typeof(value) FROM prefs WHERE key IN ('Max', 'MasterVolume', 'Changes') "
+                         "ORDER BY key"),
+              (std::vector<std::string>{"Changes|text|text", "MasterVolume|float|real", "Max|int|integer"}));
+    EXPECT_EQ(raw.Column("SELECT count(*) FROM prefs"), std::vector<std::string>{"6"});
+}
+
+// The file refuses for real: a read-only save (opened read-only when the tests run as root, for whom a 0444 file
+// stays writable), and a save whose write lock another process holds.
+TEST_F(SqliteSaveTest, WritesTheFileRefusesReturnFalseAndReadsKeepTheStoredValues) {
+    struct Case {
+        const char* name;
+        std::function<void(std::unique_ptr<RawDatabase>&)> refuse;
+    };
+    const Case cases[] = {
+        {"read-only file",
+         [&](std::unique_ptr<RawDatabase>&) {
+             ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+             SqlitePreferenceBackend::Options options;
+             options.readOnly = access(path.c_str(), W_OK) == 0;
+             PreferenceStore::UseBackend(SqlitePreferenceBackend::Open(path, options));
+         }},
+        {"locked by another process",
+         [&](std::unique_ptr<RawDatabase>& locker) {
+             PreferenceStore::UseBackend(SqlitePreferenceBackend::Open(path, {.busyTimeoutMs = 20}));
+             locker = std::make_unique<RawDatabase>(path);
+             locker->Exec("BEGIN IMMEDIATE");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path.parent_path());
+        ASSERT_TRUE(PreferenceStore::Open(path));
+        ASSERT_TRUE(PreferenceStore::SetInt("Currency", 500));
+        PreferenceStore::Close();
+        engine::Log::ClearMemory();
+
+        std::unique_ptr<RawDatabase> locker;
+        c.refuse(locker);
+        ASSERT_TRUE(PreferenceStore::IsOpen());
+        EXPECT_EQ(PreferenceStore::GetInt("Currency"), 500);
+        EXPECT_FALSE(PreferenceStore::SetInt("Currency", 900));
+        EXPECT_FALSE(PreferenceStore::SetString("Fresh", "x"));
+        {
+            PreferenceStore::Batch batch;
+            EXPECT_FALSE(PreferenceStore::SetInt("InBatch", 1));
+            EXPECT_FALSE(batch.Commit());
+        }
+        EXPECT_EQ(PreferenceStore::GetInt("Currency"), 500);
+        EXPECT_FALSE(PreferenceStore::HasKey("Fresh"));
+        EXPECT_FALSE(PreferenceStore::HasKey("InBatch"));
+        ASSERT_GE(Errors().size(), 3u);
+        EXPECT_NE(Errors()[0].find(path.string()), std::string::npos) << Errors()[0];
+        for (const engine::LogLine& line : engine::Log::Lines()) EXPECT_EQ(line.tag, "prefs");
+
+        PreferenceStore::Close();
+        locker.reset();
+        chmod(path.c_str(), 0644);
+        ASSERT_TRUE(PreferenceStore::Open(path));
+        EXPECT_EQ(PreferenceStore::GetInt("Currency"), 500);
+        EXPECT_FALSE(PreferenceStore::HasKey("Fresh"));
+        EXPECT_TRUE(PreferenceStore::SetInt("Currency", 900));  // once the file allows it again, writes work
+        PreferenceStore::Close();
+        EXPECT_TRUE(AsideFiles().empty());  // a refusing save is not mistaken for a damaged one
+    }
+}
+
+TEST_F(SqliteSaveTest, UnreadableSavesAreMovedAsideWithTheirBytesAndAFreshSaveStarts) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"garbage header", [&] { WriteBytes(path, std::string(4096, 'x')); }},
+        {"truncated", [&] {
+             MakeSave(300);
+             fs::resize_file(path, fs::file_size(path) / 2);
+         }},
+        {"cut inside the header", [&] {
+             MakeSave(3);
+             fs::resize_file(path, 50);
+         }},
+        {"stray -wal of another database", [&] {
+             MakeSave(5);
+             const fs::path other = dir / "other.sqlite";
+             {
+                 RawDatabase raw(other, /*keepWal=*/true);
+                 raw.Exec("PRAGMA journal_mode=WAL");
+                 raw.Exec("CREATE TABLE scores(a, b)");
+                 for (int i = 0; i < 50; ++i) raw.Exec("INSERT INTO scores VALUES (" + std::to_string(i) + ", 'x')");
+             }
+             fs::copy_file(other.string() + "-wal", path.string() + "-wal");
+         }},
+        {"prefs table of another shape", [&] {
+             RawDatabase raw(path);
+             raw.Exec("CREATE TABLE prefs(key TEXT, value INTEGER)");
+             raw.Exec("INSERT INTO prefs VALUES ('Currency', 5)");
+         }},
+        {"another program's database", [&] {
+             RawDatabase raw(path);
+             raw.Exec("CREATE TABLE notes(text)");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path.parent_path());
+        fs::create_directories(path.parent_path());
+        c.make();
+        engine::Log::ClearMemory();
+        const std::string mainBytes = ReadBytes(path);
+        const bool hadWal = fs::exists(path.string() + "-wal");
+        const std::string walBytes = hadWal ? ReadBytes(path.string() + "-wal") : "";
+
+        ASSERT_TRUE(PreferenceStore::Open(path));
+        const std::vector<fs::path> aside = AsideFiles();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadBytes(aside[0]), mainBytes);
+        if (hadWal) {
+            EXPECT_EQ(ReadBytes(aside[0].string() + "-wal"), walBytes);
+        }
+        ASSERT_EQ(Errors().size(), 1u);
+        EXPECT_NE(Errors()[0].find(path.string() + " "), std::string::npos) << Errors()[0];
+        EXPECT_NE(Errors()[0].find(aside[0].string()), std::string::npos) << Errors()[0];
+
+        EXPECT_FALSE(PreferenceStore::HasKey("key0"));
+        EXPECT_FALSE(PreferenceStore::HasKey("Currency"));
+        ASSERT_TRUE(PreferenceStore::SetInt("Currency", 42));
+        PreferenceStore::Close();
+        ASSERT_TRUE(PreferenceStore::Open(path));
+        EXPECT_EQ(PreferenceStore::GetInt("Currency"), 42);
+        EXPECT_EQ(AsideFiles().size(), 1u);
+        EXPECT_EQ(Errors().size(), 1u);
+        PreferenceStore::Close();
+    }
+}
+
+TEST_F(SqliteSaveTest, ASecondDamagedSaveDoesNotReplaceTheFirstMovedAside) {
+    fs::create_directories(path.parent_path());
+    WriteBytes(path, std::string(4096, '1'));
+    ASSERT_TRUE(PreferenceStore::Open(path));
+    PreferenceStore::Close();
+    WriteBytes(path, std::string(4096, '2'));
+    ASSERT_TRUE(PreferenceStore::Open(path));
+
+    std::set<std::string> contents;
+    for (const fs::path& file : AsideFiles()) contents.insert(ReadBytes(file));
+    EXPECT_EQ(contents, (std::set<std::string>{std::string(4096, '1'), std::string(4096, '2')}));
+}
+
+// SQLite reads an empty file as an empty database; nothing is in it to keep, so it simply becomes the save.
+TEST_F(SqliteSaveTest, AnEmptyFileBecomesTheSaveInPlace) {
+    fs::create_directories(path.parent_path());
+    WriteBytes(path, "");
+    ASSERT_TRUE(PreferenceStore::Open(path));
+    ASSERT_TRUE(PreferenceStore::SetInt("Currency", 7));
+    PreferenceStore::Close();
+    ASSERT_TRUE(PreferenceStore::Open(path));
+    EXPECT_EQ(PreferenceStore::GetInt("Currency"), 7);
+    EXPECT_TRUE(AsideFiles().empty());
+    EXPECT_TRUE(Errors().empty());
+}
+
+// A child process writes and reports each write the store acknowledged; it is killed mid-stream, and every
+// acknowledged write must be in the file.
+TEST_F(SqliteSaveTest, EveryAcknowledgedWriteSurvivesAKill) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeEnds[0]);
+        engine::Log::SetEchoToStderr(false);
+        if (!PreferenceStore::Open(path)) _exit(2);
+        for (std::int32_t i = 0;; ++i) {
+            // Even steps add a key, odd steps overwrite one, so both kinds of change are covered.
+            const bool stored = i % 2 == 0 ? PreferenceStore::SetInt("Key" + std::to_string(i), i * 7 + 1)
+                                           : PreferenceStore::SetString("Last", std::to_string(i));
+            if (!stored) _exit(3);
+            if (write(pipeEnds[1], &i, sizeof i) != sizeof i) _exit(4);
+        }
+    }
+    close(pipeEnds[1]);
+    std::int32_t acknowledged = -1, next;
+    while (acknowledged < 200 && read(pipeEnds[0], &next, sizeof next) == sizeof next) acknowledged = next;
+    kill(child, SIGKILL);
+    while (read(pipeEnds[0], &next, sizeof next) == sizeof next) acknowledged = next;
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
+    ASSERT_GE(acknowledged, 200);
+
+    ASSERT_TRUE(PreferenceStore::Open(path));
+    for (std::int32_t i = 0; i <= acknowledged; i += 2)
+        ASSERT_EQ(PreferenceStore::GetInt("Key" + std::to_string(i), -1), i * 7 + 1) << "acknowledged write " << i;
+    const int lastOdd = acknowledged % 2 ? acknowledged : acknowledged - 1;
+    EXPECT_GE(std::stoi(PreferenceStore::GetString("Last", "-1")), lastOdd);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(SqliteSaveTest, ABatchCutShortByAKillLeavesNoneOfItsWrites) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeEnds[0]);
+        engine::Log::SetEchoToStderr(false);
+        if (!PreferenceStore::Open(path) || !PreferenceStore::SetInt("Currency", 100)) _exit(2);
+        PreferenceStore::Batch batch;
+        PreferenceStore::SetInt("Currency", 50);
+        for (int i = 0; i < 500; ++i)
+            if (!PreferenceStore::SetString("Bought" + std::to_string(i), "yes")) _exit(3);
+        const char ready = 'r';
+        if (write(pipeEnds[1], &ready, 1) != 1) _exit(4);
+        pause();
+        _exit(5);
+    }
+    close(pipeEnds[1]);
+    char ready = 0;
+    ASSERT_EQ(read(pipeEnds[0], &ready, 1), 1);
+    kill(child, SIGKILL);
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    ASSERT_TRUE(PreferenceStore::Open(path));
+    EXPECT_EQ(PreferenceStore::GetInt("Currency"), 100);
+    for (int i = 0; i < 500; ++i) ASSERT_FALSE(PreferenceStore::HasKey("Bought" + std::to_string(i))) << i;
+}
+
+}  // namespace
