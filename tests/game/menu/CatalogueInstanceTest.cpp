@@ -1,0 +1,69 @@
+// The static Instance of every catalogue asset: loaded once while it lives, nothing (and a retry) when the
+// resource of its name is something else.
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "game/menu/Achievements.h"
+#include "game/menu/PlayerCars.h"
+#include "game/menu/SelectableWheels.h"
+#include "game/race/Settings.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+template <class T>
+class CatalogueInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousRoot = engine::Resources::Root();
+        engine::Resources::SetRoot(CS_TEST_RESOURCES);
+        engine::Resources::UnloadAll();
+    }
+    void TearDown() override {
+        engine::Resources::UnloadAll();
+        engine::Resources::SetRoot(previousRoot);
+    }
+    // Asset names and type names of the catalogues are the same words.
+    static std::string Name() { return std::string(T::kAssetType); }
+    void Write(const std::string& text) { std::ofstream(dir / (Name() + ".json")) << text; }
+
+    testing_support::TempDir dir;
+    testing_support::LogCapture log;
+    std::filesystem::path previousRoot;
+};
+
+using Catalogues = ::testing::Types<game::PlayerCars, game::SelectableWheels, game::Achievements, game::Settings>;
+TYPED_TEST_SUITE(CatalogueInstanceTest, Catalogues);
+
+TYPED_TEST(CatalogueInstanceTest, TwoAccessesInARowLoadOnce) {
+    const int before = engine::Resources::DiskReads();
+    const auto first = TypeParam::Instance();
+    const auto second = TypeParam::Instance();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->AssetName(), this->Name());
+    EXPECT_EQ(engine::Resources::DiskReads() - before, 1);
+}
+
+TYPED_TEST(CatalogueInstanceTest, ResourceOfAnotherKindYieldsNothingAndIsRetried) {
+    engine::Resources::SetRoot(this->dir.Path());
+    // A sound car template under the catalogue's name: a real asset, just not this one.
+    this->Write(R"({"type": "CarTemplate", "name": "Imposter"})");
+    const int before = engine::Resources::DiskReads();
+    EXPECT_EQ(TypeParam::Instance(), nullptr);
+    EXPECT_EQ(TypeParam::Instance(), nullptr);
+    EXPECT_EQ(engine::Resources::DiskReads() - before, 2);
+    EXPECT_FALSE(engine::Log::Messages(engine::LogLevel::Warning).empty());
+
+    this->Write(R"({"type": ")" + this->Name() + R"("})");
+    const auto fixed = TypeParam::Instance();
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(TypeParam::Instance(), fixed);
+    EXPECT_EQ(engine::Resources::DiskReads() - before, 3);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "game/menu/SelectableWheels.h"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using game::CarType;
+using game::SelectableWheels;
+
+class SelectableWheelsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousRoot = engine::Resources::Root();
+        engine::Resources::SetRoot(dir.Path());
+        engine::Resources::UnloadAll();
+        std::filesystem::create_directories(dir / "wheels");
+    }
+    void TearDown() override {
+        engine::Resources::UnloadAll();
+        engine::Resources::SetRoot(previousRoot);
+    }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(dir / (name + ".json")) << text; }
+    std::shared_ptr<const SelectableWheels> LoadFresh(const std::string& text) {
+        engine::Resources::UnloadAll();
+        Write("SelectableWheels", text);
+        return engine::Resources::Load<SelectableWheels>("SelectableWheels");
+    }
+
+    testing_support::TempDir dir;
+    testing_support::LogCapture log;
+    std::filesystem::path previousRoot;
+};
+
+TEST_F(SelectableWheelsTest, EntriesKeepTheirOrderAndReachTheirModels) {
+    Write("wheels/Spin", R"({"type": "WheelModel", "name": "Spin", "radius": 0.4, "rim": {"rimRadius": 0.25}})");
+    const auto catalogue = LoadFresh(R"({"type": "SelectableWheels", "wheels": [
+        {"wheel": "wheels/Spin", "unlocked": true, "price": 0, "carType": "Offroad"},
+        {"wheel": "wheels/Gone", "price": 1500},
+        {}
+    ]})");
+    ASSERT_NE(catalogue, nullptr) << testing::PrintToString(engine::Log::Messages());
+    const auto& wheels = catalogue->wheels;
+    ASSERT_EQ(wheels.size(), 3u);
+    EXPECT_TRUE(wheels[0].unlocked);
+    EXPECT_EQ(wheels[0].carType, CarType::Offroad);
+    ASSERT_NE(wheels[0].Model(), nullptr);
+    EXPECT_FLOAT_EQ(wheels[0].Model()->radius, 0.4f);
+    EXPECT_EQ(wheels[0].WheelName(), "Spin");
+
+    EXPECT_EQ(wheels[1].price, 1500);
+    EXPECT_FALSE(wheels[1].unlocked);
+    EXPECT_EQ(wheels[1].carType, CarType::Racing);
+    EXPECT_EQ(wheels[1].Model(), nullptr);
+    EXPECT_EQ(wheels[1].WheelName(), "");
+
+    // A new record: everything zero or empty.
+    EXPECT_EQ(wheels[2].wheel, "");
+    EXPECT_EQ(wheels[2].price, 0);
+    EXPECT_FALSE(wheels[2].unlocked);
+}
+
+TEST_F(SelectableWheelsTest, WronglyTypedFieldsFailTheWholeCatalogue) {
+    struct Case {
+        const char* entries;
+        const char* warning;
+    } cases[] = {
+        {R"([{"price": 99.9}])", "wheels[0].price must be a 32-bit whole number"},
+        {R"([{}, {"unlocked": "yes"}])", "wheels[1].unlocked must be true or false"},
+        {R"([{"carType": "Monster"}])", "wheels[0].carType must be \"Racing\" or \"Offroad\""},
+        {R"([{"wheel": ["wheels/Spin"]}])", "wheels[0].wheel must be a text"},
+        {R"("wheels/Spin")", "wheels must be an array"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entries);
+        engine::Log::ClearMemory();
+        EXPECT_EQ(LoadFresh(std::string(R"({"type": "SelectableWheels", "wheels": )") + c.entries + "}"), nullptr);
+        const auto warnings = engine::Log::Messages(engine::LogLevel::Warning);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+    }
+}
+
+}  // namespace
