@@ -1,5 +1,6 @@
 #include "engine/prefs/SqlitePreferenceBackend.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <fstream>
@@ -115,6 +116,7 @@ TEST_F(SqliteSaveTest, ValuesSurviveReopeningAndThePlayerCanReadThem) {
     ASSERT_TRUE(PreferenceStore::SetFloat("MasterVolume", 0.1f));
     ASSERT_TRUE(PreferenceStore::SetString(trickyKey, textWithNul));
     ASSERT_TRUE(PreferenceStore::SetString("", "empty key"));
+    ASSERT_TRUE(PreferenceStore::SetFloat("NotANumber", std::numeric_limits<float>::quiet_NaN()));  // SQLite: NULL
     ASSERT_TRUE(PreferenceStore::SetInt("Changes", 3));
     ASSERT_TRUE(PreferenceStore::SetString("Changes", "now a text"));
     PreferenceStore::Close();
@@ -127,6 +129,7 @@ TEST_F(SqliteSaveTest, ValuesSurviveReopeningAndThePlayerCanReadThem) {
     EXPECT_EQ(PreferenceStore::GetString(""), "empty key");
     EXPECT_EQ(PreferenceStore::GetString("Changes"), "now a text");
     EXPECT_EQ(PreferenceStore::GetInt("Changes", -1), -1);
+    EXPECT_TRUE(std::isnan(PreferenceStore::GetFloat("NotANumber")));
     PreferenceStore::Close();
     EXPECT_TRUE(Errors().empty());
 
@@ -137,7 +140,28 @@ TEST_F(SqliteSaveTest, ValuesSurviveReopeningAndThePlayerCanReadThem) {
     EXPECT_EQ(raw.Column("SELECT key, kind, typeof(value) FROM prefs WHERE key IN ('Max', 'MasterVolume', 'Changes') "
                          "ORDER BY key"),
               (std::vector<std::string>{"Changes|text|text", "MasterVolume|float|real", "Max|int|integer"}));
-    EXPECT_EQ(raw.Column("SELECT count(*) FROM prefs"), std::vector<std::string>{"6"});
+    EXPECT_EQ(raw.Column("SELECT count(*) FROM prefs"), std::vector<std::string>{"7"});
+}
+
+// A player may edit the save with the sqlite3 tool; a row whose value does not fit its kind reads as absent
+// (with a warning) instead of as a wrong number, and the rest of the save stays usable.
+TEST_F(SqliteSaveTest, RowsWhoseValueDoesNotFitTheirKindAreIgnored) {
+    ASSERT_TRUE(PreferenceStore::Open(path));
+    ASSERT_TRUE(PreferenceStore::SetInt("Currency", 5));
+    PreferenceStore::Close();
+    {
+        RawDatabase raw(path);
+        raw.Exec("INSERT INTO prefs VALUES ('Text', 'int', 'lots'), ('Huge', 'int', 5000000000), "
+                 "('Real', 'int', 2.5), ('Blob', 'text', x'00ff'), ('Edited', 'float', 3)");
+    }
+    engine::Log::ClearMemory();
+    ASSERT_TRUE(PreferenceStore::Open(path));
+    for (const char* key : {"Text", "Huge", "Real", "Blob"}) EXPECT_FALSE(PreferenceStore::HasKey(key)) << key;
+    EXPECT_EQ(PreferenceStore::GetFloat("Edited"), 3.0f);  // a whole number typed for a float is still that float
+    EXPECT_EQ(PreferenceStore::GetInt("Currency"), 5);
+    EXPECT_EQ(engine::Log::Messages(LogLevel::Warning).size(), 4u);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_TRUE(AsideFiles().empty());
 }
 
 // The file refuses for real: a read-only save (opened read-only when the tests run as root, for whom a 0444 file
@@ -190,7 +214,8 @@ TEST_F(SqliteSaveTest, WritesTheFileRefusesReturnFalseAndReadsKeepTheStoredValue
 
         PreferenceStore::Close();
         locker.reset();
-        chmod(path.c_str(), 0644);
+        // SQLite gave the -wal and -shm it made the main file's mode, so they are writable again only with it.
+        for (const char* suffix : {"", "-wal", "-shm"}) chmod((path.string() + suffix).c_str(), 0644);
         ASSERT_TRUE(PreferenceStore::Open(path));
         EXPECT_EQ(PreferenceStore::GetInt("Currency"), 500);
         EXPECT_FALSE(PreferenceStore::HasKey("Fresh"));

@@ -11,7 +11,7 @@
 #include "tests/support/LogCapture.h"
 
 namespace engine {
-void PrintTo(const Color& c, std::ostream* out) { *out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")"; }
+static void PrintTo(const Color& c, std::ostream* out) { *out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")"; }
 }  // namespace engine
 
 namespace {
