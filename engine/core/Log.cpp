@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 namespace engine {
 namespace {
 
+// Background scene loads may log from their worker thread, so every access takes the lock.
 struct LogState {
+    std::mutex mutex;
     std::deque<LogLine> lines;
     bool echo = true;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{nullptr, &std::fclose};
@@ -34,6 +37,7 @@ void Log::Error(std::string_view tag, std::string_view message) { Write(LogLevel
 
 void Log::Write(LogLevel level, std::string_view tag, std::string_view message) {
     LogState& state = State();
+    std::lock_guard lock(state.mutex);
     const auto format = [&](std::FILE* out) {
         std::fprintf(out, "[%s] %.*s: %.*s\n", LogLevelName(level), static_cast<int>(tag.size()), tag.data(),
                      static_cast<int>(message.size()), message.data());
@@ -47,15 +51,20 @@ void Log::Write(LogLevel level, std::string_view tag, std::string_view message) 
     if (state.lines.size() > kMemoryLines) state.lines.pop_front();
 }
 
-std::vector<LogLine> Log::Lines() { return {State().lines.begin(), State().lines.end()}; }
+std::vector<LogLine> Log::Lines() {
+    std::lock_guard lock(State().mutex);
+    return {State().lines.begin(), State().lines.end()};
+}
 
 std::vector<std::string> Log::Messages() {
+    std::lock_guard lock(State().mutex);
     std::vector<std::string> out;
     for (const LogLine& line : State().lines) out.push_back(line.message);
     return out;
 }
 
 std::vector<std::string> Log::Messages(LogLevel level) {
+    std::lock_guard lock(State().mutex);
     std::vector<std::string> out;
     for (const LogLine& line : State().lines)
         if (line.level == level) out.push_back(line.message);
@@ -63,21 +72,29 @@ std::vector<std::string> Log::Messages(LogLevel level) {
 }
 
 bool Log::Contains(std::string_view message) {
+    std::lock_guard lock(State().mutex);
     for (const LogLine& line : State().lines)
         if (line.message == message) return true;
     return false;
 }
 
-void Log::ClearMemory() { State().lines.clear(); }
+void Log::ClearMemory() {
+    std::lock_guard lock(State().mutex);
+    State().lines.clear();
+}
 
 bool Log::OpenFile(const std::string& path) {
     LogState& state = State();
+    std::lock_guard lock(state.mutex);
     state.file.reset();
     if (path.empty()) return true;
     state.file.reset(std::fopen(path.c_str(), "a"));
     return state.file != nullptr;
 }
 
-void Log::SetEchoToStderr(bool echo) { State().echo = echo; }
+void Log::SetEchoToStderr(bool echo) {
+    std::lock_guard lock(State().mutex);
+    State().echo = echo;
+}
 
 }  // namespace engine

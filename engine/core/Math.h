@@ -1,5 +1,6 @@
 #pragma once
-// The engine's vector types: metres, radians, right-handed, +Y up, +Z forward (as a car's nose points).
+// The engine's vector types: metres, radians. Axes: +X right, +Y up, +Z forward (as a car's nose points),
+// a left-handed basis, so a positive turn about +Y swings +Z towards +X: a turn to the right.
 
 #define GLM_FORCE_RADIANS
 #include <glm/glm.hpp>

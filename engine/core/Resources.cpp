@@ -1,5 +1,6 @@
 #include "engine/core/Resources.h"
 
+#include <atomic>
 #include <fstream>
 #include <unistd.h>
 
@@ -28,8 +29,8 @@ std::filesystem::path& RootPath() {
     return root;
 }
 
-int& DiskReadCount() {
-    static int count = 0;
+std::atomic<int>& DiskReadCount() {
+    static std::atomic<int> count = 0;
     return count;
 }
 
@@ -37,7 +38,7 @@ int& DiskReadCount() {
 
 void Resources::SetRoot(std::filesystem::path root) { RootPath() = std::move(root); }
 const std::filesystem::path& Resources::Root() { return RootPath(); }
-int Resources::DiskReads() { return DiskReadCount(); }
+int Resources::DiskReads() { return DiskReadCount().load(); }
 
 std::map<std::string, std::shared_ptr<const Asset>>& Resources::Loaded() {
     static std::map<std::string, std::shared_ptr<const Asset>> loaded;

@@ -1,0 +1,21 @@
+#include "apps/countersteer/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+namespace app {
+
+std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& out) {
+    CLI::App cli{"Countersteer: a car drift game"};
+    cli.add_flag("--headless", out.headless, "Run without window or sound, stepping a fixed 60 frames per second");
+    cli.add_option("--prefs", out.prefsPath, "Save file to use (default: $XDG_DATA_HOME/countersteer/prefs.sqlite)");
+    cli.add_option("--seed", out.seed, "Random seed; the same seed replays the same headless run");
+    cli.add_option("--frames", out.frames, "Headless: frames to run before exiting")->check(CLI::PositiveNumber);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return cli.exit(error);
+    }
+    return std::nullopt;
+}
+
+}  // namespace app

@@ -1,0 +1,21 @@
+#pragma once
+// The game's command-line options.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct CommandLine {
+    bool headless = false;
+    std::filesystem::path prefsPath;  ///< empty: the default save location
+    std::uint64_t seed = 1;
+    int frames = 120;                 ///< headless: how many frames to run before exiting
+};
+
+/// Parses argv; on --help or an error prints the message and gives the exit code to return instead.
+std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& out);
+
+}  // namespace app
