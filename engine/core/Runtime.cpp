@@ -156,37 +156,34 @@ void Runtime::RunFixedSteps(float scaledDt) {
 // --- Activation ----------------------------------------------------------------------------------------
 
 void Runtime::ActivateTree(SceneObject& object) {
-    for (const Handle<SceneObject>& node : HandlesOf(object.Hierarchy(Inactive::Skip))) {
-        SceneObject* o = node.Get();
-        if (!o || !o->ActiveInHierarchy()) continue;
-        std::vector<Component*> components;
-        for (const auto& c : o->components) components.push_back(c.get());
-        for (const Handle<Component>& handle : HandlesOf(components)) {
-            Component* c = handle.Get();
-            if (c && c->created && c->enabled && !c->enableLive && !c->destroying && o->ActiveInHierarchy()) {
-                c->enableLive = true;
-                c->OnEnable();
-            }
+    for (const Handle<Component>& handle : ComponentsOf(object.Hierarchy(Inactive::Skip))) {
+        Component* c = handle.Get();
+        if (c && c->created && c->enabled && !c->enableLive && !c->destroying && c->owner->ActiveInHierarchy()) {
+            c->enableLive = true;
+            c->OnEnable();
         }
     }
 }
 
 void Runtime::DeactivateTree(SceneObject& object) {
-    for (const Handle<SceneObject>& node : HandlesOf(object.Hierarchy(Inactive::Include))) {
-        SceneObject* o = node.Get();
-        if (!o) continue;
-        std::vector<Component*> components;
-        for (const auto& c : o->components) components.push_back(c.get());
-        for (const Handle<Component>& handle : HandlesOf(components)) {
-            Component* c = handle.Get();
-            if (!c) continue;
-            routines.StopAll(*c);
-            if (c->enableLive) {
-                c->enableLive = false;
-                c->OnDisable();
-            }
-        }
+    for (const Handle<Component>& handle : ComponentsOf(object.Hierarchy(Inactive::Include)))
+        if (Component* c = handle.Get()) Deactivate(*c);
+}
+
+void Runtime::Deactivate(Component& component) {
+    routines.StopAll(component);
+    if (component.enableLive) {
+        component.enableLive = false;
+        component.OnDisable();
     }
+}
+
+std::vector<Handle<Component>> Runtime::ComponentsOf(const std::vector<SceneObject*>& objects) {
+    // Callbacks may add, remove or destroy components, so callers walk handles taken beforehand.
+    std::vector<Handle<Component>> components;
+    for (SceneObject* object : objects)
+        for (const auto& c : object->components) components.emplace_back(c.get());
+    return components;
 }
 
 // --- Destruction ---------------------------------------------------------------------------------------
@@ -205,45 +202,34 @@ void Runtime::Destroy(Component& component, float delay) {
 
 void Runtime::DestroyNow(SceneObject& object) {
     if (object.destroying) return;
-    const std::vector<Handle<SceneObject>> tree = HandlesOf(object.Hierarchy(Inactive::Include));
-    for (const Handle<SceneObject>& node : tree) node->destroying = true;
+    const std::vector<SceneObject*> tree = object.Hierarchy(Inactive::Include);
+    for (SceneObject* node : tree) node->destroying = true;
+    const Handle<SceneObject> self(&object);
 
     // Every component of the tree hears OnDisable before any hears OnDestroy, parents before children.
-    std::vector<Handle<Component>> components;
-    for (const Handle<SceneObject>& node : tree)
-        if (SceneObject* o = node.Get())
-            for (const auto& c : o->components) components.emplace_back(c.get());
-    for (const Handle<Component>& handle : components) {
-        Component* c = handle.Get();
-        if (!c) continue;
-        routines.StopAll(*c);
-        if (c->enableLive) {
-            c->enableLive = false;
-            c->OnDisable();
-        }
-    }
-    for (const Handle<Component>& handle : components) {
-        Component* c = handle.Get();
-        if (!c || c->destroying) continue;
-        c->destroying = true;
-        routines.StopAll(*c);
-        if (c->created) c->OnDestroy();
-    }
-    if (SceneObject* self = tree.front().Get()) self->DetachFromOwner();  // freed here, children with it
+    const std::vector<Handle<Component>> components = ComponentsOf(tree);
+    for (const Handle<Component>& handle : components)
+        if (Component* c = handle.Get()) Deactivate(*c);
+    for (const Handle<Component>& handle : components)
+        if (Component* c = handle.Get()) Finalize(*c);
+    if (SceneObject* alive = self.Get()) alive->DetachFromOwner();  // freed here, children with it
 }
 
 void Runtime::DestroyNow(Component& component) {
     if (component.destroying) return;
-    routines.StopAll(component);
-    if (component.enableLive) {
-        component.enableLive = false;
-        component.OnDisable();
-    }
-    component.destroying = true;
-    routines.StopAll(component);
-    if (component.created) component.OnDestroy();
+    const Handle<Component> self(&component);
+    Deactivate(component);
+    if (!self.Alive()) return;
+    Finalize(component);
     auto& list = component.owner->components;
     std::erase_if(list, [&](const std::unique_ptr<Component>& c) { return c.get() == &component; });
+}
+
+void Runtime::Finalize(Component& component) {
+    if (component.destroying) return;
+    component.destroying = true;
+    routines.StopAll(component);  // OnDisable may have started one
+    if (component.created) component.OnDestroy();
 }
 
 void Runtime::DestroyDue() {

@@ -87,6 +87,11 @@ private:
     void DestroyDue();
     void ActivateTree(SceneObject& object);
     void DeactivateTree(SceneObject& object);
+    /// Stops the component's routines and runs OnDisable if it is enabled.
+    void Deactivate(Component& component);
+    /// Marks the component destroyed and runs its OnDestroy if it was created.
+    void Finalize(Component& component);
+    static std::vector<Handle<Component>> ComponentsOf(const std::vector<SceneObject*>& objects);
     void ReplaceActiveScene(int buildIndex, SceneRecipe& recipe);
 
     struct TimedDestroy {
