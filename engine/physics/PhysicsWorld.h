@@ -1,0 +1,52 @@
+#pragma once
+// The Bullet world of the current runtime: steps at the runtime's fixed 60 Hz after the components' fixed
+// callbacks, writes poses back to the objects, then reports collisions and trigger overlaps.
+
+#include <memory>
+#include <optional>
+
+#include "engine/core/Math.h"
+#include "engine/core/RuntimeSystem.h"
+
+class btDiscreteDynamicsWorld;
+
+namespace engine {
+
+class Collider;
+class Runtime;
+
+struct RaycastHit {
+    Vec3 point{0.0f};
+    Vec3 normal{0.0f};
+    float distance = 0.0f;  ///< (m) from the ray's origin
+    Collider* collider = nullptr;
+};
+
+class PhysicsWorld : public RuntimeSystem {
+public:
+    /// Registers itself with the runtime as its physics; one per runtime.
+    explicit PhysicsWorld(Runtime& runtime);
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    /// The world of the current runtime, or nullptr when it has none (pure logic tests).
+    static PhysicsWorld* Current();
+
+    Vec3 gravity{0.0f, -9.81f, 0.0f};  ///< (m/s²)
+
+    void FixedStep(float fixedDelta) override;
+
+    /// The nearest non-trigger collider on the segment, optionally only on the layers in layerMask (bit per layer).
+    std::optional<RaycastHit> Raycast(Vec3 from, Vec3 to, unsigned layerMask = ~0u) const;
+
+    /// The Bullet world, for kits that add their own actions (the raycast vehicle).
+    btDiscreteDynamicsWorld& Native();
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+    Runtime& runtime;
+};
+
+}  // namespace engine
