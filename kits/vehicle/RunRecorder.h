@@ -21,6 +21,9 @@ public:
     float RecordedSeconds() const;
     /// Size of the recording per minute of driving.
     std::size_t BytesPerMinute() const;
+
+private:
+    RecorderMode mode = RecorderMode::Idle;
 };
 
 }  // namespace vehicle
