@@ -1,0 +1,99 @@
+#include "content/track/TrackData.h"
+
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+namespace content {
+namespace {
+
+using nlohmann::json;
+
+[[noreturn]] void Fail(const std::string& what) { throw std::invalid_argument(what); }
+
+template <class T>
+void Optional(const json& object, const char* key, T& out) {
+    if (const auto it = object.find(key); it != object.end()) out = it->get<T>();
+}
+
+engine::Vec3 Vec3From(const json& value, const std::string& where) {
+    if (!value.is_array() || value.size() != 3) Fail(where + " must be [x, y, z]");
+    return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
+}
+
+void CheckFraction(float value, const std::string& where) {
+    if (!(value >= 0.0f && value <= 1.0f)) Fail(where + " must be a lap fraction between 0 and 1");
+}
+
+}  // namespace
+
+std::shared_ptr<TrackData> TrackData::FromJson(const json& json) {
+    auto track = std::make_shared<TrackData>();
+    Optional(json, "displayName", track->displayName);
+    for (const auto& point : json.at("controlPoints")) {
+        if (!point.is_array() || point.size() != 2) Fail("controlPoints entries must be [x, z]");
+        track->controlPoints.emplace_back(point[0].get<float>(), point[1].get<float>());
+    }
+    if (track->controlPoints.size() < 4) Fail("a track needs at least four control points");
+    Optional(json, "roadWidth", track->roadWidth);
+    Optional(json, "wallDistance", track->wallDistance);
+    Optional(json, "wallHeight", track->wallHeight);
+    Optional(json, "sampleSpacing", track->sampleSpacing);
+    if (!(track->roadWidth > 0.0f) || !(track->sampleSpacing > 0.0f) || track->wallDistance < 0.0f)
+        Fail("roadWidth and sampleSpacing must be positive and wallDistance not negative");
+
+    Optional(json, "targetTime", track->targetTime);
+    if (const auto it = json.find("targetScores"); it != json.end()) {
+        const auto scores = it->get<std::vector<float>>();
+        if (scores.size() != 3) Fail("targetScores must hold three scores, lowest first");
+        track->targetScore1 = scores[0];
+        track->targetScore2 = scores[1];
+        track->targetScore3 = scores[2];
+    }
+    Optional(json, "speedLimit", track->speedLimit);
+    Optional(json, "countDown", track->countDown);
+    Optional(json, "isNight", track->isNight);
+    Optional(json, "startAt", track->startAt);
+    Optional(json, "gridSpacing", track->gridSpacing);
+    CheckFraction(track->startAt, "startAt");
+
+    Optional(json, "checkpoints", track->checkpoints);
+    for (float at : track->checkpoints) CheckFraction(at, "checkpoints");
+    if (const auto it = json.find("speedLimitZones"); it != json.end()) {
+        for (const auto& zone : *it) {
+            SpeedLimitZoneData data;
+            Optional(zone, "at", data.at);
+            Optional(zone, "length", data.length);
+            Optional(zone, "speedLimit", data.speedLimit);
+            CheckFraction(data.at, "speedLimitZones.at");
+            track->speedLimitZones.push_back(data);
+        }
+    }
+    if (const auto it = json.find("props"); it != json.end()) {
+        for (const auto& prop : *it) {
+            PropData data;
+            Optional(prop, "kind", data.kind);
+            Optional(prop, "at", data.at);
+            Optional(prop, "side", data.side);
+            Optional(prop, "offset", data.offset);
+            Optional(prop, "count", data.count);
+            CheckFraction(data.at, "props.at");
+            if (data.kind != "cone" && data.kind != "barrel" && data.kind != "crate") Fail("unknown prop kind " + data.kind);
+            track->props.push_back(data);
+        }
+    }
+    if (const auto it = json.find("introCamera"); it != json.end()) {
+        for (const auto& key : *it) {
+            CameraKey data;
+            Optional(key, "time", data.time);
+            data.position = Vec3From(key.at("position"), "introCamera.position");
+            data.lookAt = Vec3From(key.at("lookAt"), "introCamera.lookAt");
+            if (!track->introCamera.empty() && data.time <= track->introCamera.back().time)
+                Fail("introCamera keys must be in time order");
+            track->introCamera.push_back(data);
+        }
+    }
+    return track;
+}
+
+}  // namespace content

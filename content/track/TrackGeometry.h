@@ -1,0 +1,61 @@
+#pragma once
+// The shape of a track computed from its data: the centre line sampled at even spacing with its direction and
+// curvature, the road surface as triangles, the wall segments, and the racing line with target speeds.
+
+#include <vector>
+
+#include "content/track/TrackData.h"
+#include "engine/core/Math.h"
+#include "engine/physics/Collider.h"
+
+namespace content {
+
+struct TrackSample {
+    engine::Vec3 position{0.0f};  ///< (m) on the centre line, y = 0
+    engine::Vec3 forward{0.0f};   ///< unit, the driving direction
+    engine::Vec3 right{0.0f};     ///< unit, to the right of the driving direction
+    float distance = 0.0f;        ///< (m) from the first control point along the centre line
+    float curvature = 0.0f;       ///< (1/m) positive in a right-hand bend
+};
+
+/// One straight piece of wall: a box centred at `center`, turned to `rotation`.
+struct WallSegment {
+    engine::Vec3 center{0.0f};
+    engine::Vec3 size{0.0f};  ///< (m) full extents: thickness, height, length
+    engine::Quat rotation = engine::IdentityRotation();
+};
+
+struct RacingPoint {
+    engine::Vec3 position{0.0f};
+    float targetSpeed = 0.0f;  ///< (km/h)
+};
+
+class TrackGeometry {
+public:
+    explicit TrackGeometry(const TrackData& data);
+
+    const std::vector<TrackSample>& Samples() const { return samples; }
+    float Length() const { return length; }
+    /// The centre line at a lap fraction of the track's start line (0 = start/finish), interpolated.
+    TrackSample AtLap(float lapFraction) const;
+    /// The centre line at a distance from the first control point, wrapping around the loop.
+    TrackSample AtDistance(float metres) const;
+    /// Distance along the centre line of the sample nearest to a point.
+    float NearestDistance(engine::Vec3 point) const;
+
+    /// The road surface at y = 0, two triangles per sample step; cross(b - a, c - a) of each points up.
+    engine::TriangleMesh RoadMesh() const;
+    /// Kerb strips along both edges, for drawing.
+    engine::TriangleMesh KerbMesh(float kerbWidth) const;
+    /// Walls on both sides, `wallDistance` beyond the road's edges, in pieces about `pieceLength` long.
+    std::vector<WallSegment> Walls(float pieceLength = 6.0f) const;
+    /// The centre line with the speed a car can hold: lateral grip limits each bend, braking limits the approach.
+    std::vector<RacingPoint> RacingLine(float lateralGrip = 7.5f, float braking = 6.0f, float topSpeedKmh = 150.0f) const;
+
+private:
+    const TrackData& data;
+    std::vector<TrackSample> samples;
+    float length = 0.0f;
+};
+
+}  // namespace content

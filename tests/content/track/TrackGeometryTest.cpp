@@ -1,0 +1,100 @@
+#include "content/track/TrackGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Resources.h"
+#include <nlohmann/json.hpp>
+
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+using content::TrackData;
+using content::TrackGeometry;
+
+class TrackGeometryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Resources::SetRoot(CS_TEST_RESOURCES);
+        track = engine::Resources::Load<TrackData>("tracks/HarbourLoop");
+        ASSERT_NE(track, nullptr);
+        geometry = std::make_unique<TrackGeometry>(*track);
+    }
+    std::shared_ptr<const TrackData> track;
+    std::unique_ptr<TrackGeometry> geometry;
+};
+
+TEST_F(TrackGeometryTest, CentreLineIsAClosedLoopOfEvenSamples) {
+    const auto& samples = geometry->Samples();
+    ASSERT_GT(samples.size(), 100u);
+    EXPECT_GT(geometry->Length(), 1000.0f);
+    const float step = geometry->Length() / static_cast<float>(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const float gap = glm::distance(samples[i].position, samples[(i + 1) % samples.size()].position);
+        ASSERT_NEAR(gap, step, 0.05f * step) << "at sample " << i;  // includes the seam that closes the loop
+        ASSERT_NEAR(glm::length(samples[i].forward), 1.0f, 1e-4f);
+        ASSERT_NEAR(glm::dot(samples[i].forward, samples[i].right), 0.0f, 1e-4f);
+    }
+    // The start straight runs along +Z and the first bend after it is a right-hand hairpin.
+    EXPECT_GT(samples[10].forward.z, 0.99f);
+    EXPECT_NEAR(samples[10].right.x, 1.0f, 0.01f);
+    const content::TrackSample hairpin = geometry->AtDistance(250.0f);
+    EXPECT_GT(hairpin.curvature, 1.0f / 40.0f);
+}
+
+TEST_F(TrackGeometryTest, RoadFacesUpAndWallsNeverCrossIt) {
+    const engine::TriangleMesh road = geometry->RoadMesh();
+    ASSERT_EQ(road.indices.size() % 3, 0u);
+    for (std::size_t t = 0; t < road.indices.size(); t += 3) {
+        const auto a = road.vertices[road.indices[t]];
+        const auto b = road.vertices[road.indices[t + 1]];
+        const auto c = road.vertices[road.indices[t + 2]];
+        ASSERT_GT(glm::cross(b - a, c - a).y, 0.0f) << "triangle " << t / 3;
+    }
+    const float clearance = track->roadWidth * 0.5f + track->wallDistance;
+    const auto walls = geometry->Walls();
+    ASSERT_GT(walls.size(), 100u);
+    for (const content::WallSegment& wall : walls) {
+        float nearest = 1e9f;
+        for (const content::TrackSample& sample : geometry->Samples())
+            nearest = std::min(nearest, glm::distance(glm::vec2(wall.center.x, wall.center.z), glm::vec2(sample.position.x, sample.position.z)));
+        ASSERT_GT(nearest, clearance - 0.5f) << "a wall stands too close to the road at " << wall.center.x << ", " << wall.center.z;
+    }
+}
+
+TEST_F(TrackGeometryTest, RacingLineSlowsForBendsAndBrakesBeforeThem) {
+    const auto line = geometry->RacingLine();
+    ASSERT_EQ(line.size(), geometry->Samples().size());
+    float slowest = 1e9f;
+    float fastest = 0.0f;
+    for (const auto& point : line) {
+        slowest = std::min(slowest, point.targetSpeed);
+        fastest = std::max(fastest, point.targetSpeed);
+        ASSERT_GT(point.targetSpeed, 0.0f);
+    }
+    EXPECT_LT(slowest, 60.0f);
+    EXPECT_GT(fastest, 100.0f);
+    // Braking: no two neighbours differ by more than the braking distance allows at 2 m.
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const float v0 = line[i].targetSpeed / 3.6f;
+        const float v1 = line[(i + 1) % line.size()].targetSpeed / 3.6f;
+        ASSERT_LE(v0 * v0 - v1 * v1, 2.0f * 6.0f * 2.1f + 1e-2f) << "at " << i;
+    }
+}
+
+TEST(TrackDataTest, UnsoundTracksFailToLoad) {
+    testing_support::LogCapture log;
+    const struct {
+        const char* json;
+        const char* why;
+    } cases[] = {
+        {R"({"type":"Track","controlPoints":[[0,0],[1,0],[1,1]]})", "three points"},
+        {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"roadWidth":0})", "no width"},
+        {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"checkpoints":[1.5]})", "fraction"},
+        {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"props":[{"kind":"piano"}]})", "prop kind"},
+        {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"introCamera":[{"time":1,"position":[0,0,0],"lookAt":[0,0,1]},{"time":0.5,"position":[0,0,0],"lookAt":[0,0,1]}]})", "key order"},
+    };
+    for (const auto& c : cases) EXPECT_THROW(TrackData::FromJson(nlohmann::json::parse(c.json)), std::exception) << c.why;
+}
+
+}  // namespace
