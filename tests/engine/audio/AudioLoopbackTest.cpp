@@ -74,13 +74,14 @@ protected:
     void SetUp() override {
         AudioListener::SetPaused(false);
         AudioListener::SetVolume(1.0f);
-        Open({.output = engine::AudioOutput::Loopback});
+        ASSERT_NO_FATAL_FAILURE(Open({.output = engine::AudioOutput::Loopback}));
     }
     void TearDown() override {
         AudioListener::SetPaused(false);
         AudioListener::SetVolume(1.0f);
     }
 
+    /// Replaces the fixture's audio system (one exists at a time) and adds a listener at the origin.
     void Open(engine::AudioSettings settings) {
         if (audio) runtime.RemoveSystem(*audio);
         audio.reset();
@@ -261,9 +262,7 @@ TEST_F(LoopbackAudioTest, ALowPassAtALowCutoffTakesTheHighsOutOfWhiteNoise) {
 }
 
 TEST_F(LoopbackAudioTest, SoundsBeyondTheVoiceLimitKeepTheirTimingAndGetAVoiceWhenOneIsFree) {
-    runtime.RemoveSystem(*audio);
-    audio.reset();
-    Open({.output = engine::AudioOutput::Loopback, .maxVoices = 2});
+    ASSERT_NO_FATAL_FAILURE(Open({.output = engine::AudioOutput::Loopback, .maxVoices = 2}));
     const auto clip = SineClip(0.5f);
     AudioSource* sources[4];
     for (AudioSource*& source : sources) source = &Source("crowd", clip);

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/sound/GameSounds.h"
+#include "engine/audio/AudioClips.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+using engine::AudioClip;
+
+struct Expected {
+    const char* name;
+    int channels;
+    float minSeconds;
+    float maxSeconds;
+    bool loop;  ///< played looping by the car, so it must join itself without a click or a gap
+};
+
+const Expected kSounds[] = {
+    {"crash/1", 1, 0.8f, 2.5f, false},        {"crash/2", 1, 0.8f, 2.5f, false},
+    {"crash/3", 1, 0.8f, 2.5f, false},        {"crash/4", 1, 0.8f, 2.5f, false},
+    {"ui/label-slide", 1, 0.3f, 0.8f, false}, {"ui/counting", 1, 0.02f, 0.15f, false},
+    {"ui/click", 1, 0.03f, 0.2f, false},      {"engine/loop", 1, 0.5f, 3.0f, true},
+    {"tyre/squeal", 1, 1.0f, 4.0f, true},     {"music/1", 2, 20.0f, 40.0f, false},
+    {"music/2", 2, 20.0f, 40.0f, false},      {"music/3", 2, 20.0f, 40.0f, false},
+};
+
+double Rms(const AudioClip& clip, int channel, std::size_t from, std::size_t to) {
+    double sum = 0.0;
+    for (std::size_t i = from; i < to; ++i) sum += double(clip.Sample(i, channel)) * clip.Sample(i, channel);
+    return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
+}
+
+class GameSoundsTest : public ::testing::Test {
+protected:
+    // Synthesis takes a while in a sanitizer build, so the suite registers the sounds once.
+    static void SetUpTestSuite() {
+        testing_support::LogCapture capture;
+        engine::AudioClips::Clear();
+        content::RegisterGameSounds();
+    }
+    static void TearDownTestSuite() { engine::AudioClips::Clear(); }
+};
+
+TEST_F(GameSoundsTest, EveryNamedSoundIsRegisteredWithItsShape) {
+    for (const Expected& sound : kSounds) {
+        SCOPED_TRACE(sound.name);
+        const auto clip = engine::AudioClips::Get(sound.name);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->Channels(), sound.channels);
+        EXPECT_GE(clip->Length(), sound.minSeconds);
+        EXPECT_LE(clip->Length(), sound.maxSeconds);
+        EXPECT_GE(clip->SampleRate(), 22050);
+    }
+    EXPECT_EQ(engine::AudioClips::Names().size(), std::size(kSounds)) << "no sound the data files do not know";
+}
+
+TEST_F(GameSoundsTest, SoundsAreAudibleWithoutClippingAndOneShotsStartAndEndOnSilence) {
+    for (const Expected& sound : kSounds) {
+        SCOPED_TRACE(sound.name);
+        const auto clip = engine::AudioClips::Get(sound.name);
+        ASSERT_NE(clip, nullptr);
+        for (int channel = 0; channel < clip->Channels(); ++channel) {
+            float peak = 0.0f;
+            for (std::size_t i = 0; i < clip->Frames(); ++i) peak = std::max(peak, std::fabs(clip->Sample(i, channel)));
+            EXPECT_GT(peak, 0.3f);
+            EXPECT_LE(peak, 1.0f);
+            EXPECT_GT(Rms(*clip, channel, 0, clip->Frames()), 0.02);
+            if (!sound.loop) {
+                EXPECT_LT(std::fabs(clip->Sample(0, channel)), 1e-3f) << "a click at the start";
+                EXPECT_LT(std::fabs(clip->Sample(clip->Frames() - 1, channel)), 1e-3f) << "a click at the end";
+            }
+        }
+    }
+}
+
+TEST_F(GameSoundsTest, LoopsJoinThemselvesWithoutAClickOrAGap) {
+    for (const Expected& sound : kSounds) {
+        if (!sound.loop) continue;
+        SCOPED_TRACE(sound.name);
+        const auto clip = engine::AudioClips::Get(sound.name);
+        ASSERT_NE(clip, nullptr);
+        const std::size_t frames = clip->Frames();
+        double stepSquares = 0.0;
+        for (std::size_t i = 1; i < frames; ++i) stepSquares += std::pow(clip->Sample(i) - clip->Sample(i - 1), 2.0);
+        const double typicalStep = std::sqrt(stepSquares / double(frames - 1));
+        EXPECT_LT(std::fabs(clip->Sample(0) - clip->Sample(frames - 1)), 4.0 * typicalStep)
+            << "the last sample does not run on into the first";
+
+        // Compare the mean of the 32 samples after a point with the 32 before it: at the seam (the end running
+        // back into the start) that step must look like anywhere else. Averaging keeps the hiss from hiding
+        // a jump in the tone, which is what one hears as a click once a second.
+        constexpr std::size_t kSpan = 32;
+        const auto at = [&](std::size_t i) { return double(clip->Sample(i % frames)); };
+        const auto step = [&](std::size_t i) {  // around frame i of the loop played twice
+            double before = 0.0, after = 0.0;
+            for (std::size_t k = 0; k < kSpan; ++k) {
+                before += at(i + frames - 1 - k);
+                after += at(i + k);
+            }
+            return (after - before) / kSpan;
+        };
+        double squares = 0.0;
+        for (std::size_t i = kSpan; i + kSpan < frames; ++i) squares += step(i) * step(i);
+        const double typical = std::sqrt(squares / double(frames - 2 * kSpan));
+        EXPECT_LT(std::fabs(step(0)), 3.0 * typical) << "a step in the tone where the loop joins";
+
+        const auto edge = static_cast<std::size_t>(clip->SampleRate() / 50);  // 20 ms either side of the seam
+        const double whole = Rms(*clip, 0, 0, frames);
+        EXPECT_GT(Rms(*clip, 0, 0, edge), 0.5 * whole) << "a dip in loudness where the loop starts";
+        EXPECT_GT(Rms(*clip, 0, frames - edge, frames), 0.5 * whole) << "a dip in loudness where the loop ends";
+    }
+}
+
+TEST_F(GameSoundsTest, MusicIsStereoAndEveryTrackIsItsOwn) {
+    std::vector<std::shared_ptr<const AudioClip>> tracks;
+    for (const char* name : {"music/1", "music/2", "music/3"}) tracks.push_back(engine::AudioClips::Get(name));
+    for (const auto& track : tracks) {
+        ASSERT_NE(track, nullptr);
+        double difference = 0.0;
+        for (std::size_t i = 0; i < track->Frames(); ++i) difference += std::fabs(track->Sample(i, 0) - track->Sample(i, 1));
+        EXPECT_GT(difference / double(track->Frames()), 1e-3) << track->Name() << ": left and right are the same";
+    }
+    EXPECT_NE(tracks[0]->Frames(), tracks[1]->Frames());
+    EXPECT_NE(tracks[1]->Frames(), tracks[2]->Frames());
+}
+
+TEST_F(GameSoundsTest, SynthesisGivesTheSameSamplesOnEveryRun) {
+    const std::vector<content::GameSound> again = content::SynthesizeGameSounds();
+    ASSERT_EQ(again.size(), std::size(kSounds));
+    for (const content::GameSound& sound : again) {
+        SCOPED_TRACE(sound.name);
+        const auto registered = engine::AudioClips::Get(sound.name);
+        ASSERT_NE(registered, nullptr);
+        ASSERT_NE(registered, sound.clip) << "a fresh synthesis, not the same object";
+        EXPECT_TRUE(std::ranges::equal(registered->FloatSamples(), sound.clip->FloatSamples()));
+        EXPECT_TRUE(std::ranges::equal(registered->Int16Samples(), sound.clip->Int16Samples()));
+        EXPECT_EQ(registered->Frames(), sound.clip->Frames());
+    }
+}
+
+}  // namespace
