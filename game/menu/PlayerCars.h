@@ -2,6 +2,7 @@
 // The car catalogue: every car the garage offers, in showroom order. The save stores indices into it and
 // keys ownership by the cars' names, so entries are only ever appended.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/JsonFields.h"
 #include "engine/core/Resources.h"
 #include "kits/vehicle/CarTemplate.h"
 
@@ -18,6 +20,12 @@ namespace game {
 
 /// Which wheel sets fit a car. Written by name ("Racing", "Offroad") in the catalogues.
 enum class CarType : std::int32_t { Racing = 0, Offroad = 1 };
+
+/// The catalogues' spellings of CarType; the car and wheel catalogues both read carType through it.
+inline constexpr std::array<engine::EnumName<CarType>, 2> kCarTypeNames{{
+    {"Racing", CarType::Racing},
+    {"Offroad", CarType::Offroad},
+}};
 
 std::optional<CarType> CarTypeFromName(std::string_view name);
 

@@ -1,84 +1,15 @@
 #include "kits/vehicle/CarTemplate.h"
 
 #include <algorithm>
-#include <cmath>
-#include <stdexcept>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+
+#include "engine/core/JsonFields.h"
 
 namespace vehicle {
 namespace {
 
-using nlohmann::json;
-
 constexpr float kGravity = 9.81f;  // (m/s²)
-
-[[noreturn]] void Fail(const std::string& what) { throw std::invalid_argument(what); }
-
-std::string Join(std::string_view path, std::string_view key) {
-    return path.empty() ? std::string(key) : fmt::format("{}.{}", path, key);
-}
-
-// nlohmann would quietly turn true into 1.0 and "3" into an error without the field's name; templates are
-// authored by hand, so every field is checked for its own JSON type and named when it is wrong.
-float AsFloat(const json& value, const std::string& where) {
-    if (!value.is_number()) Fail(where + " must be a number");
-    const auto result = static_cast<float>(value.get<double>());
-    if (!std::isfinite(result)) Fail(where + " is out of range");
-    return result;
-}
-
-const json* Find(const json& object, std::string_view key) {
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-void Read(const json& object, std::string_view path, std::string_view key, float& out) {
-    if (const json* value = Find(object, key)) out = AsFloat(*value, Join(path, key));
-}
-
-void Read(const json& object, std::string_view path, std::string_view key, bool& out) {
-    if (const json* value = Find(object, key)) {
-        if (!value->is_boolean()) Fail(Join(path, key) + " must be true or false");
-        out = value->get<bool>();
-    }
-}
-
-void Read(const json& object, std::string_view path, std::string_view key, std::string& out) {
-    if (const json* value = Find(object, key)) {
-        if (!value->is_string()) Fail(Join(path, key) + " must be a text");
-        out = value->get<std::string>();
-    }
-}
-
-template <glm::length_t N, glm::qualifier Q>
-void Read(const json& object, std::string_view path, std::string_view key, glm::vec<N, float, Q>& out) {
-    if (const json* value = Find(object, key)) {
-        const std::string where = Join(path, key);
-        if (!value->is_array() || value->size() != static_cast<std::size_t>(N))
-            Fail(fmt::format("{} must be an array of {} numbers", where, N));
-        for (glm::length_t i = 0; i < N; ++i) out[i] = AsFloat((*value)[static_cast<std::size_t>(i)], where);
-    }
-}
-
-void Read(const json& object, std::string_view path, std::string_view key, std::vector<float>& out) {
-    if (const json* value = Find(object, key)) {
-        const std::string where = Join(path, key);
-        if (!value->is_array()) Fail(where + " must be an array of numbers");
-        out.clear();
-        for (const json& item : *value) out.push_back(AsFloat(item, where));
-    }
-}
-
-// A nested object; an absent one reads as empty so its struct keeps every default.
-const json& Section(const json& object, std::string_view path, std::string_view key) {
-    static const json kEmpty = json::object();
-    const json* value = Find(object, key);
-    if (!value) return kEmpty;
-    if (!value->is_object()) Fail(Join(path, key) + " must be an object");
-    return *value;
-}
 
 bool Positive(engine::Vec3 v) { return v.x > 0.0f && v.y > 0.0f && v.z > 0.0f; }
 bool Within(float value, float low, float high) { return value >= low && value <= high; }
@@ -185,64 +116,64 @@ std::string CarTemplate::FirstProblem() const {
     return {};
 }
 
-std::shared_ptr<CarTemplate> CarTemplate::FromJson(const json& data) {
+std::shared_ptr<CarTemplate> CarTemplate::FromJson(const nlohmann::json& data) {
     auto car = std::make_shared<CarTemplate>();
-    Read(data, "", "name", car->name);
+    // Templates are authored by hand, so every field is checked for its own JSON type and named when wrong.
+    const engine::JsonFields fields(data);
+    fields.Read("name", car->name);
 
-    const auto& chassis = Section(data, "", "chassis");
-    Read(chassis, "chassis", "halfExtents", car->chassis.halfExtents);
-    Read(chassis, "chassis", "mass", car->chassis.mass);
-    Read(chassis, "chassis", "centreOfMassOffset", car->chassis.centreOfMassOffset);
+    const auto chassis = fields.Object("chassis");
+    chassis.Read("halfExtents", car->chassis.halfExtents);
+    chassis.Read("mass", car->chassis.mass);
+    chassis.Read("centreOfMassOffset", car->chassis.centreOfMassOffset);
 
-    const auto& powertrain = Section(data, "", "powertrain");
-    Read(powertrain, "powertrain", "maxTorque", car->powertrain.maxTorque);
-    Read(powertrain, "powertrain", "idleRpm", car->powertrain.idleRpm);
-    Read(powertrain, "powertrain", "maxRpm", car->powertrain.maxRpm);
-    Read(powertrain, "powertrain", "gearRatios", car->powertrain.gearRatios);
-    Read(powertrain, "powertrain", "reverseRatio", car->powertrain.reverseRatio);
-    Read(powertrain, "powertrain", "finalDrive", car->powertrain.finalDrive);
+    const auto powertrain = fields.Object("powertrain");
+    powertrain.Read("maxTorque", car->powertrain.maxTorque);
+    powertrain.Read("idleRpm", car->powertrain.idleRpm);
+    powertrain.Read("maxRpm", car->powertrain.maxRpm);
+    powertrain.Read("gearRatios", car->powertrain.gearRatios);
+    powertrain.Read("reverseRatio", car->powertrain.reverseRatio);
+    powertrain.Read("finalDrive", car->powertrain.finalDrive);
 
-    Read(data, "", "topSpeed", car->topSpeed);
-    Read(data, "", "tractionAssistance", car->tractionAssistance);
-    Read(data, "", "brakeTorque", car->brakeTorque);
-    Read(data, "", "handbrakeTorque", car->handbrakeTorque);
-    Read(data, "", "maxSteerAngle", car->maxSteerAngle);
-    Read(data, "", "driftSlipAngle", car->driftSlipAngle);
+    fields.Read("topSpeed", car->topSpeed);
+    fields.Read("tractionAssistance", car->tractionAssistance);
+    fields.Read("brakeTorque", car->brakeTorque);
+    fields.Read("handbrakeTorque", car->handbrakeTorque);
+    fields.Read("maxSteerAngle", car->maxSteerAngle);
+    fields.Read("driftSlipAngle", car->driftSlipAngle);
 
-    const auto& suspension = Section(data, "", "suspension");
-    Read(suspension, "suspension", "restLength", car->suspension.restLength);
-    Read(suspension, "suspension", "stiffness", car->suspension.stiffness);
-    Read(suspension, "suspension", "compressionDamping", car->suspension.compressionDamping);
-    Read(suspension, "suspension", "reboundDamping", car->suspension.reboundDamping);
-    Read(suspension, "suspension", "travel", car->suspension.travel);
+    const auto suspension = fields.Object("suspension");
+    suspension.Read("restLength", car->suspension.restLength);
+    suspension.Read("stiffness", car->suspension.stiffness);
+    suspension.Read("compressionDamping", car->suspension.compressionDamping);
+    suspension.Read("reboundDamping", car->suspension.reboundDamping);
+    suspension.Read("travel", car->suspension.travel);
 
-    const auto& tyres = Section(data, "", "tyres");
-    Read(tyres, "tyres", "frontFriction", car->tyres.frontFriction);
-    Read(tyres, "tyres", "rearFriction", car->tyres.rearFriction);
-    Read(tyres, "tyres", "rollInfluence", car->tyres.rollInfluence);
+    const auto tyres = fields.Object("tyres");
+    tyres.Read("frontFriction", car->tyres.frontFriction);
+    tyres.Read("rearFriction", car->tyres.rearFriction);
+    tyres.Read("rollInfluence", car->tyres.rollInfluence);
 
-    Read(data, "", "wheelRadius", car->wheelRadius);
-    Read(data, "", "wheelWidth", car->wheelWidth);
-    if (const auto* wheels = Find(data, "wheels")) {
-        if (!wheels->is_array()) Fail("wheels must be an array");
-        car->wheels.clear();
-        for (std::size_t i = 0; i < wheels->size(); ++i) {
-            const std::string path = fmt::format("wheels[{}]", i);
-            const auto& item = (*wheels)[i];
-            if (!item.is_object()) Fail(path + " must be an object");
-            WheelSettings wheel;
-            Read(item, path, "position", wheel.position);
-            Read(item, path, "driven", wheel.driven);
-            Read(item, path, "steered", wheel.steered);
-            Read(item, path, "handbrake", wheel.handbrake);
-            car->wheels.push_back(wheel);
-        }
+    fields.Read("wheelRadius", car->wheelRadius);
+    fields.Read("wheelWidth", car->wheelWidth);
+    // A listed layout replaces the default one whole: flags left out of a wheel are off, not inherited.
+    std::vector<WheelSettings> wheels;
+    const bool listed = fields.ForEachObject("wheels", [&](const engine::JsonFields& item) {
+        WheelSettings wheel;
+        item.Read("position", wheel.position);
+        item.Read("driven", wheel.driven);
+        item.Read("steered", wheel.steered);
+        item.Read("handbrake", wheel.handbrake);
+        wheels.push_back(wheel);
+    });
+    if (listed) car->wheels = std::move(wheels);
+
+    fields.Object("bodyPaint").Read("baseColor", car->bodyPaint.baseColor);
+
+    if (const std::string problem = car->FirstProblem(); !problem.empty()) {
+        const std::string named = car->name.empty() ? std::string("without a name") : car->name;
+        throw engine::JsonFieldError("car template " + named + ": " + problem);
     }
-
-    Read(Section(data, "", "bodyPaint"), "bodyPaint", "baseColor", car->bodyPaint.baseColor);
-
-    if (const std::string problem = car->FirstProblem(); !problem.empty())
-        Fail("car template " + (car->name.empty() ? std::string("without a name") : car->name) + ": " + problem);
     return car;
 }
 

@@ -1,13 +1,10 @@
 #include "engine/core/Resources.h"
 
-#include <fstream>
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/ResourceFixture.h"
 
 namespace {
 
@@ -21,23 +18,7 @@ struct Greeting : engine::Asset {
     }
 };
 
-class ResourcesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previousRoot = engine::Resources::Root();
-        engine::Resources::SetRoot(dir.Path());
-        engine::Resources::UnloadAll();
-    }
-    void TearDown() override {
-        engine::Resources::UnloadAll();
-        engine::Resources::SetRoot(previousRoot);
-    }
-    void Write(const std::string& name, const std::string& text) { std::ofstream(dir / (name + ".json")) << text; }
-
-    testing_support::TempDir dir;
-    testing_support::LogCapture log;
-    std::filesystem::path previousRoot;
-};
+class ResourcesTest : public testing_support::ResourceFixture {};
 
 TEST_F(ResourcesTest, CachedAssetLoadsOnceAndAgainAfterUnload) {
     Write("Hello", R"({"type": "Greeting", "text": "hi"})");

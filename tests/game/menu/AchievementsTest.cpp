@@ -1,39 +1,16 @@
 #include "game/menu/Achievements.h"
 
-#include <fstream>
-
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/ResourceFixture.h"
 
 namespace {
 
 using game::Achievement;
 using game::Achievements;
 
-class AchievementsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previousRoot = engine::Resources::Root();
-        engine::Resources::SetRoot(dir.Path());
-        engine::Resources::UnloadAll();
-    }
-    void TearDown() override {
-        engine::Resources::UnloadAll();
-        engine::Resources::SetRoot(previousRoot);
-    }
-    std::shared_ptr<const Achievements> LoadFresh(const std::string& text) {
-        engine::Resources::UnloadAll();
-        std::ofstream(dir / "Achievements.json") << text;
-        return engine::Resources::Load<Achievements>("Achievements");
-    }
-
-    testing_support::TempDir dir;
-    testing_support::LogCapture log;
-    std::filesystem::path previousRoot;
-};
+class AchievementsTest : public testing_support::AssetFixture<Achievements> {};
 
 TEST_F(AchievementsTest, NewRecordShowsTheFivePlaceholderTexts) {
     const Achievement fresh;

@@ -1,8 +1,6 @@
 // The static Instance of every catalogue asset: loaded once while it lives, nothing (and a retry) when the
 // resource of its name is something else.
 
-#include <fstream>
-
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
@@ -10,30 +8,16 @@
 #include "game/menu/PlayerCars.h"
 #include "game/menu/SelectableWheels.h"
 #include "game/race/Settings.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/ResourceFixture.h"
 
 namespace {
 
 template <class T>
-class CatalogueInstanceTest : public ::testing::Test {
+class CatalogueInstanceTest : public testing_support::ResourceFixture {
 protected:
-    void SetUp() override {
-        previousRoot = engine::Resources::Root();
-        engine::Resources::SetRoot(CS_TEST_RESOURCES);
-        engine::Resources::UnloadAll();
-    }
-    void TearDown() override {
-        engine::Resources::UnloadAll();
-        engine::Resources::SetRoot(previousRoot);
-    }
+    CatalogueInstanceTest() : ResourceFixture(CS_TEST_RESOURCES) {}
     // Asset names and type names of the catalogues are the same words.
     static std::string Name() { return std::string(T::kAssetType); }
-    void Write(const std::string& text) { std::ofstream(dir / (Name() + ".json")) << text; }
-
-    testing_support::TempDir dir;
-    testing_support::LogCapture log;
-    std::filesystem::path previousRoot;
 };
 
 using Catalogues = ::testing::Types<game::PlayerCars, game::SelectableWheels, game::Achievements, game::Settings>;
@@ -52,14 +36,14 @@ TYPED_TEST(CatalogueInstanceTest, TwoAccessesInARowLoadOnce) {
 TYPED_TEST(CatalogueInstanceTest, ResourceOfAnotherKindYieldsNothingAndIsRetried) {
     engine::Resources::SetRoot(this->dir.Path());
     // A sound car template under the catalogue's name: a real asset, just not this one.
-    this->Write(R"({"type": "CarTemplate", "name": "Imposter"})");
+    this->Write(this->Name(), R"({"type": "CarTemplate", "name": "Imposter"})");
     const int before = engine::Resources::DiskReads();
     EXPECT_EQ(TypeParam::Instance(), nullptr);
     EXPECT_EQ(TypeParam::Instance(), nullptr);
     EXPECT_EQ(engine::Resources::DiskReads() - before, 2);
     EXPECT_FALSE(engine::Log::Messages(engine::LogLevel::Warning).empty());
 
-    this->Write(R"({"type": ")" + this->Name() + R"("})");
+    this->Write(this->Name(), R"({"type": ")" + this->Name() + R"("})");
     const auto fixed = TypeParam::Instance();
     ASSERT_NE(fixed, nullptr);
     EXPECT_EQ(TypeParam::Instance(), fixed);

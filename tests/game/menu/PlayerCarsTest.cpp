@@ -1,42 +1,17 @@
 #include "game/menu/PlayerCars.h"
 
-#include <fstream>
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/ResourceFixture.h"
 
 namespace {
 
 using game::CarType;
 using game::PlayerCars;
 
-class PlayerCarsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previousRoot = engine::Resources::Root();
-        engine::Resources::SetRoot(dir.Path());
-        engine::Resources::UnloadAll();
-        std::filesystem::create_directories(dir / "cars");
-    }
-    void TearDown() override {
-        engine::Resources::UnloadAll();
-        engine::Resources::SetRoot(previousRoot);
-    }
-    void Write(const std::string& name, const std::string& text) { std::ofstream(dir / (name + ".json")) << text; }
-    std::shared_ptr<const PlayerCars> LoadFresh(const std::string& text) {
-        engine::Resources::UnloadAll();
-        Write("PlayerCars", text);
-        return engine::Resources::Load<PlayerCars>("PlayerCars");
-    }
-
-    testing_support::TempDir dir;
-    testing_support::LogCapture log;
-    std::filesystem::path previousRoot;
-};
+class PlayerCarsTest : public testing_support::AssetFixture<PlayerCars> {};
 
 TEST_F(PlayerCarsTest, EntriesKeepTheirOrderAndLeftOutFieldsAreZero) {
     const auto catalogue = LoadFresh(R"({"type": "PlayerCars", "playerCars": [
@@ -82,11 +57,9 @@ TEST_F(PlayerCarsTest, WronglyTypedFieldsFailTheWholeCatalogue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entries);
-        engine::Log::ClearMemory();
-        EXPECT_EQ(LoadFresh(std::string(R"({"type": "PlayerCars", "playerCars": )") + c.entries + "}"), nullptr);
-        const auto warnings = engine::Log::Messages(engine::LogLevel::Warning);
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+        const std::string warning =
+            RefusalWarning(std::string(R"({"type": "PlayerCars", "playerCars": )") + c.entries + "}");
+        EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
     }
 }
 

@@ -1,41 +1,16 @@
 #include "game/menu/SelectableWheels.h"
 
-#include <fstream>
-
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/ResourceFixture.h"
 
 namespace {
 
 using game::CarType;
 using game::SelectableWheels;
 
-class SelectableWheelsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previousRoot = engine::Resources::Root();
-        engine::Resources::SetRoot(dir.Path());
-        engine::Resources::UnloadAll();
-        std::filesystem::create_directories(dir / "wheels");
-    }
-    void TearDown() override {
-        engine::Resources::UnloadAll();
-        engine::Resources::SetRoot(previousRoot);
-    }
-    void Write(const std::string& name, const std::string& text) { std::ofstream(dir / (name + ".json")) << text; }
-    std::shared_ptr<const SelectableWheels> LoadFresh(const std::string& text) {
-        engine::Resources::UnloadAll();
-        Write("SelectableWheels", text);
-        return engine::Resources::Load<SelectableWheels>("SelectableWheels");
-    }
-
-    testing_support::TempDir dir;
-    testing_support::LogCapture log;
-    std::filesystem::path previousRoot;
-};
+class SelectableWheelsTest : public testing_support::AssetFixture<SelectableWheels> {};
 
 TEST_F(SelectableWheelsTest, EntriesKeepTheirOrderAndReachTheirModels) {
     Write("wheels/Spin", R"({"type": "WheelModel", "name": "Spin", "radius": 0.4, "rim": {"rimRadius": 0.25}})");
@@ -78,11 +53,9 @@ TEST_F(SelectableWheelsTest, WronglyTypedFieldsFailTheWholeCatalogue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entries);
-        engine::Log::ClearMemory();
-        EXPECT_EQ(LoadFresh(std::string(R"({"type": "SelectableWheels", "wheels": )") + c.entries + "}"), nullptr);
-        const auto warnings = engine::Log::Messages(engine::LogLevel::Warning);
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+        const std::string warning =
+            RefusalWarning(std::string(R"({"type": "SelectableWheels", "wheels": )") + c.entries + "}");
+        EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
     }
 }
 

@@ -12,28 +12,19 @@
 #include "game/menu/PlayerCars.h"
 #include "game/menu/SelectableWheels.h"
 #include "game/race/Settings.h"
-#include "tests/support/LogCapture.h"
+#include "tests/support/ResourceFixture.h"
 
 namespace {
 
 using game::CarType;
 
-class ShippedResourcesTest : public ::testing::Test {
+class ShippedResourcesTest : public testing_support::ResourceFixture {
 protected:
-    void SetUp() override {
-        previousRoot = engine::Resources::Root();
-        engine::Resources::SetRoot(CS_TEST_RESOURCES);
-        engine::Resources::UnloadAll();
-    }
+    ShippedResourcesTest() : ResourceFixture(CS_TEST_RESOURCES) {}
     void TearDown() override {
         // Every shipped file must load without a single warning.
         EXPECT_EQ(engine::Log::Messages(engine::LogLevel::Warning), std::vector<std::string>{});
-        engine::Resources::UnloadAll();
-        engine::Resources::SetRoot(previousRoot);
     }
-
-    testing_support::LogCapture log;
-    std::filesystem::path previousRoot;
 };
 
 // Speed at the rev limiter in top gear. (km/h)

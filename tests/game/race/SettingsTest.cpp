@@ -1,38 +1,15 @@
 #include "game/race/Settings.h"
 
-#include <fstream>
-
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/ResourceFixture.h"
 
 namespace {
 
 using game::Settings;
 
-class SettingsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previousRoot = engine::Resources::Root();
-        engine::Resources::SetRoot(dir.Path());
-        engine::Resources::UnloadAll();
-    }
-    void TearDown() override {
-        engine::Resources::UnloadAll();
-        engine::Resources::SetRoot(previousRoot);
-    }
-    std::shared_ptr<const Settings> LoadFresh(const std::string& text) {
-        engine::Resources::UnloadAll();
-        std::ofstream(dir / "Settings.json") << text;
-        return engine::Resources::Load<Settings>("Settings");
-    }
-
-    testing_support::TempDir dir;
-    testing_support::LogCapture log;
-    std::filesystem::path previousRoot;
-};
+class SettingsTest : public testing_support::AssetFixture<Settings> {};
 
 TEST_F(SettingsTest, LeftOutFieldsKeepTheClassDefaults) {
     const auto settings = LoadFresh(R"({"type": "Settings"})");
@@ -90,12 +67,9 @@ TEST_F(SettingsTest, WrongTypesAndUnusableValuesFailToLoad) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);
-        engine::Log::ClearMemory();
-        EXPECT_EQ(LoadFresh(std::string(R"({"type": "Settings", )") + c.fields + "}"), nullptr);
-        const auto warnings = engine::Log::Messages(engine::LogLevel::Warning);
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_NE(warnings[0].find("Resource Settings is malformed: "), std::string::npos) << warnings[0];
-        EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+        const std::string warning = RefusalWarning(std::string(R"({"type": "Settings", )") + c.fields + "}");
+        EXPECT_NE(warning.find("Resource Settings is malformed: "), std::string::npos) << warning;
+        EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
     }
 }
 

@@ -1,14 +1,12 @@
 #include "kits/vehicle/CarTemplate.h"
 
-#include <fstream>
 #include <functional>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/ResourceFixture.h"
 
 namespace {
 
@@ -39,31 +37,10 @@ json GoodTemplate() {
     })");
 }
 
-class CarTemplateTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previousRoot = engine::Resources::Root();
-        engine::Resources::SetRoot(dir.Path());
-        engine::Resources::UnloadAll();
-        std::filesystem::create_directories(dir / "cars");
-    }
-    void TearDown() override {
-        engine::Resources::UnloadAll();
-        engine::Resources::SetRoot(previousRoot);
-    }
-    std::shared_ptr<const CarTemplate> LoadFresh(const std::string& name, const json& content) {
-        engine::Resources::UnloadAll();
-        std::ofstream(dir / (name + ".json")) << content.dump(2);
-        return engine::Resources::Load<CarTemplate>(name);
-    }
-
-    testing_support::TempDir dir;
-    testing_support::LogCapture log;
-    std::filesystem::path previousRoot;
-};
+class CarTemplateTest : public testing_support::AssetFixture<CarTemplate> {};
 
 TEST_F(CarTemplateTest, ReadsEverySection) {
-    const auto car = LoadFresh("cars/Testbed", GoodTemplate());
+    const auto car = LoadFresh("cars/Testbed", GoodTemplate().dump(2));
     ASSERT_NE(car, nullptr) << testing::PrintToString(engine::Log::Messages());
     EXPECT_EQ(car->name, "Testbed");
     EXPECT_EQ(car->chassis.halfExtents, engine::Vec3(0.9f, 0.45f, 2.1f));
@@ -92,7 +69,7 @@ TEST_F(CarTemplateTest, ReadsEverySection) {
 }
 
 TEST_F(CarTemplateTest, LeftOutFieldsKeepSoundDefaults) {
-    const auto car = LoadFresh("cars/Plain", json{{"type", "CarTemplate"}, {"name", "Plain"}});
+    const auto car = LoadFresh("cars/Plain", json{{"type", "CarTemplate"}, {"name", "Plain"}}.dump(2));
     ASSERT_NE(car, nullptr) << testing::PrintToString(engine::Log::Messages());
     const CarTemplate defaults;
     EXPECT_FLOAT_EQ(car->chassis.mass, defaults.chassis.mass);
@@ -159,14 +136,11 @@ TEST_F(CarTemplateTest, UnsoundTemplatesFailToLoadWithAWarning) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        engine::Log::ClearMemory();
         json content = GoodTemplate();
         c.edit(content);
-        EXPECT_EQ(LoadFresh("cars/Bad", content), nullptr);
-        const auto warnings = engine::Log::Messages(engine::LogLevel::Warning);
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_NE(warnings[0].find("cars/Bad"), std::string::npos) << warnings[0];
-        EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+        const std::string warning = RefusalWarning("cars/Bad", content.dump(2));
+        EXPECT_NE(warning.find("cars/Bad"), std::string::npos) << warning;
+        EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
     }
 }
 

@@ -1,14 +1,12 @@
 #include "kits/vehicle/WheelModel.h"
 
-#include <fstream>
 #include <functional>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/ResourceFixture.h"
 
 namespace {
 
@@ -22,27 +20,11 @@ json GoodModel() {
     })");
 }
 
-class WheelModelTest : public ::testing::Test {
+class WheelModelTest : public testing_support::AssetFixture<WheelModel> {
 protected:
-    void SetUp() override {
-        previousRoot = engine::Resources::Root();
-        engine::Resources::SetRoot(dir.Path());
-        engine::Resources::UnloadAll();
-        std::filesystem::create_directories(dir / "wheels");
-    }
-    void TearDown() override {
-        engine::Resources::UnloadAll();
-        engine::Resources::SetRoot(previousRoot);
-    }
     std::shared_ptr<const WheelModel> LoadFresh(const json& content) {
-        engine::Resources::UnloadAll();
-        std::ofstream(dir / "wheels/Test.json") << content.dump(2);
-        return engine::Resources::Load<WheelModel>("wheels/Test");
+        return AssetFixture::LoadFresh("wheels/Test", content.dump(2));
     }
-
-    testing_support::TempDir dir;
-    testing_support::LogCapture log;
-    std::filesystem::path previousRoot;
 };
 
 TEST_F(WheelModelTest, ReadsSizeAndRim) {
@@ -83,14 +65,11 @@ TEST_F(WheelModelTest, UnsoundModelsFailToLoadWithAWarning) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        engine::Log::ClearMemory();
         json content = GoodModel();
         c.edit(content);
-        EXPECT_EQ(LoadFresh(content), nullptr);
-        const auto warnings = engine::Log::Messages(engine::LogLevel::Warning);
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_NE(warnings[0].find("wheels/Test"), std::string::npos) << warnings[0];
-        EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+        const std::string warning = RefusalWarning("wheels/Test", content.dump(2));
+        EXPECT_NE(warning.find("wheels/Test"), std::string::npos) << warning;
+        EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
     }
 }
 
