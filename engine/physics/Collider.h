@@ -27,8 +27,13 @@ public:
     /// The rigid body this collider belongs to, or nullptr for static scenery.
     RigidBody* AttachedBody() const;
 
-    /// Builds the Bullet shape in the object's local frame, scaled by the object's world scale.
+    /// Builds the Bullet shape around `center` (the world places it there), scaled by the object's world scale;
+    /// nullptr when the fields describe no usable shape.
     virtual std::unique_ptr<btCollisionShape> BuildShape(Vec3 worldScale) const = 0;
+
+    /// Call after changing the size fields of an enabled collider; its shape is rebuilt before the next step.
+    /// (Centre, trigger flag and scale changes are noticed without it; friction and restitution are read live.)
+    void ShapeChanged();
 
 protected:
     void OnEnable() override;

@@ -13,6 +13,7 @@ class btDiscreteDynamicsWorld;
 namespace engine {
 
 class Collider;
+class RigidBody;
 class Runtime;
 
 struct RaycastHit {
@@ -40,10 +41,22 @@ public:
     /// The nearest non-trigger collider on the segment, optionally only on the layers in layerMask (bit per layer).
     std::optional<RaycastHit> Raycast(Vec3 from, Vec3 to, unsigned layerMask = ~0u) const;
 
-    /// The Bullet world, for kits that add their own actions (the raycast vehicle).
+    /// The Bullet world, for kits that add their own actions (the raycast vehicle). The user pointer and user
+    /// index of the objects this world creates are its own; rays with the default filter miss trigger volumes.
     btDiscreteDynamicsWorld& Native();
 
+    /// Builds the bodies and colliders added, removed or changed since the last step now; every step and every
+    /// Raycast does this first, so only kits that read Bullet objects in between need it.
+    void Synchronize();
+
 private:
+    friend class RigidBody;
+    friend class Collider;
+    void Add(RigidBody& body);
+    void Remove(RigidBody& body);
+    void Add(Collider& collider);
+    void Remove(Collider& collider);
+
     struct State;
     std::unique_ptr<State> state;
     Runtime& runtime;

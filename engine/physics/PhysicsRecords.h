@@ -1,0 +1,100 @@
+#pragma once
+// Private to engine/physics: the bookkeeping the physics world keeps on each rigid body and collider, and the
+// conversions between the engine's vectors and Bullet's.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/core/Math.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
+
+namespace engine {
+
+class PhysicsWorld;
+
+inline btVector3 ToBullet(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 FromBullet(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBullet(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat FromBullet(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+inline btTransform ToBullet(Vec3 position, Quat rotation) { return btTransform(ToBullet(rotation), ToBullet(position)); }
+
+/// What the user index of a Bullet object we created says its user pointer is.
+enum PhysicsObjectKind : int {
+    kKindBody = 0x43530001,      ///< user pointer is the RigidBody; the shape is its compound
+    kKindCollider = 0x43530002,  ///< user pointer is the Collider: static scenery or a trigger volume
+};
+
+struct RigidBody::State {
+    PhysicsWorld* world = nullptr;  // the world it is registered with while enabled
+    std::uint64_t serial = 0;       // registration order
+
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCompoundShape> compound;
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;  // the compound's children, owned here
+    std::vector<Collider*> children;                        // per child index; nullptr once that collider left
+    bool dirty = true;                                      // the compound must be rebuilt before the next step
+    bool built = false;                                     // the compound was built since it joined the world
+
+    // The settings as last given to Bullet, to notice changes made by code.
+    float appliedMass = -1.0f;
+    bool appliedKinematic = false;
+    bool appliedUseGravity = true;
+    Vec3 appliedGravity{0.0f};
+    float appliedLinearDamping = -1.0f;
+    float appliedAngularDamping = -1.0f;
+    Vec3 appliedCenterOfMass{0.0f};
+    Vec3 builtScale{1.0f};
+
+    // The object's world pose as the world last saw it; a difference means code moved it.
+    Vec3 lastPosition{0.0f};
+    Quat lastRotation = IdentityRotation();
+    btTransform lastWritten = btTransform::getIdentity();  // body pose last written back to the object
+
+    // Velocities at the start of the step, which contact reports use (after the step the solver has removed
+    // the approach speed of a new contact).
+    btVector3 stepLinear{0, 0, 0};
+    btVector3 stepAngular{0, 0, 0};
+    btVector3 stepCenter{0, 0, 0};
+
+    Vec3 acceleration{0.0f};         // (m/s²) added this step
+    Vec3 angularAcceleration{0.0f};  // (rad/s²) added this step
+
+    // Kept while the body is not in a world (none exists, or it is disabled).
+    Vec3 linearVelocity{0.0f};
+    Vec3 angularVelocity{0.0f};
+    bool sleeping = false;
+    bool warnedMass = false;
+};
+
+struct Collider::State {
+    enum class Role {
+        None,     // registered, not built yet
+        Child,    // a child of `body`'s compound
+        Static,   // its own static btRigidBody
+        Trigger,  // its own btCollisionObject without contact response
+    };
+
+    PhysicsWorld* world = nullptr;
+    std::uint64_t serial = 0;  // registration order; orders pairs and their reports
+    Role role = Role::None;
+
+    RigidBody* body = nullptr;          // Role::Child: the body whose compound holds it; Trigger: the body it rides on
+    int childIndex = -1;                // Role::Child: index in the compound, -1 when its shape could not be built
+    std::unique_ptr<btCollisionObject> object;  // Static and Trigger
+    std::unique_ptr<btCollisionShape> shape;    // Static and Trigger (children's shapes belong to the body)
+
+    bool builtTrigger = false;
+    bool shapeChanged = false;  // ShapeChanged() was called
+    Vec3 builtScale{1.0f};
+    Vec3 builtCenter{0.0f};
+    btTransform childTransform = btTransform::getIdentity();  // Role::Child: pose in the body frame
+    Vec3 lastPosition{0.0f};                                   // Static and Trigger: object pose last applied
+    Quat lastRotation = IdentityRotation();
+    bool warned = false;
+};
+
+}  // namespace engine

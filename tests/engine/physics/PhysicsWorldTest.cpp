@@ -1,0 +1,245 @@
+// Stepping, pose write-back, teleporting, building bodies from colliders, raycasts and determinism.
+
+#include <gtest/gtest.h>
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/physics/PhysicsWorld.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PhysicsFixture.h"
+
+using namespace engine;
+using testing_support::PhysicsFixture;
+
+namespace {
+
+class PhysicsWorldTest : public PhysicsFixture {
+protected:
+    testing_support::LogCapture log;
+};
+
+TEST_F(PhysicsWorldTest, BoxFallsOntoGroundAndComesToRestOnIt) {
+    Ground();
+    SceneObject& box = Box("Box", {0.0f, 3.0f, 0.0f});
+    RigidBody& body = *box.FindComponent<RigidBody>();
+    StepSeconds(0.5);
+    EXPECT_LT(box.Position().y, 2.0f) << "it falls";
+    StepSeconds(3.0);
+    EXPECT_NEAR(box.Position().y, 0.5f, 0.02f);
+    EXPECT_NEAR(box.Position().x, 0.0f, 1e-3f);
+    EXPECT_LT(glm::length(body.LinearVelocity()), 0.05f);
+    EXPECT_TRUE(body.IsSleeping());
+}
+
+TEST_F(PhysicsWorldTest, NativeBodyExistsOnceEnabled) {
+    SceneObject& box = Box("Box", {0.0f, 3.0f, 0.0f});
+    RigidBody& body = *box.FindComponent<RigidBody>();
+    EXPECT_EQ(body.Native(), nullptr);
+    StepFrames(1);
+    ASSERT_NE(body.Native(), nullptr);
+    EXPECT_EQ(PhysicsWorld::Current(), &physics);
+}
+
+TEST_F(PhysicsWorldTest, ObjectMovedByCodeTeleportsItsBody) {
+    Ground();
+    SceneObject& box = Box("Box", {0.0f, 0.5f, 0.0f});
+    StepSeconds(0.5);
+    box.SetPosition({10.0f, 0.5f, 4.0f});
+    StepFrames(1);
+    EXPECT_NEAR(box.Position().x, 10.0f, 0.01f);
+    EXPECT_NEAR(box.Position().z, 4.0f, 0.01f);
+    const btVector3 native = box.FindComponent<RigidBody>()->Native()->getWorldTransform().getOrigin();
+    EXPECT_NEAR(native.x(), box.Position().x, 1e-5f);
+    StepSeconds(1.0);
+    EXPECT_NEAR(box.Position().x, 10.0f, 0.01f) << "it stays where it was put";
+    EXPECT_NEAR(box.Position().y, 0.5f, 0.02f);
+}
+
+TEST_F(PhysicsWorldTest, TeleportKeepsVelocity) {
+    physics.gravity = Vec3(0.0f);
+    SceneObject& box = Box("Box", {0.0f, 0.0f, 0.0f});
+    StepFrames(1);
+    RigidBody& body = *box.FindComponent<RigidBody>();
+    body.SetLinearVelocity({3.0f, 0.0f, 0.0f});
+    body.Teleport({0.0f, 5.0f, 0.0f}, IdentityRotation());
+    EXPECT_NEAR(box.Position().y, 5.0f, 1e-5f);
+    StepSeconds(1.0);
+    EXPECT_NEAR(box.Position().x, 3.0f, 0.01f);
+    EXPECT_NEAR(box.Position().y, 5.0f, 1e-4f);
+}
+
+TEST_F(PhysicsWorldTest, PoseIsWrittenBackAndChildrenFollow) {
+    physics.gravity = Vec3(0.0f);
+    SceneObject& box = Box("Box", {0.0f, 2.0f, 0.0f});
+    SceneObject& marker = box.CreateChild("Marker");
+    marker.SetLocalPosition({0.0f, 0.0f, 1.0f});
+    StepFrames(1);
+    RigidBody& body = *box.FindComponent<RigidBody>();
+    body.angularDamping = 0.0f;
+    body.SetLinearVelocity({1.0f, 0.0f, 0.0f});
+    body.SetAngularVelocity({0.0f, 1.0f, 0.0f});  // a turn to the right
+    StepSeconds(1.0);
+
+    const btTransform native = body.Native()->getWorldTransform();
+    EXPECT_NEAR(box.Position().x, native.getOrigin().x(), 1e-5f);
+    EXPECT_NEAR(box.Position().x, 1.0f, 0.02f);
+    const Vec3 forward = box.Forward();
+    EXPECT_NEAR(forward.x, std::sin(1.0f), 0.02f) << "the nose swung towards +X";
+    EXPECT_NEAR(forward.z, std::cos(1.0f), 0.02f);
+    const Vec3 expectedMarker = box.Position() + forward;
+    EXPECT_NEAR(glm::length(marker.Position() - expectedMarker), 0.0f, 1e-4f);
+}
+
+TEST_F(PhysicsWorldTest, CollidersOnChildObjectsJoinTheBodyWithTheirOffsets) {
+    Ground();
+    SceneObject& car = TwoPartCar("Car", {0.0f, 3.0f, 0.0f});
+    StepSeconds(3.0);
+    // Both boxes (1.2 m tall) rest on the ground; a body built from one of them alone would tip over.
+    EXPECT_NEAR(car.Position().y, 0.6f, 0.02f);
+    EXPECT_NEAR(glm::dot(car.Up(), kUp), 1.0f, 1e-3f);
+    ASSERT_NE(car.FindComponent<RigidBody>()->Native(), nullptr);
+    const auto* compound = car.FindComponent<RigidBody>()->Native()->getCollisionShape();
+    ASSERT_TRUE(compound->isCompound());
+    EXPECT_EQ(static_cast<const btCompoundShape*>(compound)->getNumChildShapes(), 2);
+}
+
+TEST_F(PhysicsWorldTest, CollidersAddedAndRemovedAtRuntimeReshapeTheBody) {
+    Ground();
+    SceneObject& box = Box("Box", {0.0f, 5.0f, 0.0f});
+    StepFrames(1);
+    // A second collider below the first: the body lands on it.
+    auto& leg = box.AddComponent<BoxCollider>();
+    leg.size = {1.0f, 1.0f, 1.0f};
+    leg.center = {0.0f, -1.0f, 0.0f};
+    StepSeconds(3.0);
+    EXPECT_NEAR(box.Position().y, 1.5f, 0.03f);
+    runtime.DestroyNow(leg);
+    StepSeconds(2.0);
+    EXPECT_NEAR(box.Position().y, 0.5f, 0.03f);
+}
+
+TEST_F(PhysicsWorldTest, ScaledObjectsScaleTheirShapes) {
+    Ground();
+    SceneObject& box = Box("Box", {0.0f, 3.0f, 0.0f});
+    box.SetLocalScale({1.0f, 2.0f, 1.0f});
+    StepSeconds(3.0);
+    EXPECT_NEAR(box.Position().y, 1.0f, 0.02f);
+}
+
+// Destroying a body and its colliders in either order, and the world before everything, leaves no Bullet object
+// behind that points at a dead component (the sanitizer build watches this).
+TEST_F(PhysicsWorldTest, ComponentsCanBeDestroyedInAnyOrder) {
+    Ground();
+    SceneObject& a = Box("A", {0.0f, 0.5f, 0.0f});
+    SceneObject& b = Box("B", {3.0f, 0.5f, 0.0f});
+    SceneObject& c = TwoPartCar("C", {6.0f, 0.6f, 0.0f});
+    StepSeconds(0.5);
+    runtime.DestroyNow(*a.FindComponent<RigidBody>());  // body first: its collider becomes scenery
+    StepFrames(2);
+    runtime.DestroyNow(*a.FindComponent<BoxCollider>());
+    runtime.DestroyNow(*b.FindComponent<BoxCollider>());  // collider first
+    StepFrames(2);
+    runtime.DestroyNow(*b.FindComponent<RigidBody>());
+    c.Child(0).SetActive(false);
+    StepFrames(2);
+    runtime.DestroyNow(c);
+    StepFrames(2);
+    EXPECT_EQ(physics.Native().getNumCollisionObjects(), 1) << "only the ground is left";
+}
+
+TEST_F(PhysicsWorldTest, DisabledBodyLeavesItsCollidersAsScenery) {
+    Ground();
+    SceneObject& box = Box("Box", {0.0f, 3.0f, 0.0f});
+    StepFrames(1);
+    box.FindComponent<RigidBody>()->SetEnabled(false);
+    const float held = box.Position().y;
+    StepSeconds(1.0);
+    EXPECT_FLOAT_EQ(box.Position().y, held);
+    box.FindComponent<RigidBody>()->SetEnabled(true);
+    StepSeconds(2.0);
+    EXPECT_NEAR(box.Position().y, 0.5f, 0.02f);
+}
+
+TEST_F(PhysicsWorldTest, RaycastHonoursTheLayerMaskAndIgnoresTriggers) {
+    Ground();
+    SceneObject& prop = StaticBox("Prop", {0.0f, 1.0f, 0.0f}, Vec3(1.0f));
+    prop.SetLayer(Layers::Index("Prop"));
+    Trigger("Zone", {0.0f, 3.0f, 0.0f}, Vec3(2.0f));
+    SceneObject& box = Box("Box", {5.0f, 0.5f, 0.0f});
+    StepFrames(1);
+    const unsigned road = 1u << Layers::Index("Road");
+    const unsigned props = 1u << Layers::Index("Prop");
+
+    const auto any = physics.Raycast({0.0f, 10.0f, 0.0f}, {0.0f, -10.0f, 0.0f});
+    ASSERT_TRUE(any);
+    EXPECT_EQ(&any->collider->Object(), &prop);
+    EXPECT_NEAR(any->point.y, 1.5f, 1e-3f);
+    EXPECT_NEAR(any->distance, 8.5f, 1e-3f);
+    EXPECT_NEAR(any->normal.y, 1.0f, 1e-4f);
+
+    const auto roadOnly = physics.Raycast({0.0f, 10.0f, 0.0f}, {0.0f, -10.0f, 0.0f}, road);
+    ASSERT_TRUE(roadOnly);
+    EXPECT_EQ(roadOnly->collider->Object().Name(), "Ground");
+    EXPECT_NEAR(roadOnly->point.y, 0.0f, 1e-3f);
+
+    EXPECT_FALSE(physics.Raycast({0.0f, 10.0f, 0.0f}, {0.0f, 2.0f, 0.0f}, ~0u)) << "the trigger is not hit";
+    EXPECT_FALSE(physics.Raycast({0.0f, 10.0f, 0.0f}, {0.0f, -10.0f, 0.0f}, 0u));
+
+    const auto body = physics.Raycast({5.0f, 10.0f, 0.0f}, {5.0f, -10.0f, 0.0f}, ~road & ~props);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(&body->collider->Object(), &box);
+}
+
+// --- Determinism ------------------------------------------------------------------------------------------
+
+std::uint64_t HashPoses(const std::vector<SceneObject*>& objects) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const SceneObject* object : objects) {
+        const Vec3 p = object->Position();
+        const Quat q = object->Rotation();
+        for (float value : {p.x, p.y, p.z, q.w, q.x, q.y, q.z}) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            hash = (hash ^ bits) * 1099511628211ull;
+        }
+    }
+    return hash;
+}
+
+std::pair<std::uint64_t, std::uint64_t> RunStack() {
+    Runtime runtime;
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    {
+        PhysicsWorld physics(runtime);
+        Scene& scene = runtime.ActiveScene();
+        testing_support::AddGround(scene);
+        std::vector<SceneObject*> boxes;
+        for (int level = 0; level < 4; ++level)
+            for (int column = 0; column < 4 - level; ++column) {
+                // Slightly off-centre so the stack shifts and topples a little: a chaotic case.
+                const Vec3 at{column * 1.05f + level * 0.5f + 0.01f * level, 0.5f + level * 1.02f, 0.03f * column};
+                boxes.push_back(&testing_support::AddBox(scene, "Box", at, Vec3(1.0f), 1.0f + column));
+            }
+        boxes.push_back(&testing_support::AddBox(scene, "Thrown", {-6.0f, 1.0f, 0.2f}));
+        runtime.Step(1.0f / 60.0f);
+        boxes.back()->FindComponent<RigidBody>()->SetLinearVelocity({12.0f, 2.0f, 0.0f});
+        start = HashPoses(boxes);
+        for (int i = 0; i < 600; ++i) runtime.Step(1.0f / 60.0f);
+        end = HashPoses(boxes);
+    }
+    return {start, end};
+}
+
+TEST(PhysicsDeterminism, SameSceneGivesTheSamePosesBitForBit) {
+    testing_support::LogCapture log;
+    const auto first = RunStack();
+    const auto second = RunStack();
+    EXPECT_NE(first.first, first.second) << "the scene moved";
+    EXPECT_EQ(first.second, second.second);
+}
+
+}  // namespace
