@@ -29,7 +29,8 @@ public:
     float dopplerLevel = 1.0f;   ///< 0 no Doppler shift, 1 physical, up to 5
     /// 0: non-positional, heard at the listener. 1: at the object, fading with distance (inverse distance,
     /// clamped between min and max distance). Between: the sound is placed that fraction of the way from the
-    /// listener to the object, so panning, distance fading and Doppler all grow with the blend.
+    /// listener to the object, so panning, distance fading and Doppler all grow with the blend. Stereo clips
+    /// (the music) are neither panned nor faded by distance: OpenAL plays them straight to the speakers.
     float spatialBlend = 0.0f;
     bool loop = false;
     bool playOnCreate = true;         ///< plays when the component is enabled, unless it already plays
