@@ -8,6 +8,11 @@
 
 #include "content/sound/GameSounds.h"
 #include "engine/audio/AudioClips.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/SceneObject.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -143,6 +148,42 @@ TEST_F(GameSoundsTest, SynthesisGivesTheSameSamplesOnEveryRun) {
         EXPECT_TRUE(std::ranges::equal(registered->Int16Samples(), sound.clip->Int16Samples()));
         EXPECT_EQ(registered->Frames(), sound.clip->Frames());
     }
+}
+
+TEST_F(GameSoundsTest, AnEffectAndATrackPlayThroughOpenAlSoft) {
+    testing_support::LogCapture capture;
+    engine::Runtime runtime;
+    engine::AudioSystem audio({.output = engine::AudioOutput::Loopback});
+    ASSERT_NE(audio.Device(), nullptr);
+    runtime.AddSystem(audio);
+    engine::AudioListener::SetPaused(false);
+    runtime.ActiveScene().CreateObject("camera").AddComponent<engine::AudioListener>();
+    const auto rate = static_cast<std::size_t>(audio.Device()->SampleRate());
+    const auto energy = [&](std::size_t from, std::size_t to) {
+        const std::vector<float>& out = audio.Rendered();
+        double sum = 0.0;
+        for (std::size_t i = from * 2; i < std::min(to * 2, out.size()); ++i) sum += double(out[i]) * out[i];
+        return sum / double(to - from);
+    };
+
+    // A mono float effect at 44.1 kHz, resampled by the library to the device's rate.
+    auto& crash = runtime.ActiveScene().CreateObject("crash").AddComponent<engine::AudioSource>();
+    crash.clip = engine::AudioClips::Get("crash/1");
+    ASSERT_NE(crash.clip, nullptr);
+    const int frames = static_cast<int>(crash.clip->Length() * 60.0f) + 2;
+    for (int frame = 0; frame < frames; ++frame) runtime.Step(1.0f / 60.0f);
+    EXPECT_FALSE(crash.IsPlaying());
+    EXPECT_GT(energy(0, rate / 5), 1e-3) << "the impact";
+    engine::DestroyNow(crash.Object());
+    audio.ClearRendered();
+
+    // A stereo 16-bit track: a long buffer in the other sample format.
+    auto& music = runtime.ActiveScene().CreateObject("music").AddComponent<engine::AudioSource>();
+    music.clip = engine::AudioClips::Get("music/1");
+    for (int frame = 0; frame < 300; ++frame) runtime.Step(1.0f / 60.0f);
+    ASSERT_NE(music.AlSource(), 0u);
+    EXPECT_TRUE(music.IsPlaying());
+    EXPECT_GT(energy(rate * 2, rate * 5), 1e-3) << "the intro's chords";
 }
 
 }  // namespace
