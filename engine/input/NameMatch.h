@@ -1,0 +1,16 @@
+#pragma once
+// Case-insensitive comparison of the ASCII names in input data files ("Escape", "escape").
+
+#include <cctype>
+#include <string_view>
+
+namespace engine {
+
+inline bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+}  // namespace engine
