@@ -1,0 +1,497 @@
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/audio/AudioListener.h"
+#include "engine/core/KeyframeAnimation.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/prefs/MemoryPreferenceBackend.h"
+#include "engine/prefs/PreferenceBackend.h"
+#include "game/profile/KestrowAPI.h"
+#include "game/profile/PreferenceStoreX.h"
+#include "game/race/WaypointManager.h"
+#include "game/race/Waypoint.h"
+#include "kits/vehicle/PlayerCamera.h"
+#include "kits/vehicle/RunRecorder.h"
+#include "kits/vehicle/VehicleSpawner.h"
+#include "tests/game/race/support/RaceFixture.h"
+
+namespace {
+
+using engine::PreferenceStore;
+using engine::Vec3;
+using game::GameplayManager;
+using game::PlayerManager;
+using game::PreferenceStoreX;
+using testing_support::RaceFixture;
+
+struct Finish {
+    float playerScore, playerCoins, target1, target2, target3, best1, best2, best3;
+};
+
+class GameplayManagerTest : public RaceFixture {
+protected:
+    GameplayManagerTest() {
+        finishedConnection = GameplayManager::OnRaceFinished.Connect(
+            [this](float score, float coins, float t1, float t2, float t3, float b1, float b2, float b3) {
+                finishes.push_back({score, coins, t1, t2, t3, b1, b2, b3});
+            });
+        spawnedConnection = GameplayManager::OnPlayerSpawned.Connect([this](PlayerManager& p) { spawned.push_back(&p); });
+        startedConnection = GameplayManager::OnRaceStarted.Connect([this] { startFrames.push_back(engine::Time::FrameCount()); });
+        pausedConnection = GameplayManager::OnRacePaused.Connect([this](bool state) { pauses.push_back(state); });
+    }
+
+    /// The track's race controller with one start place, and the camera and recorder a track scene has.
+    GameplayManager& Track(float countDown = 0.0f) {
+        engine::SceneObject& start = Create("Start 0");
+        start.SetPosition({10.0f, 0.5f, -4.0f});
+        start.SetRotation(glm::angleAxis(glm::radians(90.0f), engine::kUp));
+        camera = &Create("Main Camera").AddComponent<vehicle::PlayerCamera>();
+        camera->Object().SetPosition({0.0f, 3.0f, -8.0f});
+        recorder = &Create("Recorder").AddComponent<vehicle::RunRecorder>();
+        auto& race = Create("Race").AddComponent<GameplayManager>();
+        race.countDown = countDown;
+        race.spawnPoint.emplace_back(&start);
+        return race;
+    }
+
+    /// Steps until the race runs (the countdown is 0 unless a test says otherwise).
+    GameplayManager& StartedTrack() {
+        GameplayManager& race = Track();
+        StepFrames(2);
+        EXPECT_TRUE(race.raceStarted);
+        return race;
+    }
+
+    PlayerManager& Scoring() {
+        EXPECT_EQ(spawned.size(), 1u);
+        return *spawned.at(0);
+    }
+
+    /// Points of the run as the finish will find them; the timer stays full so no frame banks them first.
+    void SetRun(float banked, float combo, int coins) {
+        PlayerManager& p = Scoring();
+        p.totalDriftPoints = banked;
+        p.currentDriftPoints = combo;
+        p.currentCoins = coins;
+        p.driftingTime = 4.5f;
+    }
+
+    std::vector<Finish> finishes;
+    std::vector<PlayerManager*> spawned;
+    std::vector<std::int64_t> startFrames;
+    std::vector<bool> pauses;
+    vehicle::PlayerCamera* camera = nullptr;
+    vehicle::RunRecorder* recorder = nullptr;
+
+private:
+    engine::Connection finishedConnection, spawnedConnection, startedConnection, pausedConnection;
+};
+
+TEST_F(GameplayManagerTest, CreationEndsACarriedOverPauseAndTakesTheDefaultLimit) {
+    engine::Time::SetScale(0.0f);
+    engine::AudioListener::SetPaused(true);
+    PreferenceStore::SetFloat("MasterVolume", 0.4f);
+    GameplayManager& race = Track();
+    race.speedLimit = 55.0f;
+    race.targetTime = 80.0f;
+    StepFrames(1);
+    EXPECT_EQ(engine::Time::Scale(), 1.0f);
+    EXPECT_FALSE(engine::AudioListener::Paused());
+    EXPECT_FLOAT_EQ(race.defSpeedLimit, 55.0f);
+    EXPECT_FLOAT_EQ(race.timer, 80.0f);
+    EXPECT_FLOAT_EQ(engine::AudioListener::Volume(), 0.4f);
+    EXPECT_EQ(GameplayManager::Instance(), &race);
+}
+
+TEST_F(GameplayManagerTest, OfflineSpawnPutsTheCatalogueCarOnStartPlaceZeroUntilTheStart) {
+    GameplayManager& race = Track();
+    race.isNight = true;
+    StepFrames(1);  // before the first frame: spawn, then the race waits for the next frame
+
+    ASSERT_EQ(spawned.size(), 1u);
+    vehicle::VehicleController* car = race.currentPlayerCar.Get();
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(&spawned[0]->Object(), &car->Object());
+    EXPECT_EQ(car->Object().Name(), "TestCar");
+    EXPECT_LT(glm::distance(car->Object().Position(), Vec3(10.0f, 0.5f, -4.0f)), 1e-5f);
+    EXPECT_GT(std::fabs(glm::dot(car->Object().Rotation(), race.spawnPoint[0]->Rotation())), 0.9999f);
+    EXPECT_TRUE(car->lowBeamHeadlightsOn);
+    EXPECT_FALSE(car->canControl);
+    EXPECT_FALSE(car->engineRunning);
+    EXPECT_FALSE(race.raceStarted);
+    EXPECT_TRUE(engine::Log::Contains("Spawning player"));
+    EXPECT_TRUE(engine::Log::Contains("Race Started"));
+
+    StepFrames(1);
+    EXPECT_TRUE(race.raceStarted);
+    EXPECT_TRUE(car->canControl);
+    EXPECT_TRUE(car->engineRunning);
+    EXPECT_EQ(vehicle::VehicleSpawner::PlayerVehicle(), car);
+    EXPECT_EQ(recorder->Mode(), vehicle::RecorderMode::Record);
+    EXPECT_EQ(startFrames.size(), 1u);
+}
+
+TEST_F(GameplayManagerTest, FinishStoresTotalHistoryBestScoreAndPaysTheCoins) {
+    PreferenceStore::SetInt("TotalPoints", 10000);
+    PreferenceStoreX::SetIntArray("BestScores", std::vector<std::int32_t>{3000, 5000});
+    std::vector<int> coinChanges;
+    engine::Connection coinsConnection = game::KestrowAPI::OnPlayerCoinsChanged.Connect([&](int c) { coinChanges.push_back(c); });
+    GameplayManager& race = StartedTrack();
+    SetRun(4000.0f, 350.0f, 400);
+
+    race.FinishRace();
+
+    EXPECT_EQ(PreferenceStore::GetInt("TotalPoints"), 14350);
+    EXPECT_EQ(PreferenceStore::GetInt("Currency"), 435);
+    EXPECT_EQ(coinChanges, (std::vector<int>{435}));
+    EXPECT_EQ(PreferenceStoreX::GetIntArray("BestScores"), (std::vector<std::int32_t>{3000, 5000, 4350}));
+    EXPECT_EQ(PreferenceStore::GetInt("BestScore"), 5000);
+    ASSERT_EQ(finishes.size(), 1u);
+    const Finish& f = finishes[0];
+    EXPECT_EQ(std::vector<float>({f.playerScore, f.playerCoins, f.target1, f.target2, f.target3, f.best1, f.best2, f.best3}),
+              std::vector<float>({4350, 435, 2500, 5000, 10000, 5000, 4350, 3000}));
+
+    PlayerManager& p = Scoring();
+    EXPECT_FALSE(p.canScore);
+    EXPECT_EQ(p.currentDriftPoints, 0.0f);
+    EXPECT_FALSE(race.currentPlayerCar->canControl);
+    EXPECT_FALSE(race.raceStarted);
+    EXPECT_EQ(camera->mode, vehicle::CameraMode::Fixed);
+    EXPECT_EQ(recorder->Mode(), vehicle::RecorderMode::Idle);
+    EXPECT_TRUE(engine::Log::Contains("Race Completed"));
+    // What the save file itself holds, not only what reads show.
+    EXPECT_EQ(std::get<std::int32_t>(prefs.contents->entries.at("Currency")), 435);
+}
+
+struct RoundingCase {
+    const char* what;
+    float banked;
+    float combo;
+    int coins;
+    std::vector<std::int32_t> history;  ///< stored before the race
+    int totalAfter;                      ///< "TotalPoints", stored 1000 before
+    std::int32_t historyEntry;          ///< appended to "BestScores"
+    int paid;
+    float eventScore, eventCoins;
+    float best1, best2, best3;
+};
+
+const RoundingCase kRoundingCases[] = {
+    {"a score of 1234.2 enters the history rounded up and the total rounded", 1234.2f, 0, 0, {}, 2234, 1235, 0,
+     1234.2f, 0, 1235, 0, 0},
+    {"15.7 coins earned pay 15; the event carries 15.7", 0, 37, 12, {}, 1037, 37, 15, 37, 15.7f, 37, 0, 0},
+    {"a half point rounds the total to even, down", 2.5f, 0, 0, {}, 1002, 3, 0, 2.5f, 0, 3, 0, 0},
+    {"and up", 3.5f, 0, 0, {}, 1004, 4, 0, 3.5f, 0, 4, 0, 0},
+    {"one earlier race fills two slots", 100, 0, 3, {7000}, 1100, 100, 3, 100, 3, 7000, 100, 0},
+    {"the three highest of many, in order", 6000, 0, 0, {100, 9000, 50, 8000}, 7000, 6000, 0, 6000, 0, 9000, 8000, 6000},
+    {"a scoreless race still counts", 0, 0, 0, {}, 1000, 0, 0, 0, 0, 0, 0, 0},
+};
+
+TEST_F(GameplayManagerTest, FinishRoundsEachValueItsOwnWay) {
+    for (const RoundingCase& c : kRoundingCases) {
+        SCOPED_TRACE(c.what);
+        finishes.clear();
+        spawned.clear();
+        LoadTrack();
+        ClearSave();
+        PreferenceStore::SetInt("TotalPoints", 1000);
+        if (!c.history.empty()) PreferenceStoreX::SetIntArray("BestScores", c.history);
+        GameplayManager& race = StartedTrack();
+        SetRun(c.banked, c.combo, c.coins);
+        race.FinishRace();
+
+        EXPECT_EQ(PreferenceStore::GetInt("TotalPoints"), c.totalAfter);
+        EXPECT_EQ(PreferenceStore::GetInt("Currency"), c.paid);
+        std::vector<std::int32_t> history = c.history;
+        history.push_back(c.historyEntry);
+        EXPECT_EQ(PreferenceStoreX::GetIntArray("BestScores"), history);
+        EXPECT_EQ(PreferenceStore::GetInt("BestScore"), static_cast<int>(c.best1));
+        ASSERT_EQ(finishes.size(), 1u);
+        EXPECT_FLOAT_EQ(finishes[0].playerScore, c.eventScore);
+        EXPECT_FLOAT_EQ(finishes[0].playerCoins, c.eventCoins);
+        EXPECT_EQ(finishes[0].best1, c.best1);
+        EXPECT_EQ(finishes[0].best2, c.best2);
+        EXPECT_EQ(finishes[0].best3, c.best3);
+    }
+}
+
+/// The save file's stand-in with a disk that fills up just when the batch commits.
+class CommitRefusingBackend final : public engine::PreferenceBackend {
+public:
+    explicit CommitRefusingBackend(std::shared_ptr<engine::MemoryPreferenceBackend::Contents> contents) : inner(contents) {}
+    bool refuseCommit = false;
+
+    std::vector<std::pair<std::string, engine::PreferenceValue>> LoadAll() override { return inner.LoadAll(); }
+    bool Write(std::string_view key, const engine::PreferenceValue& value) override { return inner.Write(key, value); }
+    bool Begin() override { return inner.Begin(); }
+    bool Commit() override {
+        if (!refuseCommit) return inner.Commit();
+        inner.Rollback();
+        return false;
+    }
+    void Rollback() override { inner.Rollback(); }
+    std::string LastError() const override { return refuseCommit ? "disk full" : inner.LastError(); }
+    std::string Where() const override { return "memory"; }
+
+private:
+    engine::MemoryPreferenceBackend inner;
+};
+
+TEST_F(GameplayManagerTest, AFinishTheSaveRefusesStoresNoneOfItsValues) {
+    for (const bool failAtCommit : {true, false}) {
+        SCOPED_TRACE(failAtCommit ? "the commit is refused" : "a write after the coins is refused");
+        finishes.clear();
+        spawned.clear();
+        LoadTrack();
+        ClearSave();
+        auto backend = std::make_unique<CommitRefusingBackend>(prefs.contents);
+        CommitRefusingBackend* save = backend.get();
+        PreferenceStore::UseBackend(std::move(backend));
+        PreferenceStore::SetInt("TotalPoints", 10000);
+        PreferenceStore::SetInt("Currency", 50);
+        PreferenceStoreX::SetIntArray("BestScores", std::vector<std::int32_t>{3000});
+        PreferenceStore::SetInt("BestScore", 3000);
+        const auto before = prefs.contents->entries;
+
+        save->refuseCommit = failAtCommit;
+        engine::Connection fillDisk = game::KestrowAPI::OnPlayerCoinsChanged.Connect([&](int) {
+            if (!failAtCommit) prefs.contents->refuseWrites = true;
+        });
+        GameplayManager& race = StartedTrack();
+        SetRun(4000.0f, 0.0f, 400);
+        engine::Log::ClearMemory();
+        race.FinishRace();
+
+        EXPECT_EQ(prefs.contents->entries, before);  // the file: all or nothing
+        EXPECT_EQ(PreferenceStore::GetInt("TotalPoints"), 10000);  // and reads agree with it
+        EXPECT_EQ(PreferenceStore::GetInt("Currency"), 50);
+        EXPECT_EQ(PreferenceStoreX::GetIntArray("BestScores"), (std::vector<std::int32_t>{3000}));
+        EXPECT_EQ(PreferenceStore::GetInt("BestScore"), 3000);
+        EXPECT_TRUE(engine::Log::Contains("The race results could not be saved; none of them were stored"));
+        ASSERT_EQ(finishes.size(), 1u);  // the results screen still shows the race
+        EXPECT_EQ(finishes[0].playerScore, 4000.0f);
+        prefs.contents->refuseWrites = false;
+    }
+}
+
+TEST_F(GameplayManagerTest, TheClockFinishesTheRaceWhenItRunsOut) {
+    GameplayManager& race = Track();
+    race.targetTime = 2.0f;
+    StepFrames(2);
+    ASSERT_TRUE(race.raceStarted);
+    StepFrames(119);
+    EXPECT_TRUE(finishes.empty());
+    EXPECT_GT(race.timer, 0.0f);
+    StepFrames(2);
+    EXPECT_EQ(finishes.size(), 1u);
+    EXPECT_FALSE(race.raceStarted);
+    StepSeconds(3.0);
+    EXPECT_EQ(finishes.size(), 1u);
+}
+
+TEST_F(GameplayManagerTest, ARaceFinishesOnceWhicheverOfLapAndClockComesSecond) {
+    for (const bool lapFirst : {true, false}) {
+        SCOPED_TRACE(lapFirst ? "lap, then clock" : "clock, then lap");
+        finishes.clear();
+        spawned.clear();
+        LoadTrack();
+        ClearSave();
+        GameplayManager& race = Track();
+        race.targetTime = 5.0f;
+        engine::SceneObject& lap = Create("Lap");
+        auto& laps = lap.AddComponent<game::WaypointManager>();
+        auto& checkpoint = lap.CreateChild("Checkpoint").AddComponent<game::Waypoint>();
+        auto& finishLine = lap.CreateChild("Start/finish").AddComponent<game::Waypoint>();
+        laps.startFinishWaypoint = &finishLine;
+        StepFrames(2);
+        SetRun(800.0f, 0.0f, 80);
+
+        if (lapFirst) {
+            laps.WaypointPassed(checkpoint);
+            laps.WaypointPassed(finishLine);
+            StepSeconds(6.0);  // the clock would have run out by now
+        } else {
+            StepSeconds(6.0);
+            race.FinishRace();  // the car rolls over the line after the finish
+        }
+        EXPECT_EQ(finishes.size(), 1u);
+        EXPECT_EQ(PreferenceStore::GetInt("Currency"), 80);
+        EXPECT_EQ(PreferenceStore::GetInt("TotalPoints"), 800);
+        EXPECT_EQ(PreferenceStoreX::GetIntArray("BestScores"), (std::vector<std::int32_t>{800}));
+        const auto lines = engine::Log::Messages();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Race Completed"), 1);
+        engine::Log::ClearMemory();
+    }
+}
+
+TEST_F(GameplayManagerTest, PauseTogglesTimeScaleAndAudioAndHoldsTheClock) {
+    GameplayManager& race = StartedTrack();
+    race.Pause();
+    EXPECT_EQ(engine::Time::Scale(), 0.0f);
+    EXPECT_TRUE(engine::AudioListener::Paused());
+    const float held = race.timer;
+    StepFrames(30);
+    EXPECT_EQ(race.timer, held);
+
+    race.Pause();
+    EXPECT_EQ(engine::Time::Scale(), 1.0f);
+    EXPECT_FALSE(engine::AudioListener::Paused());
+    EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+    StepFrames(30);
+    EXPECT_NEAR(race.timer, held - 0.5f, 1e-3f);
+    const auto lines = engine::Log::Messages();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Paused"), 2);
+}
+
+TEST_F(GameplayManagerTest, PauseKeysWorkOnlyWhileTheRaceRuns) {
+    bool keyDown = false;
+    game::RaceHooks::pauseKeyDown = [&] { return keyDown; };
+    GameplayManager& race = Track(1.0f);
+    keyDown = true;
+    StepFrames(30);  // countdown
+    EXPECT_TRUE(pauses.empty());
+    keyDown = false;
+    StepFrames(40);
+    ASSERT_TRUE(race.raceStarted);
+
+    keyDown = true;
+    StepFrames(1);
+    keyDown = false;
+    EXPECT_EQ(pauses, (std::vector<bool>{true}));
+    keyDown = true;
+    StepFrames(1);  // the clock is held, but the keys still work to unpause
+    keyDown = false;
+    EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+
+    race.FinishRace();
+    keyDown = true;
+    StepFrames(5);
+    EXPECT_EQ(pauses.size(), 2u);
+    EXPECT_EQ(engine::Time::Scale(), 1.0f);
+}
+
+TEST_F(GameplayManagerTest, TheCameraRidesTheIntroRigForTheScenesCountdownEvenWhenSkipped) {
+    struct Case {
+        const char* what;
+        bool skipIntro;
+        int raceStarts;       ///< frame of OnRaceStarted; frame 1 spawns the car
+        int cameraReleased;   ///< first frame the camera is off the rig: after the scene's 2 s either way
+        int animationStops;   ///< 3 s after the start
+    } cases[] = {
+        {"the 2 s countdown runs", false, 121, 121, 301},
+        {"skipped: the race starts one frame after the spawn", true, 2, 121, 182},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startFrames.clear();
+        LoadTrack();
+        ClearSave();
+        PreferenceStoreX::SetBool("SkipIntro", c.skipIntro);
+        GameplayManager& race = Track(2.0f);
+        engine::SceneObject& rigRoot = Create("Intro rig");
+        auto& flight = rigRoot.AddComponent<engine::KeyframeAnimation>();
+        flight.keys = {{0.0f, Vec3(0.0f), engine::IdentityRotation()}, {10.0f, Vec3(100.0f, 0.0f, 0.0f), engine::IdentityRotation()}};
+        engine::SceneObject& mount = rigRoot.CreateChild("Camera mount");
+        mount.SetLocalPosition({0.0f, 20.0f, -30.0f});
+        race.introCamera = &mount;
+
+        std::optional<int> started, released, stopped;
+        Vec3 mountWhenReleased{0.0f};
+        for (int frame = 1; frame <= 320; ++frame) {
+            StepFrames(1);
+            if (frame == 1) {
+                EXPECT_EQ(camera->Object().Parent(), &mount);
+                EXPECT_EQ(camera->Object().LocalPosition(), Vec3(0.0f));
+            }
+            if (!started && race.raceStarted) started = frame;
+            if (!released && camera->Object().Parent() != &mount) {
+                released = frame;
+                mountWhenReleased = mount.Position();
+            }
+            if (!stopped && !flight.Enabled()) stopped = frame;
+        }
+        EXPECT_EQ(started, c.raceStarts);
+        EXPECT_EQ(startFrames.size(), 1u);
+        EXPECT_EQ(released, c.cameraReleased);
+        EXPECT_EQ(camera->Object().Parent(), nullptr);
+        // It stays where the rig had carried it, while the rig flew on until its animation stopped.
+        EXPECT_LT(glm::distance(camera->Object().Position(), mountWhenReleased), 1e-3f);
+        EXPECT_GT(mount.Position().x, mountWhenReleased.x + 1.0f);
+        EXPECT_EQ(stopped, c.animationStops);
+    }
+}
+
+TEST_F(GameplayManagerTest, ReplayShowsThePanelAndPlaysTheRecordingWithChangingCameras) {
+    int panelSwitches = 0;
+    game::RaceHooks::showReplayPanel = [&] { ++panelSwitches; };
+    GameplayManager& race = StartedTrack();
+    race.FinishRace();
+    race.Replay();
+    EXPECT_EQ(panelSwitches, 1);
+    EXPECT_TRUE(camera->autoChangeCamera);
+    EXPECT_GE(camera->autoChangeTimer, 0.0f);
+    EXPECT_LE(camera->autoChangeTimer, 10.0f);
+    EXPECT_EQ(recorder->Mode(), vehicle::RecorderMode::Replay);
+    EXPECT_TRUE(engine::Log::Contains("Replaying"));
+}
+
+TEST_F(GameplayManagerTest, WithoutRecordingNothingIsRecordedAndReplayOnlyLogs) {
+    int panelSwitches = 0;
+    game::RaceHooks::showReplayPanel = [&] { ++panelSwitches; };
+    GameplayManager& race = Track();
+    race.record = false;
+    StepFrames(2);
+    EXPECT_EQ(recorder->Mode(), vehicle::RecorderMode::Idle);
+    race.FinishRace();
+    race.Replay();
+    EXPECT_EQ(panelSwitches, 0);
+    EXPECT_FALSE(camera->autoChangeCamera);
+    EXPECT_EQ(recorder->Mode(), vehicle::RecorderMode::Idle);
+    EXPECT_TRUE(engine::Log::Contains("Replaying"));
+}
+
+TEST_F(GameplayManagerTest, RestartReloadsTheTrackAndQuitGoesToSceneZero) {
+    int interstitials = 0;
+    game::RaceHooks::showInterstitial = [&] { ++interstitials; };
+    RegisterScene(0, "Loading");
+    LoadTrack([](engine::Scene& scene) { scene.CreateObject("Race").AddComponent<GameplayManager>(); });
+    StepFrames(2);
+    GameplayManager* first = GameplayManager::Instance();
+    ASSERT_NE(first, nullptr);
+    const engine::Handle<GameplayManager> firstRace(first);
+    first->Pause();
+    ASSERT_EQ(engine::Time::Scale(), 0.0f);
+
+    first->Restart();
+    EXPECT_EQ(interstitials, 1);
+    StepFrames(1);
+    GameplayManager* second = GameplayManager::Instance();
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(firstRace.Alive());  // a new scene with a new race controller
+    EXPECT_EQ(runtime.ActiveScene().BuildIndex(), kTrackIndex);
+    EXPECT_EQ(engine::Time::Scale(), 1.0f);  // the new race ends the carried-over pause
+    EXPECT_TRUE(engine::Log::Contains("Restarting"));
+
+    second->Quit();
+    StepFrames(1);
+    EXPECT_EQ(runtime.ActiveScene().BuildIndex(), 0);
+    EXPECT_TRUE(engine::Log::Contains("Quitting"));
+}
+
+TEST_F(GameplayManagerTest, ModeOutsideZeroAndOneSpawnsNoCar) {
+    PreferenceStore::SetInt("SelectedMode", 3);
+    GameplayManager& race = Track();
+    StepFrames(3);
+    EXPECT_TRUE(spawned.empty());
+    EXPECT_FALSE(race.currentPlayerCar);
+    EXPECT_FALSE(engine::Log::Messages(engine::LogLevel::Warning).empty());
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Layers.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
+#include "game/race/NoDriftZone.h"
+#include "tests/game/race/support/RaceFixture.h"
+
+namespace {
+
+using engine::Vec3;
+using testing_support::RaceFixture;
+
+constexpr float kQuarter = 0.25f;
+
+class PlayerManagerTest : public RaceFixture {
+protected:
+    int CrashEmitters() {
+        int count = 0;
+        for (const engine::SceneObject* object : runtime.ActiveScene().Objects())
+            if (object->Name() == "Crashed SFX") ++count;
+        return count;
+    }
+};
+
+// The car drives along +Z with its up axis on world +Y unless a case rolls it.
+struct CrashCase {
+    const char* what;
+    Vec3 velocity;      ///< (m/s) of the car relative to what it hit
+    Vec3 normal;        ///< first contact's normal
+    float combo;        ///< running combo when it happens
+    bool wiped;
+    bool sound = false;
+    bool fortune = false;  ///< achievement 9
+    const char* layer = "Default";
+    float rollDegrees = 0.0f;  ///< about the car's forward axis; -90 puts its up axis on world +X
+    bool noContacts = false;
+};
+
+const CrashCase kCrashCases[] = {
+    {"a head-on hit at 10 m/s wipes the combo with one crash sound", {0, 0, 10}, {0, 0, -1}, 500, true, true},
+    {"an impact exactly at the threshold counts", {0, 0, 5}, {0, 0, -1}, 500, true, true},
+    {"an impact just below the threshold is ignored", {0, 0, 4.99f}, {0, 0, -1}, 500, false},
+    {"the road layer is ignored", {0, 0, 20}, {0, 0, -1}, 500, false, false, false, "Road"},
+    {"the prop layer is ignored", {0, 0, 20}, {0, 0, -1}, 500, false, false, false, "Prop"},
+    {"sliding along a wall counts only the 3 m/s into it", {10, 0, 3}, {0, 0, -1}, 500, false},
+    {"sliding with 6 m/s into the wall is a crash", {10, 0, 6}, {0, 0, -1}, 500, true, true},
+    {"a ground contact scales to nothing", {0, -20, 0}, {0, 1, 0}, 500, false},
+    {"a half-upward normal scales the velocity and counts its normal part (4.1 m/s)",
+     {0, 0, 20}, glm::normalize(Vec3(0, 1, -1)), 500, false},
+    {"the same normal at 30 m/s counts 6.2 m/s", {0, 0, 30}, glm::normalize(Vec3(0, 1, -1)), 500, true, true},
+    {"on its side the car's up is world X: a hit from below is a crash",
+     {0, -20, 0}, {0, 1, 0}, 500, true, true, false, "Default", -90},
+    {"on its side a contact along its up axis is not", {-20, 0, 0}, {1, 0, 0}, 500, false, false, false, "Default", -90},
+    {"10 points are wiped silently", {0, 0, 10}, {0, 0, -1}, 10, true, false},
+    {"10.5 points play the sound", {0, 0, 10}, {0, 0, -1}, 10.5f, true, true},
+    {"an empty combo is wiped silently", {0, 0, 10}, {0, 0, -1}, 0, true, false},
+    {"a crash holding 500000 unlocks its achievement", {0, 0, 10}, {0, 0, -1}, 500000, true, true, true},
+    {"499999 does not", {0, 0, 10}, {0, 0, -1}, 499999, true, true, false},
+    {"a report without contact points is ignored", {0, 0, 30}, {0, 0, -1}, 500, false, false, false, "Default",
+     0, true},
+};
+
+TEST_F(PlayerManagerTest, CrashesWipeTheComboOnlyPastTheFilters) {
+    for (const CrashCase& c : kCrashCases) {
+        SCOPED_TRACE(c.what);
+        LoadTrack();
+        ClearSave();
+        IdleRace();
+        Car car = ScriptedCar();
+        car.object->SetRotation(glm::angleAxis(glm::radians(c.rollDegrees), Vec3(0, 0, 1)));
+        engine::SceneObject& wall = Create("Wall");
+        wall.SetLayer(engine::Layers::Index(c.layer));
+        auto& wallCollider = wall.AddComponent<engine::BoxCollider>();
+        StepFrames(1, kQuarter);
+        car.vehicle->canControl = false;  // keeps the frames from moving the combo
+        car.scoring->currentDriftPoints = c.combo;
+        car.scoring->driftingTime = 4.0f;
+
+        engine::Collision hit;
+        hit.otherCollider = &wallCollider;
+        hit.relativeVelocity = c.velocity;
+        if (!c.noContacts) hit.contacts.push_back({Vec3(0.0f), c.normal, -0.01f});
+        car.scoring->OnCollisionEnter(hit);
+
+        EXPECT_EQ(car.scoring->currentDriftPoints, c.wiped ? 0.0f : c.combo);
+        EXPECT_EQ(car.scoring->driftingTime, c.wiped ? 0.0f : 4.0f);
+        EXPECT_EQ(car.scoring->totalDriftPoints, 0.0f);  // a lost combo is never banked
+        EXPECT_EQ(car.scoring->currentCoins, 0);
+        EXPECT_EQ(CrashEmitters(), c.sound ? 1 : 0);
+        EXPECT_EQ(Unlocked(9), c.fortune);
+    }
+}
+
+TEST_F(PlayerManagerTest, MultiplierFallsBackOnTheFrameAfterACrash) {
+    IdleRace();
+    Car car = ScriptedCar();
+    engine::SceneObject& wall = Create("Wall");
+    auto& wallCollider = wall.AddComponent<engine::BoxCollider>();
+    StepFrames(1, kQuarter);
+    car.scoring->currentDriftPoints = 3500.0f;
+    car.scoring->currentMP = 3;
+    car.scoring->driftingTime = 4.5f;
+
+    engine::Collision hit;
+    hit.otherCollider = &wallCollider;
+    hit.relativeVelocity = {0, 0, 12};
+    hit.contacts.push_back({Vec3(0.0f), {0, 0, -1}, 0.0f});
+    car.scoring->OnCollisionEnter(hit);
+    EXPECT_EQ(car.scoring->currentMP, 3);
+    StepFrames(1, kQuarter);
+    EXPECT_EQ(car.scoring->currentMP, 1);
+    EXPECT_EQ(car.scoring->totalDriftPoints, 0.0f);
+}
+
+struct AchievementCase {
+    const char* what;
+    double secondsBefore;  ///< scaled seconds since the track loaded before the checked quarter-second frame
+    float combo;
+    float total;
+    std::set<int> unlocked;
+    float speed = 50.0f;
+    Vec3 angularVelocity{0.0f};
+};
+
+const AchievementCase kAchievementCases[] = {
+    {"10000 in the combo early", 0, 10000, 0, {6}},
+    {"10000 banked early", 0, 0, 10000, {6}},
+    {"9999 is not enough", 0, 9999, 0, {}},
+    {"10000 just before 30 s", 29.5, 10000, 0, {6}},
+    {"10000 after 30 s", 30, 10000, 0, {}},
+    {"50000 just before 60 s", 59.5, 50000, 0, {7}},
+    {"150000 before 60 s counts for both", 59.5, 0, 150000, {7, 8}},
+    {"150000 just before 90 s", 89.5, 150000, 0, {8}},
+    {"150000 after 90 s", 90, 0, 150000, {}},
+    {"500000 banked at any time", 200, 0, 500000, {3}},
+    {"500000 banked early takes the time ones too", 0, 0, 500000, {3, 6, 7, 8}},
+    {"500000 in the combo is not a banked total", 200, 500000, 0, {}},
+    {"a spin to the right on the spot", 200, 0, 0, {5}, 29.5f, {0, 2, 0}},
+    {"a spin to the left", 200, 0, 0, {5}, 5.0f, {0, -2.5f, 0}},
+    {"too fast for a spin", 200, 0, 0, {}, 30.0f, {0, 3, 0}},
+    {"turning too slowly", 200, 0, 0, {}, 5.0f, {0, 1.99f, 0}},
+    {"a roll is not a spin", 200, 0, 0, {}, 5.0f, {3, 0, 0}},
+};
+
+TEST_F(PlayerManagerTest, AchievementsUnlockWhileTheirConditionsHold) {
+    for (const AchievementCase& c : kAchievementCases) {
+        SCOPED_TRACE(c.what);
+        LoadTrack();  // the time conditions count from the track's load
+        ClearSave();
+        IdleRace();
+        Car car = ScriptedCar();
+        auto& body = car.object->AddComponent<engine::RigidBody>();
+        body.useGravity = false;
+        car.vehicle->canControl = false;  // frozen until the checked frame
+        StepFrames(1, kQuarter);
+        const double sinceLoad = engine::Time::SecondsSinceSceneLoad();
+        if (c.secondsBefore > sinceLoad) runtime.Step(static_cast<float>(c.secondsBefore - sinceLoad));
+
+        car.vehicle->canControl = true;
+        car.vehicle->speedKmh = c.speed;
+        body.SetAngularVelocity(c.angularVelocity);
+        car.scoring->driftingTime = 4.5f;  // the combo stays unbanked through the checked frame
+        car.scoring->currentDriftPoints = c.combo;
+        car.scoring->totalDriftPoints = c.total;
+        runtime.Step(kQuarter);
+
+        std::set<int> unlocked;
+        for (int i = 0; i < 10; ++i)
+            if (Unlocked(i)) unlocked.insert(i);
+        EXPECT_EQ(unlocked, c.unlocked);
+    }
+}
+
+class SpeedLimitZoneTest : public RaceFixture {
+protected:
+    engine::Collider& Volume(const std::string& name, float zoneLimit = -1.0f) {
+        engine::SceneObject& object = Create(name);
+        auto& collider = object.AddComponent<engine::BoxCollider>();
+        collider.isTrigger = true;
+        if (zoneLimit >= 0.0f) object.AddComponent<game::NoDriftZone>().speedLimit = zoneLimit;
+        return collider;
+    }
+};
+
+TEST_F(SpeedLimitZoneTest, EnteringAZoneTakesItsLimitAndLeavingAnyVolumeRestoresTheDefault) {
+    auto& race = IdleRace();
+    race.speedLimit = 40.0f;  // the scene's default, taken on creation
+    Car car = ScriptedCar();
+    car.vehicle->canControl = false;  // the rules act before the start too
+    engine::Collider& zoneA = Volume("Zone A", 50.0f);
+    engine::Collider& zoneB = Volume("Zone B", 80.0f);
+    engine::Collider& sameAsDefault = Volume("Zone at 40", 40.0f);
+    engine::Collider& checkpoint = Volume("Checkpoint");
+    engine::SceneObject& zoneParent = Create("Zone parent");
+    zoneParent.AddComponent<game::NoDriftZone>().speedLimit = 120.0f;
+    engine::SceneObject& zoneChild = zoneParent.CreateChild("Its collider");
+    auto& childCollider = zoneChild.AddComponent<engine::BoxCollider>();
+    childCollider.isTrigger = true;
+    StepFrames(1, kQuarter);
+    ASSERT_FLOAT_EQ(race.defSpeedLimit, 40.0f);
+
+    game::PlayerManager& p = *car.scoring;
+    struct Step {
+        const char* what;
+        bool enter;
+        engine::Collider* volume;
+        float limit;
+    } steps[] = {
+        {"enter zone A", true, &zoneA, 50},
+        {"enter overlapping zone B", true, &zoneB, 80},
+        {"leave B while still in A: the default, not A's limit", false, &zoneB, 40},
+        {"enter A again with two colliders", true, &zoneA, 50},
+        {"", true, &zoneA, 50},
+        {"the first collider to leave restores the default", false, &zoneA, 40},
+        {"enter B", true, &zoneB, 80},
+        {"touching a plain volume changes nothing", true, &checkpoint, 80},
+        {"leaving it restores the default inside B", false, &checkpoint, 40},
+        {"a zone on the collider's parent has no effect", true, &childCollider, 40},
+        {"a zone at the default limit", true, &sameAsDefault, 40},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.enter)
+            p.OnTriggerEnter(*step.volume);
+        else
+            p.OnTriggerExit(*step.volume);
+        EXPECT_FLOAT_EQ(race.speedLimit, step.limit);
+        EXPECT_FLOAT_EQ(race.defSpeedLimit, 40.0f);
+    }
+}
+
+TEST_F(SpeedLimitZoneTest, WithoutARaceControllerTheRulesDoNothing) {
+    Car car = ScriptedCar();
+    engine::Collider& zone = Volume("Zone", 80.0f);
+    StepFrames(1, kQuarter);
+    car.scoring->OnTriggerEnter(zone);
+    car.scoring->OnTriggerExit(zone);
+    EXPECT_EQ(game::GameplayManager::Instance(), nullptr);
+}
+
+}  // namespace
