@@ -31,6 +31,17 @@ public:
     bool Drifting() const { return drifting; }
     void Reset();
 
+    /// What a replay keyframe restores.
+    struct Snapshot {
+        bool drifting = false;
+        float failingFor = 0.0f;
+    };
+    Snapshot Save() const { return {drifting, failingFor}; }
+    void Restore(const Snapshot& snapshot) {
+        drifting = snapshot.drifting;
+        failingFor = snapshot.failingFor;
+    }
+
 private:
     bool drifting = false;
     float failingFor = 0.0f;  // (s) the exit condition has held this long

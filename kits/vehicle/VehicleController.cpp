@@ -3,68 +3,246 @@
 #include <algorithm>
 #include <cmath>
 
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
-#include "kits/vehicle/DriftDetector.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
 #include "kits/vehicle/WheelCollider.h"
+#include "kits/vehicle/WheelModel.h"
 
 namespace vehicle {
+namespace {
+
+constexpr float kTwoPi = 6.28318531f;
+
+engine::Vec3 FromBullet(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+
+}  // namespace
 
 struct VehicleController::State {
-    DriftDetector drift;
+    std::unique_ptr<CarDynamics> dynamics;
+    engine::PhysicsWorld* world = nullptr;  // the world the dynamics were built in
+    btRigidBody* chassis = nullptr;
+    engine::Handle<engine::RigidBody> body;
+    std::array<float, CarDynamics::kWheels> appliedRadius{};
+
+    VehicleInputs applied;
+    std::int64_t steps = 0;
+
+    // Without physics the car's motion is read from its pose, step to step.
     bool havePose = false;
     engine::Vec3 lastPosition{0.0f};
-    engine::Vec3 velocity{0.0f};  // (m/s) world
-    float rpm = 0.0f;
-    int gear = 1;
-    int wheelsOnGround = 0;
+    engine::Vec3 poseVelocity{0.0f};
 };
 
 VehicleController::VehicleController() : state(std::make_unique<State>()) {}
-VehicleController::~VehicleController() = default;
+
+VehicleController::~VehicleController() { ReleaseDynamics(); }
 
 void VehicleController::OnCreate() {
-    if (carTemplate) {
-        if (maxspeed <= 0.0f) maxspeed = carTemplate->topSpeed;
-        if (tractionHelperStrength <= 0.0f) tractionHelperStrength = carTemplate->tractionAssistance;
-        if (brakeTorque <= 0.0f) brakeTorque = carTemplate->brakeTorque;
-        state->drift.thresholds = DriftThresholds::ForSlipAngleDegrees(carTemplate->driftSlipAngle);
-        state->rpm = carTemplate->powertrain.idleRpm;
+    if (!carTemplate) {
+        engine::Log::Error("vehicle", "The car " + Object().Name() + " has no car template and cannot drive");
+        return;
     }
+    if (!(maxspeed > 0.0f)) maxspeed = carTemplate->topSpeed;
+    if (!(tractionHelperStrength > 0.0f)) tractionHelperStrength = carTemplate->tractionAssistance;
+    if (!(brakeTorque > 0.0f)) brakeTorque = carTemplate->brakeTorque;
 }
 
-void VehicleController::OnFixedStep() {
-    // Without a simulated body the car's motion is read from its pose, step to step.
-    const engine::Vec3 position = Object().Position();
-    if (state->havePose) state->velocity = (position - state->lastPosition) / engine::Time::kFixedDelta;
-    state->lastPosition = position;
-    state->havePose = true;
-    state->wheelsOnGround = 0;
-    for (const auto& wheel : wheels)
-        if (wheel && wheel->grounded) ++state->wheelsOnGround;
-    state->drift.Update(SlipAngle(), glm::length(state->velocity), state->wheelsOnGround, engine::Time::kFixedDelta);
+void VehicleController::OnEnable() {
+    state->havePose = false;
+    state->steps = 0;
 }
 
 void VehicleController::OnDisable() {
+    ReleaseDynamics();
     state->havePose = false;
-    state->velocity = engine::Vec3(0.0f);
-    state->drift.Reset();
+    state->poseVelocity = engine::Vec3(0.0f);
+    state->applied = {};
 }
 
-float VehicleController::SpeedKmh() const { return glm::length(state->velocity) * 3.6f; }
+void VehicleController::OnDestroy() { ReleaseDynamics(); }
 
-bool VehicleController::IsDrifting() const { return state->drift.Drifting(); }
+void VehicleController::EnsureDynamics() {
+    engine::PhysicsWorld* world = engine::PhysicsWorld::Current();
+    engine::RigidBody* body = Object().FindComponent<engine::RigidBody>();
+    btRigidBody* native = body && body->IsActiveAndEnabled() ? body->Native() : nullptr;
+    if (state->dynamics && (native != state->chassis || world != state->world || !state->body.Alive())) ReleaseDynamics();
+    if (state->dynamics || !native || !world || !carTemplate ||
+        carTemplate->wheels.size() != static_cast<std::size_t>(CarDynamics::kWheels))
+        return;
+
+    // The springs hang from the body's centre-of-mass frame: the wheel centre at rest, raised by the rest length.
+    world->Synchronize();
+    std::array<btVector3, CarDynamics::kWheels> points;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const engine::Vec3 p = carTemplate->wheels[i].position - body->centerOfMassOffset +
+                               engine::Vec3(0.0f, carTemplate->suspension.restLength, 0.0f);
+        points[i] = btVector3(p.x, p.y, p.z);
+    }
+    state->dynamics = std::make_unique<CarDynamics>(world->Native(), *native, carTemplate, points);
+    state->world = world;
+    state->chassis = native;
+    state->body = engine::Handle<engine::RigidBody>(body);
+    state->appliedRadius.fill(carTemplate->wheelRadius);
+}
+
+void VehicleController::ReleaseDynamics() {
+    if (!state || !state->dynamics) return;
+    if (engine::PhysicsWorld::Current() != state->world) state->dynamics->ForgetWorld();
+    state->dynamics.reset();
+    state->world = nullptr;
+    state->chassis = nullptr;
+    state->body.Reset();
+}
+
+void VehicleController::OnFixedStep() {
+    EnsureDynamics();
+    OnDriveStep.Raise(*this);
+    OnInputsReady.Raise(*this);
+
+    const float dt = engine::Time::kFixedDelta;
+    if (CarDynamics* dynamics = state->dynamics.get()) {
+        for (int i = 0; i < CarDynamics::kWheels; ++i) {
+            const WheelCollider* wheel = wheels[static_cast<std::size_t>(i)].Get();
+            const float radius = wheel ? wheel->radius : carTemplate->wheelRadius;
+            if (radius != state->appliedRadius[static_cast<std::size_t>(i)]) {
+                dynamics->SetWheelRadius(i, radius);
+                state->appliedRadius[static_cast<std::size_t>(i)] = radius;
+            }
+        }
+        CarDynamics::Controls controls;
+        controls.canControl = canControl;
+        controls.engineRunning = engineRunning;
+        controls.counterSteerAssist = counterSteerAssist;
+        controls.topSpeedKmh = maxspeed;
+        controls.tractionAssistance = tractionHelperStrength;
+        controls.brakeTorque = brakeTorque;
+        dynamics->Step(inputs, controls, dt);
+        state->applied = canControl ? inputs.Quantized() : VehicleInputs{};
+        ++state->steps;
+        PoseWheels();
+        return;
+    }
+
+    const engine::Vec3 position = Object().Position();
+    if (state->havePose) state->poseVelocity = (position - state->lastPosition) / dt;
+    state->lastPosition = position;
+    state->havePose = true;
+    state->applied = canControl ? inputs.Quantized() : VehicleInputs{};
+}
+
+void VehicleController::PoseWheels() {
+    CarDynamics& dynamics = *state->dynamics;
+    const float dt = engine::Time::kFixedDelta;
+    for (int i = 0; i < CarDynamics::kWheels; ++i) {
+        WheelCollider* wheel = wheels[static_cast<std::size_t>(i)].Get();
+        if (!wheel) continue;
+        const DriftVehicle::WheelState& w = dynamics.Wheel(i);
+        const btWheelInfo& info = dynamics.Vehicle().getWheelInfo(i);
+        const WheelSettings& settings = carTemplate->wheels[static_cast<std::size_t>(i)];
+        wheel->grounded = w.grounded;
+        wheel->load = w.load;
+        wheel->skid = w.skid;
+        wheel->steerAngle = static_cast<float>(info.m_steering);
+        wheel->suspensionLength = static_cast<float>(info.m_raycastInfo.m_suspensionLength);
+        wheel->contactPoint = FromBullet(info.m_raycastInfo.m_contactPointWS);
+        if (!w.locked) {
+            const float radius = std::max(wheel->radius, 0.05f);
+            wheel->spinAngle = std::fmod(wheel->spinAngle + (w.forwardSpeed + w.spin) / radius * dt, kTwoPi);
+            if (wheel->spinAngle < 0.0f) wheel->spinAngle += kTwoPi;
+        }
+        // The wheel centre rides up as the spring compresses from its rest length.
+        const float rise = carTemplate->suspension.restLength - wheel->suspensionLength;
+        engine::SceneObject& object = wheel->Object();
+        object.SetLocalPosition(settings.position + engine::Vec3(0.0f, rise, 0.0f));
+        object.SetLocalRotation(glm::angleAxis(wheel->steerAngle, engine::kUp) *
+                                glm::angleAxis(wheel->spinAngle, engine::kRight));
+    }
+}
+
+float VehicleController::SpeedKmh() const {
+    if (state->dynamics) return static_cast<float>(state->chassis->getLinearVelocity().length()) * 3.6f;
+    return glm::length(state->poseVelocity) * 3.6f;
+}
+
+bool VehicleController::IsDrifting() const { return state->dynamics && state->dynamics->Drifting(); }
 
 float VehicleController::SlipAngle() const {
-    const engine::Vec3 local = glm::inverse(Object().Rotation()) * state->velocity;
-    if (std::hypot(local.x, local.z) < 0.5f) return 0.0f;
-    return std::atan2(local.x, std::fabs(local.z));
+    engine::Vec3 local;
+    if (state->dynamics) {
+        const btMatrix3x3& basis = state->chassis->getCenterOfMassTransform().getBasis();
+        local = FromBullet(basis.transpose() * state->chassis->getLinearVelocity());
+    } else {
+        local = glm::inverse(Object().Rotation()) * state->poseVelocity;
+    }
+    if (std::hypot(local.x, local.z) < 1.0f) return 0.0f;
+    return std::atan2(local.x, local.z);
 }
 
-float VehicleController::EngineRpm() const { return state->rpm; }
+float VehicleController::EngineRpm() const {
+    if (state->dynamics) return state->dynamics->Rpm();
+    return carTemplate && engineRunning ? carTemplate->powertrain.idleRpm : 0.0f;
+}
 
-int VehicleController::Gear() const { return state->gear; }
+int VehicleController::Gear() const { return state->dynamics ? state->dynamics->Gear() : 1; }
 
-int VehicleController::WheelsOnGround() const { return state->wheelsOnGround; }
+int VehicleController::WheelsOnGround() const { return state->dynamics ? state->dynamics->WheelsOnGround() : 0; }
+
+float VehicleController::SteerAngle() const { return state->dynamics ? state->dynamics->SteerAngle() : 0.0f; }
+
+void VehicleController::ReplaceWheelModels(std::shared_ptr<const WheelModel> model) {
+    if (!model) {
+        engine::Log::Warning("vehicle", "No wheel model to fit to " + Object().Name());
+        return;
+    }
+    if (const std::string problem = model->FirstProblem(); !problem.empty()) {
+        engine::Log::Warning("vehicle", "Wheel model " + model->name + " cannot be fitted: " + problem);
+        return;
+    }
+    for (const auto& handle : wheels) {
+        if (WheelCollider* wheel = handle.Get()) {
+            wheel->model = model;
+            wheel->radius = model->radius;
+            wheel->width = model->width;
+        }
+    }
+}
+
+VehicleInputs VehicleController::AppliedInputs() const { return state->applied; }
+
+std::int64_t VehicleController::DrivenSteps() const { return state->steps; }
+
+VehicleState VehicleController::CaptureState() const {
+    VehicleState captured;
+    captured.position = Object().Position();
+    captured.rotation = Object().Rotation();
+    if (const engine::RigidBody* body = state->body.Get()) {
+        captured.linearVelocity = body->LinearVelocity();
+        captured.angularVelocity = body->AngularVelocity();
+    }
+    if (state->dynamics) captured.dynamics = state->dynamics->Save();
+    return captured;
+}
+
+void VehicleController::RestoreState(const VehicleState& restored) {
+    engine::RigidBody* body = state->body.Get();
+    if (!body) body = Object().FindComponent<engine::RigidBody>();
+    if (body) {
+        body->Teleport(restored.position, restored.rotation);
+        body->SetLinearVelocity(restored.linearVelocity);
+        body->SetAngularVelocity(restored.angularVelocity);
+    } else {
+        Object().SetPose(restored.position, restored.rotation);
+    }
+    if (state->dynamics) state->dynamics->Restore(restored.dynamics);
+    state->havePose = false;
+}
+
+CarDynamics* VehicleController::Dynamics() { return state->dynamics.get(); }
+const CarDynamics* VehicleController::Dynamics() const { return state->dynamics.get(); }
 
 }  // namespace vehicle

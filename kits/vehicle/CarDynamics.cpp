@@ -1,0 +1,173 @@
+#include "kits/vehicle/CarDynamics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "kits/vehicle/VehicleRaycaster.h"
+
+namespace vehicle {
+namespace {
+
+constexpr float kDegToRad = 3.14159265f / 180.0f;
+
+float Smoothstep(float edge0, float edge1, float x) {
+    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+}  // namespace
+
+CarDynamics::CarDynamics(btDynamicsWorld& world, btRigidBody& chassis, std::shared_ptr<const CarTemplate> carTemplate,
+                         const std::array<btVector3, kWheels>& connectionPoints)
+    : world(world),
+      chassis(chassis),
+      car(std::move(carTemplate)),
+      raycaster(std::make_unique<VehicleRaycaster>(world, chassis)),
+      vehicle(std::make_unique<DriftVehicle>(chassis, *raycaster, *car, connectionPoints)),
+      powertrain(car->powertrain, car->wheelRadius) {
+    drift.thresholds = DriftThresholds::ForSlipAngleDegrees(car->driftSlipAngle);
+    chassis.forceActivationState(DISABLE_DEACTIVATION);
+    world.addAction(vehicle.get());
+}
+
+CarDynamics::~CarDynamics() {
+    if (worldAlive) world.removeAction(vehicle.get());
+}
+
+void CarDynamics::SetWheelRadius(int wheel, float radius) {
+    if (wheel < 0 || wheel >= kWheels || !(radius > 0.05f)) return;
+    vehicle->getWheelInfo(wheel).m_wheelsRadius = radius;
+}
+
+float CarDynamics::SuspensionLength(int index) const {
+    return vehicle->getWheelInfo(index).m_raycastInfo.m_suspensionLength;
+}
+
+void CarDynamics::Step(const VehicleInputs& rawInputs, const Controls& controls, float dt) {
+    // The world wakes bodies it rebuilds into the normal sleeping rules; a driven car must never sleep, or the
+    // vehicle's impulses would pile up on a body that does not move.
+    if (chassis.getActivationState() != DISABLE_DEACTIVATION) chassis.forceActivationState(DISABLE_DEACTIVATION);
+
+    // --- What the last step left ---------------------------------------------------------------------------
+    const btMatrix3x3& basis = chassis.getCenterOfMassTransform().getBasis();
+    const btVector3 local = basis.transpose() * chassis.getLinearVelocity();
+    speed = chassis.getLinearVelocity().length();
+    forwardSpeed = local.z();
+    const float planar = std::hypot(local.x(), local.z());
+    slipAngle = planar > 1.0f ? std::atan2(local.x(), local.z()) : 0.0f;
+    drift.Update(slipAngle, planar, vehicle->WheelsOnGround(), dt);
+
+    const VehicleInputs in = controls.canControl ? rawInputs.Quantized() : VehicleInputs{};
+
+    // --- Direction: brake held at a standstill selects reverse, throttle selects forward again ------------
+    if (!reverse) {
+        if (in.brake > 0.1f && in.throttle < 0.1f && forwardSpeed < 0.5f && planar < 1.0f) {
+            standstill += dt;
+            if (standstill > 0.2f) reverse = true;
+        } else {
+            standstill = 0.0f;
+        }
+    } else {
+        standstill = 0.0f;
+        if (in.throttle > 0.1f && forwardSpeed > -1.0f) reverse = false;
+    }
+    const float pedal = reverse ? in.brake : in.throttle;
+    float footbrake = reverse ? in.throttle : in.brake;
+    if (!controls.canControl) footbrake = 1.0f;  // parked: the car brakes to a stop and holds there
+
+    // --- Drive ------------------------------------------------------------------------------------------------
+    float spin = 0.0f, drivenLoad = 0.0f;
+    int driven = 0, drivenOnGround = 0;
+    for (int i = 0; i < kWheels; ++i) {
+        if (!car->wheels[static_cast<std::size_t>(i)].driven) continue;
+        ++driven;
+        spin += vehicle->Wheel(i).spin;
+        if (vehicle->Wheel(i).grounded) {
+            ++drivenOnGround;
+            drivenLoad += vehicle->Wheel(i).load;
+        }
+    }
+    if (driven > 0) spin /= static_cast<float>(driven);
+
+    Powertrain::Step step;
+    step.throttle = pedal;
+    step.reverse = reverse;
+    step.engineRunning = controls.engineRunning;
+    step.forwardSpeed = forwardSpeed;
+    step.wheelSpin = spin;
+    step.topSpeed = std::max(controls.topSpeedKmh, 1.0f) / 3.6f;
+    step.dt = dt;
+    const float driveForce = powertrain.Update(step);
+    const float engineBrake =
+        controls.engineRunning && pedal <= 0.0f && !reverse && forwardSpeed > 1.0f ? powertrain.EngineBrakeForce() : 0.0f;
+
+    const float traction = std::clamp(controls.tractionAssistance, 0.0f, 1.0f);
+    for (int i = 0; i < kWheels; ++i) {
+        const WheelSettings& settings = car->wheels[static_cast<std::size_t>(i)];
+        const btWheelInfo& info = vehicle->getWheelInfo(i);
+        const DriftVehicle::WheelState& wheel = vehicle->Wheel(i);
+        const float radius = std::max(static_cast<float>(info.m_wheelsRadius), 0.05f);
+        DriftVehicle::WheelCommand& command = vehicle->commands[static_cast<std::size_t>(i)];
+        command = {};
+        const float handbrake = settings.handbrake ? in.handbrake : 0.0f;
+        if (settings.driven && wheel.grounded && drivenOnGround > 0) {
+            // A limited-slip differential: each driven wheel gets drive in proportion to its load, so the unloaded
+            // inside wheel of a corner does not simply spin away.
+            const float share = drivenLoad > 1.0f ? wheel.load / drivenLoad : 1.0f / static_cast<float>(drivenOnGround);
+            // Pulling the handbrake declutches its wheels, so the two do not fight.
+            float force = driveForce * share * (1.0f - handbrake);
+            // Traction assistance takes its share of the force beyond what the tyre can still pass to the road
+            // besides its cornering force of the last step.
+            const float grip = static_cast<float>(info.m_frictionSlip) * wheel.load;
+            const float room = std::sqrt(std::max(0.0f, grip * grip - wheel.sideForce * wheel.sideForce));
+            const float excess = std::max(0.0f, std::fabs(force) - room);
+            force -= std::copysign(excess * traction, force);
+            command.drive = force;
+            command.brake += engineBrake * share;
+        } else if (settings.driven && !wheel.grounded) {
+            command.drive = driveForce / static_cast<float>(std::max(driven, 1));
+        }
+        command.brake += footbrake * std::max(controls.brakeTorque, 0.0f) / radius;
+        command.handbrake = handbrake * car->handbrakeTorque / radius;
+    }
+
+    // --- Steering --------------------------------------------------------------------------------------------
+    const float maxSteer = car->maxSteerAngle * kDegToRad;
+    const float slide = Smoothstep(0.06f, 0.25f, std::fabs(slipAngle)) * Smoothstep(2.0f, 6.0f, planar);
+    // Less lock at speed keeps a straight line calm; a slide gets the full lock back for counter-steering.
+    const float speedLock = 1.0f - 0.6f * Smoothstep(8.0f, 45.0f, std::fabs(forwardSpeed));
+    const float lock = speedLock + (1.0f - speedLock) * slide;
+    float target = in.steer * maxSteer * lock;
+    if (controls.counterSteerAssist && forwardSpeed > 0.0f) target += counterSteerGain * slipAngle * slide;
+    target = std::clamp(target, -maxSteer, maxSteer);
+    const float maxChange = steerRate * dt;
+    steerAngle += std::clamp(target - steerAngle, -maxChange, maxChange);
+    for (int i = 0; i < kWheels; ++i)
+        vehicle->setSteeringValue(car->wheels[static_cast<std::size_t>(i)].steered ? steerAngle : 0.0f, i);
+
+    vehicle->yawAssist.enabled = controls.counterSteerAssist;
+}
+
+CarDynamics::Snapshot CarDynamics::Save() const {
+    Snapshot snapshot;
+    snapshot.powertrain = powertrain.Save();
+    snapshot.drift = drift.Save();
+    snapshot.steerAngle = steerAngle;
+    snapshot.reverse = reverse;
+    snapshot.standstill = standstill;
+    for (int i = 0; i < kWheels; ++i) snapshot.wheelSpin[static_cast<std::size_t>(i)] = vehicle->Wheel(i).spin;
+    return snapshot;
+}
+
+void CarDynamics::Restore(const Snapshot& snapshot) {
+    powertrain.Restore(snapshot.powertrain);
+    drift.Restore(snapshot.drift);
+    steerAngle = snapshot.steerAngle;
+    reverse = snapshot.reverse;
+    standstill = snapshot.standstill;
+    for (int i = 0; i < kWheels; ++i) vehicle->SetWheelSpin(i, snapshot.wheelSpin[static_cast<std::size_t>(i)]);
+}
+
+}  // namespace vehicle

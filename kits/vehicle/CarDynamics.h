@@ -1,0 +1,105 @@
+#pragma once
+// One car's driving on Bullet, independent of scene objects: the raycast vehicle with its tyre model, the
+// powertrain, steering and its assist, brakes, handbrake, reverse, traction assistance and the drift flag.
+// The vehicle controller feeds it once per fixed step before the world steps; tests and benchmarks can use it on a
+// bare Bullet world.
+
+#include <array>
+#include <memory>
+
+#include "kits/vehicle/CarTemplate.h"
+#include "kits/vehicle/DriftDetector.h"
+#include "kits/vehicle/DriftVehicle.h"
+#include "kits/vehicle/Powertrain.h"
+#include "kits/vehicle/VehicleInputs.h"
+
+class btDynamicsWorld;
+class btRigidBody;
+class btVector3;
+
+namespace vehicle {
+
+class VehicleRaycaster;
+
+class CarDynamics {
+public:
+    static constexpr int kWheels = DriftVehicle::kWheels;
+
+    /// Adds the vehicle to the world as an action. connectionPoints: where each wheel's spring is mounted, in the
+    /// body's centre-of-mass frame (the wheel centre at rest length, raised by the rest length).
+    CarDynamics(btDynamicsWorld& world, btRigidBody& chassis, std::shared_ptr<const CarTemplate> car,
+                const std::array<btVector3, kWheels>& connectionPoints);
+    /// Takes the vehicle out of the world again, unless ForgetWorld was called.
+    ~CarDynamics();
+    /// The world is gone (or going): the destructor must not touch it.
+    void ForgetWorld() { worldAlive = false; }
+    CarDynamics(const CarDynamics&) = delete;
+    CarDynamics& operator=(const CarDynamics&) = delete;
+
+    /// What the car is allowed and tuned to do this step.
+    struct Controls {
+        bool canControl = true;          ///< without it the inputs are ignored and the car brakes to a stop
+        bool engineRunning = true;       ///< without it there is no drive torque
+        bool counterSteerAssist = true;
+        float topSpeedKmh = 200.0f;      ///< (km/h)
+        float tractionAssistance = 0.0f; ///< 0..1
+        float brakeTorque = 2000.0f;     ///< (N m) per wheel
+    };
+
+    /// Reads the car's state as the last world step left it, then sets up the forces for the next step.
+    void Step(const VehicleInputs& inputs, const Controls& controls, float dt);
+
+    /// The wheel's tyre radius (the shop fits other wheels); takes effect at once.
+    void SetWheelRadius(int wheel, float radius);
+
+    float Speed() const { return speed; }           ///< (m/s) of the body, any direction
+    float ForwardSpeed() const { return forwardSpeed; }  ///< (m/s) along the nose, negative backwards
+    float SlipAngle() const { return slipAngle; }   ///< (rad) positive sliding to the right
+    bool Drifting() const { return drift.Drifting(); }
+    float SteerAngle() const { return steerAngle; } ///< (rad) of the steered wheels, positive right
+    float Rpm() const { return powertrain.Rpm(); }
+    int Gear() const { return powertrain.Gear(); }
+    int WheelsOnGround() const { return vehicle->WheelsOnGround(); }
+    const DriftVehicle::WheelState& Wheel(int index) const { return vehicle->Wheel(index); }
+    /// The wheel's spring length and contact from Bullet's last ray (m).
+    float SuspensionLength(int index) const;
+
+    DriftDetector& Detector() { return drift; }
+    DriftVehicle& Vehicle() { return *vehicle; }
+    btRigidBody& Chassis() { return chassis; }
+
+    /// Everything besides the body's pose and velocities that decides the next steps; a replay keyframe holds it.
+    struct Snapshot {
+        Powertrain::Snapshot powertrain;
+        DriftDetector::Snapshot drift;
+        float steerAngle = 0.0f;
+        bool reverse = false;
+        float standstill = 0.0f;
+        std::array<float, kWheels> wheelSpin{};
+    };
+    Snapshot Save() const;
+    void Restore(const Snapshot& snapshot);
+
+    // Steering feel.
+    float counterSteerGain = 0.85f;  ///< share of the slip angle the assist steers into the slide
+    float steerRate = 5.0f;          ///< (rad/s) how fast the steered wheels turn
+
+private:
+    btDynamicsWorld& world;
+    bool worldAlive = true;
+    btRigidBody& chassis;
+    std::shared_ptr<const CarTemplate> car;
+    std::unique_ptr<VehicleRaycaster> raycaster;
+    std::unique_ptr<DriftVehicle> vehicle;  // after the raycaster it points to
+    Powertrain powertrain;
+    DriftDetector drift;
+
+    float speed = 0.0f;
+    float forwardSpeed = 0.0f;
+    float slipAngle = 0.0f;
+    float steerAngle = 0.0f;
+    bool reverse = false;
+    float standstill = 0.0f;  // (s) the brake has been held at a standstill this long
+};
+
+}  // namespace vehicle

@@ -1,0 +1,235 @@
+#include "kits/vehicle/DriftVehicle.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <btBulletDynamicsCommon.h>
+
+namespace vehicle {
+namespace {
+
+constexpr float kAirDensity = 1.2f;  // (kg/m³)
+constexpr float kGravity = 9.81f;
+
+float Smoothstep(float edge0, float edge1, float x) {
+    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+btRaycastVehicle::btVehicleTuning TuningFor(const CarTemplate& car) {
+    // Bullet's springs and dampers are per kilogram of chassis; the template's are per wheel in N/m and N·s/m.
+    btRaycastVehicle::btVehicleTuning tuning;
+    const float mass = car.chassis.mass;
+    tuning.m_suspensionStiffness = car.suspension.stiffness / mass;
+    tuning.m_suspensionCompression = car.suspension.compressionDamping / mass;
+    tuning.m_suspensionDamping = car.suspension.reboundDamping / mass;
+    tuning.m_maxSuspensionTravelCm = car.suspension.travel * 100.0f;
+    tuning.m_frictionSlip = car.tyres.frontFriction;
+    tuning.m_maxSuspensionForce = mass * kGravity * 6.0f;
+    return tuning;
+}
+
+}  // namespace
+
+DriftVehicle::DriftVehicle(btRigidBody& chassis, btVehicleRaycaster& raycaster, const CarTemplate& car,
+                           const std::array<btVector3, kWheels>& connectionPoints)
+    : btRaycastVehicle(TuningFor(car), &chassis, &raycaster) {
+    // The engine's axes: +X right, +Y up, +Z forward.
+    setCoordinateSystem(0, 1, 2);
+    btVehicleTuning tuning = TuningFor(car);
+    for (int i = 0; i < kWheels; ++i) {
+        const WheelSettings& settings = car.wheels[static_cast<std::size_t>(i)];
+        tuning.m_frictionSlip = settings.steered || i < 2 ? car.tyres.frontFriction : car.tyres.rearFriction;
+        btWheelInfo& wheel = addWheel(connectionPoints[static_cast<std::size_t>(i)], btVector3(0, -1, 0),
+                                      btVector3(1, 0, 0), car.suspension.restLength, car.wheelRadius, tuning, i < 2);
+        wheel.m_rollInfluence = car.tyres.rollInfluence;
+    }
+    resetSuspension();
+}
+
+int DriftVehicle::WheelsOnGround() const {
+    int count = 0;
+    for (const WheelState& state : states)
+        if (state.grounded) ++count;
+    return count;
+}
+
+void DriftVehicle::updateAction(btCollisionWorld* /*world*/, btScalar step) {
+    updateVehicle(step);
+    ApplyDrag(step);
+    ApplyYawAssist(step);
+}
+
+void DriftVehicle::updateFriction(btScalar dt) {
+    btRigidBody& body = *getRigidBody();
+    const btVector3 com = body.getCenterOfMassPosition();
+    const btVector3 chassisUp = body.getCenterOfMassTransform().getBasis().getColumn(1);
+
+    struct Contact {
+        bool active = false;
+        btVector3 side, sideRel;
+        float sideCap = 0.0f;  // (N s) largest sideways impulse this step
+    };
+    std::array<Contact, kWheels> contacts;
+
+    for (int i = 0; i < kWheels; ++i) {
+        btWheelInfo& wheel = m_wheelInfo[i];
+        WheelState& state = states[static_cast<std::size_t>(i)];
+        const WheelCommand& command = commands[static_cast<std::size_t>(i)];
+        state.grounded = wheel.m_raycastInfo.m_isInContact;
+        state.locked = false;
+        if (!state.grounded) {
+            state.load = 0.0f;
+            state.sideForce = 0.0f;
+            state.skid = 0.0f;
+            state.slipAngle = 0.0f;
+            // A wheel in the air spins up freely under power and winds down without it.
+            state.spin = command.drive != 0.0f ? std::min(state.spin + 20.0f * dt, 25.0f) : state.spin * (1.0f - 2.0f * dt);
+            continue;
+        }
+
+        const btVector3 normal = wheel.m_raycastInfo.m_contactNormalWS;
+        // Bullet keeps the axle of the unsteered wheel; the steering turns it about the spring's axis.
+        const btVector3 springUp = -wheel.m_raycastInfo.m_wheelDirectionWS;
+        btVector3 side = wheel.m_steering != 0.0f
+                             ? btMatrix3x3(btQuaternion(springUp, wheel.m_steering)) * wheel.m_raycastInfo.m_wheelAxleWS
+                             : wheel.m_raycastInfo.m_wheelAxleWS;
+        side -= normal * side.dot(normal);
+        if (side.length2() < 1e-6f) continue;
+        side.normalize();
+        const btVector3 forward = side.cross(normal);
+        const btVector3 point = wheel.m_raycastInfo.m_contactPointWS;
+        const btVector3 rel = point - com;
+        const btVector3 velocity = body.getVelocityInLocalPoint(rel);
+        const float vForward = forward.dot(velocity);
+        const float vSide = side.dot(velocity);
+
+        const float load = std::clamp(static_cast<float>(wheel.m_wheelsSuspensionForce), 0.0f,
+                                      static_cast<float>(wheel.m_maxSuspensionForce));
+        const float slip = std::atan2(std::fabs(vSide), std::max(std::fabs(vForward), grip.minRollingSpeed));
+        const float slideShare = std::clamp((slip - grip.peakSlip) / (grip.slideSlip - grip.peakSlip), 0.0f, 1.0f);
+        float radius = wheel.m_frictionSlip * load;  // (N) the friction circle
+
+        // Brakes can at most stop the contact point this step; the footbrake's anti-lock keeps it within grip.
+        const float forwardMass = 1.0f / body.computeImpulseDenominator(point, forward);
+        const float stopForce = vForward * forwardMass / dt;
+        const float footbrake = std::min(command.brake, 0.9f * radius);
+        const float brakeCap = footbrake + command.handbrake;
+        const float brakeForce = -std::clamp(stopForce, -brakeCap, brakeCap);
+        float demand = command.drive + brakeForce;
+        if (command.drive == 0.0f && brakeCap == 0.0f && load > 0.0f) {
+            // A free-rolling tyre loses a little to rolling resistance, never more than stops it.
+            demand -= std::clamp(stopForce, -rollingResistance * load, rollingResistance * load);
+        }
+
+        const bool slipping = std::fabs(demand) > radius;
+        if (slipping) radius *= grip.spinRatio;
+        // A front tyre pushed past its peak washes out; a rear tyre loses its grip to wheelspin or a locked wheel
+        // instead, so lifting off lets the rear bite again and straightens the car.
+        const bool fallsOff = wheel.m_bIsFrontWheel || slipping;
+        const float sideShape = fallsOff ? 1.0f - (1.0f - grip.slideRatio) * slideShare : 1.0f;
+        const float sideFull = radius * sideShape;
+        float forwardUsed = std::clamp(demand, -radius, radius);
+        const float sideRoom = std::sqrt(std::max(0.0f, radius * radius - forwardUsed * forwardUsed));
+        const float sideCap = std::max(grip.lateralFloor * sideFull, std::min(sideFull, sideRoom));
+        const float forwardRoom = std::sqrt(std::max(0.0f, radius * radius - sideCap * sideCap));
+        forwardUsed = std::clamp(forwardUsed, -forwardRoom, forwardRoom);
+
+        body.applyImpulse(forward * (forwardUsed * dt), rel);
+
+        state.load = load;
+        state.forwardSpeed = vForward;
+        state.slipAngle = std::atan2(vSide, std::max(std::fabs(vForward), grip.minRollingSpeed));
+        state.locked = slipping && command.drive == 0.0f && brakeCap > 0.0f && std::fabs(vForward) > 0.5f;
+        const float excess = slipping ? (std::fabs(demand) - std::fabs(forwardUsed)) / std::max(load, 1.0f) : 0.0f;
+        if (slipping && command.drive != 0.0f && demand * command.drive > 0.0f)
+            state.spin = std::min(state.spin + excess * 60.0f * dt, 30.0f);
+        else
+            state.spin *= std::max(0.0f, 1.0f - 6.0f * dt);
+        state.skid = std::clamp(std::max(Smoothstep(grip.peakSlip, grip.slideSlip, slip), slipping ? 0.4f + excess : 0.0f),
+                                0.0f, 1.0f);
+
+        Contact& contact = contacts[static_cast<std::size_t>(i)];
+        contact.active = true;
+        contact.side = side;
+        // Sideways forces act closer to the centre of mass by the roll influence, so cornering does not roll the car over.
+        contact.sideRel = rel - chassisUp * (chassisUp.dot(rel) * (1.0f - wheel.m_rollInfluence));
+        contact.sideCap = sideCap * dt;
+    }
+
+    // Sideways grip is solved per axle: the two tyres of an axle hold the same line, so they act as one constraint
+    // with their grips added and share its force by their grip. A few iterations let front and rear settle together
+    // instead of the first wheel taking everything.
+    struct Axle {
+        btVector3 side{0, 0, 0}, rel{0, 0, 0};
+        float cap = 0.0f, mass = 0.0f, impulse = 0.0f;
+    };
+    std::array<Axle, 2> axles;
+    for (std::size_t a = 0; a < axles.size(); ++a) {
+        Axle& axle = axles[a];
+        for (std::size_t i = 2 * a; i < 2 * a + 2; ++i) {
+            const Contact& contact = contacts[i];
+            if (!contact.active || contact.sideCap <= 0.0f) continue;
+            axle.cap += contact.sideCap;
+            axle.side += contact.side * contact.sideCap;
+            axle.rel += contact.sideRel * contact.sideCap;
+        }
+        if (axle.cap <= 0.0f || axle.side.length2() < 1e-12f) {
+            axle.cap = 0.0f;
+            continue;
+        }
+        axle.side.normalize();
+        axle.rel /= axle.cap;
+        axle.mass = 1.0f / body.computeImpulseDenominator(com + axle.rel, axle.side);
+    }
+    for (int iteration = 0; iteration < 6; ++iteration) {
+        for (Axle& axle : axles) {
+            if (axle.cap <= 0.0f) continue;
+            const float vSide = axle.side.dot(body.getVelocityInLocalPoint(axle.rel));
+            const float wanted = std::clamp(axle.impulse - vSide * axle.mass, -axle.cap, axle.cap);
+            const float delta = wanted - axle.impulse;
+            axle.impulse = wanted;
+            if (delta != 0.0f) body.applyImpulse(axle.side * delta, axle.rel);
+        }
+    }
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        const Axle& axle = axles[i / 2];
+        const float share = axle.cap > 0.0f && contacts[i].active ? contacts[i].sideCap / axle.cap : 0.0f;
+        states[i].sideForce = std::fabs(axle.impulse) * share / dt;
+    }
+}
+
+void DriftVehicle::ApplyDrag(btScalar step) {
+    btRigidBody& body = *getRigidBody();
+    const btVector3 velocity = body.getLinearVelocity();
+    const float speed = velocity.length();
+    if (speed < 0.01f || body.getInvMass() <= 0.0f) return;
+    const float drag = 0.5f * kAirDensity * dragArea * speed * speed;
+    // Never more than stops the car this step.
+    const float impulse = std::min(drag * step, speed / body.getInvMass());
+    body.applyCentralImpulse(velocity * (-impulse / speed));
+}
+
+void DriftVehicle::ApplyYawAssist(btScalar step) {
+    if (!yawAssist.enabled || WheelsOnGround() < 2) return;
+    btRigidBody& body = *getRigidBody();
+    const btMatrix3x3& basis = body.getCenterOfMassTransform().getBasis();
+    const btVector3 up = basis.getColumn(1);
+    const btVector3 local = basis.transpose() * body.getLinearVelocity();
+    const float planar = std::hypot(local.x(), local.z());
+    if (planar < 3.0f) return;
+    const float slip = std::atan2(local.x(), local.z());
+    const float yawRate = up.dot(body.getAngularVelocity());
+    // A slide to the right (slip > 0) deepens while the nose swings left (negative yaw rate), and vice versa.
+    const bool deepening = slip * yawRate < 0.0f;
+    if (!deepening || std::fabs(slip) > 2.0f) return;
+    const float strength = Smoothstep(yawAssist.softSlip, yawAssist.hardSlip, std::fabs(slip)) *
+                           std::clamp((planar - 3.0f) / 5.0f, 0.0f, 1.0f);
+    if (strength <= 0.0f) return;
+    const float inverseYawInertia = up.dot(body.getInvInertiaTensorWorld() * up);
+    if (inverseYawInertia <= 0.0f) return;
+    const float fraction = std::min(1.0f, yawAssist.damping * strength * step);
+    body.applyTorqueImpulse(up * (-yawRate * fraction / inverseYawInertia));
+}
+
+}  // namespace vehicle
