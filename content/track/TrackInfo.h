@@ -1,0 +1,23 @@
+#pragma once
+// Sits on a track scene's "Track" object and hands its data and shape (centre line, racing line) to whatever
+// needs them at run time: the autopilot, the renderer's track meshes, the benchmarks.
+
+#include <memory>
+
+#include "content/track/TrackData.h"
+#include "content/track/TrackGeometry.h"
+#include "engine/core/Component.h"
+
+namespace content {
+
+class TrackInfo : public engine::Component {
+public:
+    std::shared_ptr<const TrackData> data;
+    std::shared_ptr<const TrackGeometry> geometry;  ///< built from `data`, which it refers to
+    std::vector<RacingPoint> racingLine;
+
+    /// The track of the loaded scene, or nullptr.
+    static TrackInfo* Find();
+};
+
+}  // namespace content

@@ -1,0 +1,236 @@
+#include "content/track/TrackSceneRecipe.h"
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "content/track/TrackInfo.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/core/KeyframeAnimation.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectLayout.h"
+#include "engine/ui/TextLabel.h"
+#include "game/menu/InfoDisplayer.h"
+#include "game/race/CheckOutOfBounds.h"
+#include "game/race/GameplayManager.h"
+#include "game/race/NoDriftZone.h"
+#include "game/race/Obstacle.h"
+#include "game/race/Waypoint.h"
+#include "game/race/WaypointManager.h"
+#include "kits/vehicle/PlayerCamera.h"
+#include "kits/vehicle/RunRecorder.h"
+
+namespace content {
+namespace {
+
+using engine::Quat;
+using engine::SceneObject;
+using engine::Vec3;
+
+constexpr float kVolumeHeight = 5.0f;  // (m) of trigger volumes standing on the road
+
+Quat FacingAlong(Vec3 forward) { return glm::angleAxis(std::atan2(forward.x, forward.z), engine::kUp); }
+
+/// The rotation of a camera at `from` looking at `to`, without roll.
+Quat LookingAt(Vec3 from, Vec3 to) {
+    const Vec3 f = glm::normalize(to - from);
+    const Quat yaw = glm::angleAxis(std::atan2(f.x, f.z), engine::kUp);
+    const Quat pitch = glm::angleAxis(std::asin(-std::clamp(f.y, -1.0f, 1.0f)), engine::kRight);
+    return yaw * pitch;
+}
+
+/// A static trigger box across the road at a lap fraction.
+SceneObject& AcrossTheRoad(SceneObject& parent, const std::string& name, const TrackGeometry& geometry,
+                           const TrackData& data, float at, float length) {
+    const TrackSample sample = geometry.AtLap(at);
+    SceneObject& volume = parent.CreateChild(name);
+    volume.SetPose(sample.position + Vec3(0.0f, kVolumeHeight * 0.5f, 0.0f), FacingAlong(sample.forward));
+    auto& trigger = volume.AddComponent<engine::BoxCollider>();
+    trigger.isTrigger = true;
+    trigger.size = {data.roadWidth + 2.0f * data.wallDistance, kVolumeHeight, length};
+    return volume;
+}
+
+void BuildGroundAndRoad(engine::Scene& scene, const TrackGeometry& geometry) {
+    const int road = engine::Layers::Index("Road");
+    SceneObject& ground = scene.CreateObject("Ground");
+    ground.SetLayer(road);  // the grass counts as road for the crash rule: driving off it is no crash
+    ground.SetPosition({0.0f, -0.55f, 0.0f});
+    ground.AddComponent<engine::BoxCollider>().size = {4000.0f, 1.0f, 4000.0f};
+
+    SceneObject& surface = scene.CreateObject("Road");
+    surface.SetLayer(road);
+    surface.AddComponent<engine::MeshCollider>().mesh = std::make_shared<engine::TriangleMesh>(geometry.RoadMesh());
+}
+
+void BuildWalls(engine::Scene& scene, const TrackGeometry& geometry) {
+    SceneObject& walls = scene.CreateObject("Walls");
+    for (const WallSegment& segment : geometry.Walls()) {
+        SceneObject& wall = walls.CreateChild("Wall");
+        wall.SetPose(segment.center, segment.rotation);
+        auto& collider = wall.AddComponent<engine::BoxCollider>();
+        collider.size = segment.size;
+        collider.friction = 0.3f;  // cars scrape along rather than stick
+    }
+}
+
+void BuildProps(engine::Scene& scene, const TrackGeometry& geometry, const TrackData& data) {
+    struct Kind {
+        Vec3 size;
+        float mass;
+    };
+    const auto kindOf = [](const std::string& kind) {
+        if (kind == "barrel") return Kind{{0.6f, 0.9f, 0.6f}, 30.0f};
+        if (kind == "crate") return Kind{{1.0f, 1.0f, 1.0f}, 40.0f};
+        return Kind{{0.4f, 0.7f, 0.4f}, 4.0f};  // cone
+    };
+    SceneObject& props = scene.CreateObject("Props");
+    const int layer = engine::Layers::Index("Prop");
+    for (const PropData& row : data.props) {
+        const Kind kind = kindOf(row.kind);
+        for (int i = 0; i < row.count; ++i) {
+            const TrackSample sample = geometry.AtDistance((data.startAt + row.at) * geometry.Length() + 2.0f * i);
+            const float lateral = row.side * (data.roadWidth * 0.5f + row.offset + kind.size.x * 0.5f);
+            SceneObject& prop = props.CreateChild(row.kind);
+            prop.SetLayer(layer);
+            prop.SetPose(sample.position + sample.right * lateral + Vec3(0.0f, kind.size.y * 0.5f, 0.0f),
+                         FacingAlong(sample.forward));
+            prop.AddComponent<engine::RigidBody>().mass = kind.mass;
+            prop.AddComponent<engine::BoxCollider>().size = kind.size;
+            prop.AddComponent<game::Obstacle>().name = row.kind;
+        }
+    }
+}
+
+std::vector<engine::Handle<SceneObject>> BuildStartGrid(engine::Scene& scene, const TrackGeometry& geometry,
+                                                        const TrackData& data) {
+    // Nine places, three abreast, the pole in the middle of the front row just behind the start line.
+    SceneObject& grid = scene.CreateObject("Start Grid");
+    std::vector<engine::Handle<SceneObject>> places;
+    constexpr float kLanes[3] = {0.0f, -3.5f, 3.5f};
+    for (int i = 0; i < 9; ++i) {
+        const TrackSample sample = geometry.AtLap(0.0f);
+        const TrackSample at = geometry.AtDistance(sample.distance - 6.0f - data.gridSpacing * static_cast<float>(i / 3));
+        SceneObject& place = grid.CreateChild("Start " + std::to_string(i + 1));
+        place.SetPose(at.position + at.right * kLanes[i % 3] + Vec3(0.0f, 0.6f, 0.0f), FacingAlong(at.forward));
+        places.emplace_back(&place);
+    }
+    return places;
+}
+
+void BuildCourseRules(engine::Scene& scene, const TrackGeometry& geometry, const TrackData& data) {
+    SceneObject& zones = scene.CreateObject("Speed Limit Zones");
+    for (const SpeedLimitZoneData& zone : data.speedLimitZones) {
+        const float middle = zone.at + 0.5f * zone.length / geometry.Length();
+        SceneObject& volume = AcrossTheRoad(zones, "Zone " + std::to_string(static_cast<int>(zone.speedLimit)), geometry,
+                                            data, middle, zone.length);
+        volume.AddComponent<game::NoDriftZone>().speedLimit = zone.speedLimit;
+    }
+
+    SceneObject& lap = scene.CreateObject("Checkpoints");
+    auto& manager = lap.AddComponent<game::WaypointManager>();
+    SceneObject& finish = AcrossTheRoad(lap, "Start Finish", geometry, data, 0.0f, 2.0f);
+    manager.startFinishWaypoint = &finish.AddComponent<game::Waypoint>();
+    for (std::size_t i = 0; i < data.checkpoints.size(); ++i)
+        AcrossTheRoad(lap, "Checkpoint " + std::to_string(i + 1), geometry, data, data.checkpoints[i], 2.0f)
+            .AddComponent<game::Waypoint>();
+
+    // Whatever gets below the ground (through it, or over the edge of the world) is put back on the grid.
+    SceneObject& bounds = scene.CreateObject("Out Of Bounds");
+    bounds.SetPosition({0.0f, -30.0f, 0.0f});
+    auto& volume = bounds.AddComponent<engine::BoxCollider>();
+    volume.isTrigger = true;
+    volume.size = {6000.0f, 20.0f, 6000.0f};
+    bounds.AddComponent<game::CheckOutOfBounds>();
+}
+
+SceneObject& BuildIntroRig(engine::Scene& scene, const TrackData& data) {
+    SceneObject& rig = scene.CreateObject("Intro Camera Rig");
+    auto& flight = rig.AddComponent<engine::KeyframeAnimation>();
+    for (const CameraKey& key : data.introCamera) flight.keys.push_back({key.time, key.position, LookingAt(key.position, key.lookAt)});
+    return rig;
+}
+
+void BuildPopup(engine::Scene& scene) {
+    SceneObject& canvasObject = scene.CreateObject("Popup Canvas");
+    canvasObject.AddComponent<engine::Canvas>().sortOrder = 10;
+    auto& popup = canvasObject.AddComponent<game::InfoDisplayer>();
+    const auto panel = [&](const char* name, engine::Handle<SceneObject>& slot, engine::Handle<engine::TextLabel>& text) {
+        SceneObject& object = canvasObject.CreateChild(name);
+        object.AddComponent<engine::RectLayout>().Place({0.5f, 0.85f}, {0.0f, 0.0f}, {720.0f, 110.0f});
+        SceneObject& label = object.CreateChild("Text");
+        auto& layout = label.AddComponent<engine::RectLayout>();
+        layout.anchorMin = {0.0f, 0.0f};
+        layout.anchorMax = {1.0f, 1.0f};
+        layout.sizeDelta = {0.0f, 0.0f};
+        text = &label.AddComponent<engine::TextLabel>();
+        text->fontSize = 44.0f;
+        object.SetActive(false);
+        slot = &object;
+    };
+    panel("Not Enough Money", popup.notEnoughMoney, popup.notEnoughMoneyDescText);
+    panel("Reward", popup.reward, popup.rewardDescText);
+    panel("Info", popup.info, popup.infoDescText);
+}
+
+}  // namespace
+
+void TrackSceneRecipe::Prepare(engine::LoadProgress& progress) {
+    // May run on a loading thread: read and compute only.
+    auto json = engine::Resources::ReadJson(asset);
+    progress.Report(0.4f);
+    if (!json) return;
+    try {
+        data = TrackData::FromJson(*json);
+    } catch (const std::exception& error) {
+        engine::Log::Error("content", "Track " + asset + " is unusable: " + error.what());
+        return;
+    }
+    geometry = std::make_shared<TrackGeometry>(*data);
+    progress.Report(1.0f);
+}
+
+void TrackSceneRecipe::Build(engine::Scene& scene) {
+    if (!geometry) {
+        engine::Log::Error("content", "Track " + asset + " could not be built");
+        return;
+    }
+    SceneObject& track = scene.CreateObject("Track");
+    auto& info = track.AddComponent<TrackInfo>();
+    info.data = data;
+    info.geometry = geometry;
+    info.racingLine = geometry->RacingLine();
+
+    BuildGroundAndRoad(scene, *geometry);
+    BuildWalls(scene, *geometry);
+    BuildProps(scene, *geometry, *data);
+    BuildCourseRules(scene, *geometry, *data);
+    SceneObject& rig = BuildIntroRig(scene, *data);
+
+    SceneObject& camera = scene.CreateObject("Player Camera");
+    camera.AddComponent<vehicle::PlayerCamera>();
+    camera.AddComponent<engine::AudioListener>();
+    scene.CreateObject("Run Recorder").AddComponent<vehicle::RunRecorder>();
+
+    SceneObject& race = scene.CreateObject("Race");
+    auto& manager = race.AddComponent<game::GameplayManager>();
+    manager.countDown = data->countDown;
+    manager.introCamera = &rig;
+    manager.targetTime = data->targetTime;
+    manager.targetScore1 = data->targetScore1;
+    manager.targetScore2 = data->targetScore2;
+    manager.targetScore3 = data->targetScore3;
+    manager.speedLimit = data->speedLimit;
+    manager.isNight = data->isNight;
+    manager.spawnPoint = BuildStartGrid(scene, *geometry, *data);
+
+    BuildPopup(scene);
+}
+
+}  // namespace content
