@@ -13,7 +13,7 @@ public:
     Vec2 referenceResolution{1920.0f, 1080.0f};  ///< (canvas units) the layout the designer placed widgets in
     int sortOrder = 0;                           ///< higher canvases draw on top
 
-    /// Canvas units per screen pixel follow the screen's height; the width follows the screen's aspect.
+    /// Screen pixels per canvas unit: follows the screen's height; the width follows the screen's aspect.
     float ScaleFor(Vec2 screenPixels) const;
     /// The canvas rectangle for a screen of this many pixels, in canvas units.
     UiRect RectFor(Vec2 screenPixels) const;

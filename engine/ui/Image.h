@@ -16,6 +16,9 @@ public:
     FillMethod fillMethod = FillMethod::None;
     /// Share of the shape drawn for a radial fill, 0..1, clockwise from the top.
     float fillAmount = 1.0f;
+    /// Takes the pointer: a press over it goes to it (or the nearest ancestor that listens) rather than below.
+    bool raycastTarget = true;
+    float cornerRadius = 16.0f;  ///< (canvas units) for RoundedRectangle, at most half the shorter side
 
     void SetFillAmount(float amount);
 };

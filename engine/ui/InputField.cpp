@@ -1,5 +1,7 @@
 #include "engine/ui/InputField.h"
 
+#include <utility>
+
 namespace engine {
 
 void InputField::SetText(std::string value) {
@@ -17,6 +19,22 @@ void InputField::SetText(std::string value) {
     if (value == text) return;
     text = std::move(value);
     onValueChanged.Raise(text);
+}
+
+void InputField::Unfocus() {
+    if (!std::exchange(focused, false)) return;
+    EndEdit();
+}
+
+void InputField::Type(std::string_view typed) {
+    if (!typed.empty()) SetText(text + std::string(typed));
+}
+
+void InputField::Backspace() {
+    if (text.empty()) return;
+    std::size_t cut = text.size() - 1;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    SetText(text.substr(0, cut));
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Event.h"
 #include "engine/ui/Selectable.h"
@@ -22,8 +23,19 @@ public:
     /// The player finished typing (Enter or focus lost).
     void EndEdit() { onEndEdit.Raise(text); }
 
+    /// Typing goes into the field while it has the focus: the pointer pressed it and nothing else since.
+    bool IsFocused() const { return focused; }
+    void Focus() { focused = AcceptsInput(); }
+    /// Loses the focus and, if it had it, ends the edit.
+    void Unfocus();
+    /// Adds typed UTF-8 text at the end (the caret stays at the end), within the limit.
+    void Type(std::string_view typed);
+    /// Removes the last character (all the bytes of a UTF-8 sequence).
+    void Backspace();
+
 private:
     std::string text;
+    bool focused = false;
 };
 
 }  // namespace engine

@@ -31,6 +31,13 @@ UiRect RectLayout::CanvasRect(Vec2 screenPixels) const {
     return RectIn(parentRect);
 }
 
+UiRect RectLayout::PixelRect(Vec2 screenPixels) const {
+    const Canvas* canvas = Object().FindComponentInAncestors<Canvas>();
+    const float scale = canvas ? canvas->ScaleFor(screenPixels) : 1.0f;
+    const UiRect units = CanvasRect(screenPixels);
+    return UiRect{units.min * scale, units.max * scale};
+}
+
 void RectLayout::Place(Vec2 anchor, Vec2 position, Vec2 size, Vec2 pivotPoint) {
     anchorMin = anchorMax = anchor;
     anchoredPosition = position;

@@ -21,6 +21,8 @@ public:
     UiRect RectIn(const UiRect& parent) const;
     /// The rectangle in canvas units, walking up through the parents' layouts to the canvas.
     UiRect CanvasRect(Vec2 screenPixels) const;
+    /// The same rectangle in screen pixels, origin at the bottom left, as the pointer's position is given.
+    UiRect PixelRect(Vec2 screenPixels) const;
 
     /// Places the widget by its anchor and size in one call, as scene builders do.
     void Place(Vec2 anchor, Vec2 position, Vec2 size, Vec2 pivotPoint = {0.5f, 0.5f});

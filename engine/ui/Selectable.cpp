@@ -3,7 +3,10 @@
 namespace engine {
 
 Color Selectable::CurrentColor() const {
-    const Color& base = !interactable ? colors.disabled : held ? colors.pressed : colors.normal;
+    const Color& base = !interactable ? colors.disabled
+                        : held        ? colors.pressed
+                        : hovered     ? colors.highlighted
+                                      : colors.normal;
     const float m = colors.colorMultiplier;
     return Color{base.r * m, base.g * m, base.b * m, base.a * m};
 }

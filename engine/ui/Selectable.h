@@ -13,18 +13,24 @@ public:
 
     /// Takes input only when interactable and running.
     bool AcceptsInput() const { return interactable && IsActiveAndEnabled(); }
-    /// The colour the control shows now: disabled when not interactable, else normal (or pressed while held).
+    /// The colour the control shows now: disabled when not interactable, else pressed while held, highlighted
+    /// while the pointer is over it, normal otherwise.
     Color CurrentColor() const;
 
     /// Pointer routing: a press and release over the control. Pressing a control that takes no input does nothing.
     virtual void PointerDown();
     virtual void PointerUp();
     virtual void PointerClick() {}
+    /// The pointer came over the control or one of its children, and left again.
+    virtual void PointerEnter() { hovered = true; }
+    virtual void PointerExit() { hovered = false; }
 
     bool IsHeld() const { return held; }
+    bool IsHovered() const { return hovered; }
 
 private:
     bool held = false;
+    bool hovered = false;
 };
 
 }  // namespace engine
