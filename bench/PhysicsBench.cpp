@@ -35,6 +35,7 @@ void StepRoad(benchmark::State& state, int cars, bool sliding) {
         for (int i = 0; i < cars; ++i) {
             const Vec3 at{-4.0f + 4.0f * static_cast<float>(i % 3), 0.7f, 20.0f + 10.0f * static_cast<float>(i / 3)};
             engine::SceneObject& car = testing_support::AddBox(scene, "Car", at, {1.8f, 1.4f, 4.2f}, 1200.0f);
+            if (sliding) car.FindComponent<engine::BoxCollider>()->friction = 0.0f;  // keeps its speed
             bodies.push_back(car.FindComponent<engine::RigidBody>());
         }
         runtime.Step(kStep);
@@ -44,14 +45,23 @@ void StepRoad(benchmark::State& state, int cars, bool sliding) {
         }
         for (int i = 0; i < 120; ++i) runtime.Step(kStep);  // settle on the road
 
+        std::vector<Vec3> starts;
+        for (engine::RigidBody* body : bodies) starts.push_back(body->Object().Position());
         for (auto _ : state) {
             runtime.Step(kStep);
-            for (engine::RigidBody* body : bodies) {
-                const Vec3 at = body->Object().Position();
-                if (at.z > kRoadLength - 50.0f) body->Teleport({at.x, at.y, 50.0f}, body->Object().Rotation());
+            // Near the end of the road a sliding car starts over, on its lane and straight: without friction a
+            // small sideways drift would otherwise carry it off the road over a long run.
+            for (std::size_t i = 0; i < bodies.size(); ++i) {
+                if (bodies[i]->Object().Position().z < kRoadLength - 50.0f) continue;
+                bodies[i]->Teleport(starts[i], engine::IdentityRotation());
+                bodies[i]->SetLinearVelocity({0.0f, 0.0f, 20.0f});
+                bodies[i]->SetAngularVelocity(Vec3(0.0f));
             }
         }
         state.counters["steps/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        // Where the first car ended up, to see that it is still on the road (0.7 m) and at speed.
+        state.counters["height"] = bodies.front()->Object().Position().y;
+        state.counters["speed"] = glm::length(bodies.front()->LinearVelocity());
     }
     engine::Log::SetEchoToStderr(true);
 }

@@ -1,5 +1,7 @@
 #include <cmath>
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
@@ -8,15 +10,21 @@
 namespace engine {
 namespace {
 
-// Bullet's mesh shape reads the triangles through an interface it does not own; this keeps them together.
+// Bullet's mesh shape reads the triangles through an interface it does not own, and the edge information
+// through a pointer; this keeps all three together.
 struct MeshStorage {
-    std::unique_ptr<btTriangleMesh> triangles = std::make_unique<btTriangleMesh>();
+    std::unique_ptr<btTriangleMesh> triangles;
+    std::unique_ptr<btTriangleInfoMap> edges = std::make_unique<btTriangleInfoMap>();
 };
 
 class OwningMeshShape : private MeshStorage, public btBvhTriangleMeshShape {
 public:
     explicit OwningMeshShape(std::unique_ptr<btTriangleMesh> mesh)
-        : MeshStorage{std::move(mesh)}, btBvhTriangleMeshShape(triangles.get(), true) {}
+        : MeshStorage{std::move(mesh)}, btBvhTriangleMeshShape(triangles.get(), true) {
+        // Without it a box sliding over the road catches on the edges between its triangles (the world smooths
+        // those contacts when they are made).
+        btGenerateInternalEdgeInfo(this, edges.get());
+    }
 };
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include <string>
 #include <tuple>
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
@@ -153,7 +155,10 @@ Collider* PhysicsWorld::State::ChildCollider(const RigidBody::State& body, int i
 }
 
 bool PhysicsWorld::State::CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int index0,
-                                           const btCollisionObjectWrapper* wrap1, int, int index1) {
+                                           const btCollisionObjectWrapper* wrap1, int partId1, int index1) {
+    // Contacts with a mesh (always the second object against a convex shape) take the face's normal near the
+    // edges inside the mesh, so things slide over the road's seams.
+    btAdjustInternalEdgeContacts(point, wrap1, wrap0, partId1, index1);
     const Collider* a = Resolve(wrap0->getCollisionObject(), index0, point.m_localPointA);
     const Collider* b = Resolve(wrap1->getCollisionObject(), index1, point.m_localPointB);
     if (a && b) {

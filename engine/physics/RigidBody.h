@@ -22,11 +22,11 @@ public:
     ~RigidBody() override;
 
     float mass = 1.0f;              ///< (kg) must be > 0 for a dynamic body
-    bool isKinematic = false;       ///< moved by code only; pushes dynamic bodies, is not pushed
+    bool isKinematic = false;       ///< follows its object every step; pushes dynamic bodies, is not pushed
     bool useGravity = true;
-    float linearDamping = 0.0f;     ///< (1/s)
+    float linearDamping = 0.0f;     ///< (1/s) speed decays as e^(-damping t)
     float angularDamping = 0.05f;   ///< (1/s)
-    Vec3 centerOfMassOffset{0.0f};  ///< (m) from the object's origin, in its local frame
+    Vec3 centerOfMassOffset{0.0f};  ///< (m) from the object's origin, along its axes (not scaled)
 
     Vec3 LinearVelocity() const;    ///< (m/s) world
     void SetLinearVelocity(Vec3 velocity);
@@ -46,7 +46,9 @@ public:
     /// Moves the body at once (no sweep), keeping its velocities; also moves the object.
     void Teleport(Vec3 position, Quat rotation);
 
-    /// The Bullet body, for kits that build on it (the raycast vehicle); nullptr until the body is in a world.
+    /// The Bullet body, for kits that build on it (the raycast vehicle); nullptr until the body is in a world. It
+    /// exists from OnEnable (its shape is filled before the first step) and stays the same object, through shape
+    /// changes, until the body is disabled or destroyed.
     btRigidBody* Native() const;
 
 protected:

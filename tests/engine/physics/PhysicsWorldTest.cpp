@@ -129,6 +129,24 @@ TEST_F(PhysicsWorldTest, ScaledObjectsScaleTheirShapes) {
     EXPECT_NEAR(box.Position().y, 1.0f, 0.02f);
 }
 
+// The road is a triangle mesh; a car body sliding over the seams between its triangles must not catch on them.
+TEST_F(PhysicsWorldTest, BoxSlidesAlongAMeshRoadWithoutCatchingOnItsSeams) {
+    SceneObject& road = Create("Road");
+    auto& strip = road.AddComponent<MeshCollider>();
+    strip.mesh = testing_support::RoadStrip(400.0f, 12.0f, 600);
+    strip.friction = 0.0f;
+    SceneObject& car = Box("Car", {0.0f, 0.7f, 10.0f}, {1.8f, 1.4f, 4.2f}, 1200.0f);
+    car.FindComponent<BoxCollider>()->friction = 0.0f;
+    StepFrames(1);
+    car.FindComponent<RigidBody>()->SetLinearVelocity({0.0f, 0.0f, 20.0f});
+    for (int second = 0; second < 10; ++second) {
+        StepSeconds(1.0);
+        ASSERT_NEAR(car.FindComponent<RigidBody>()->LinearVelocity().z, 20.0f, 0.1f) << "after " << second + 1 << " s";
+        ASSERT_NEAR(car.Position().y, 0.7f, 0.05f);
+    }
+    EXPECT_NEAR(car.Position().z, 210.0f, 1.0f);
+}
+
 // Destroying a body and its colliders in either order, and the world before everything, leaves no Bullet object
 // behind that points at a dead component (the sanitizer build watches this).
 TEST_F(PhysicsWorldTest, ComponentsCanBeDestroyedInAnyOrder) {

@@ -77,6 +77,32 @@ TEST_F(RigidBodyTest, ForceAtAPointOffTheCentreAlsoTurnsTheBody) {
     EXPECT_GT(atPoint.z, body.LinearVelocity().z);
 }
 
+// Friction is each collider's own, averaged over the pair: Bullet alone would use one value per body.
+TEST_F(RigidBodyTest, FrictionOfBothCollidersDecidesHowFarABoxSlides) {
+    struct Case {
+        float ground, box;
+        bool stops;
+    };
+    for (const Case c : {Case{0.0f, 0.0f, false},   // ice on ice: keeps sliding
+                         Case{0.0f, 1.0f, true},    // averaged to 0.5: stops within a few metres
+                         Case{1.0f, 0.0f, true}}) {
+        SCOPED_TRACE(testing::Message() << "ground " << c.ground << ", box " << c.box);
+        SceneObject& ground = Ground();
+        ground.FindComponent<BoxCollider>()->friction = c.ground;
+        SceneObject& box = Box("Box", {0.0f, 0.5f, 0.0f});
+        box.FindComponent<BoxCollider>()->friction = c.box;
+        StepFrames(1);
+        box.FindComponent<RigidBody>()->SetLinearVelocity({5.0f, 0.0f, 0.0f});
+        StepSeconds(2.0);
+        if (c.stops)
+            EXPECT_LT(box.Position().x, 4.0f);
+        else
+            EXPECT_NEAR(box.Position().x, 10.0f, 0.2f);
+        runtime.DestroyNow(box);
+        runtime.DestroyNow(ground);
+    }
+}
+
 TEST_F(RigidBodyTest, GravityAndDampingSettingsTakeEffect) {
     Ground();
     SceneObject& box = Box("Box", {0.0f, 5.0f, 0.0f});

@@ -126,6 +126,20 @@ TEST_F(TriggerReportTest, DisabledColliderLeavesSilentlyAndEntersAgainWhenEnable
     EXPECT_EQ(heard.Count("trigger-enter"), 2u);
 }
 
+// Traffic cars are kinematic: moved by code, they still enter and leave the track's volumes.
+TEST_F(TriggerReportTest, KinematicBodyMovedByCodeEntersAndLeaves) {
+    SceneObject& zone = Trigger("Zone", {0.0f, 0.0f, 5.0f}, {4.0f, 4.0f, 2.0f});
+    auto& heard = zone.AddComponent<ContactRecorder>();
+    SceneObject& traffic = Box("Traffic", {0.0f, 0.0f, 0.0f});
+    traffic.FindComponent<RigidBody>()->isKinematic = true;
+    for (int i = 0; i < 60; ++i) {
+        traffic.SetPosition({0.0f, 0.0f, 10.0f * static_cast<float>(i) / 60.0f});
+        StepFrames(1);
+    }
+    EXPECT_EQ(heard.Count("trigger-enter"), 1u);
+    EXPECT_EQ(heard.Count("trigger-exit"), 1u);
+}
+
 TEST_F(TriggerReportTest, TriggerRidingOnABodyHearsSceneryButNotItsOwnBody) {
     physics.gravity = Vec3(0.0f);
     SceneObject& car = Box("Car", {0.0f, 0.0f, 0.0f}, {2.0f, 1.0f, 4.0f});
