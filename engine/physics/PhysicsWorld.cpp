@@ -480,9 +480,10 @@ void PhysicsWorld::State::AddBodyToWorld(RigidBody& body) {
     int flags = s.body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
     if (body.isKinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     s.body->setCollisionFlags(flags);
+    // Kinematic bodies never sleep; a kit may keep a dynamic body awake the same way, which a rebuild keeps.
     if (body.isKinematic)
         s.body->forceActivationState(DISABLE_DEACTIVATION);
-    else if (s.body->getActivationState() == DISABLE_DEACTIVATION)
+    else if (s.appliedKinematic && s.body->getActivationState() == DISABLE_DEACTIVATION)
         s.body->forceActivationState(ACTIVE_TAG);
     s.appliedKinematic = body.isKinematic;
     world->addRigidBody(s.body.get(), body.isKinematic ? kGroupKinematic : kGroupBody,
@@ -553,10 +554,12 @@ void PhysicsWorld::State::BeforeStep(Vec3 worldGravity, float dt) {
             continue;
         }
         if (!s.object) continue;
-        if (collider->Object().Position() != s.lastPosition || object.Rotation() != s.lastRotation) {
-            s.lastPosition = object.Position();
-            s.lastRotation = object.Rotation();
-            s.object->setWorldTransform(ColliderFrame(*collider, scale));
+        const Vec3 position = object.Position();
+        const Quat rotation = object.Rotation();
+        if (position != s.lastPosition || rotation != s.lastRotation) {
+            s.lastPosition = position;
+            s.lastRotation = rotation;
+            s.object->setWorldTransform(ToBullet(position, rotation) * Offset(collider->center * scale));
             world->updateSingleAabb(s.object.get());
         }
     }

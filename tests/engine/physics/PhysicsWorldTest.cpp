@@ -34,13 +34,23 @@ TEST_F(PhysicsWorldTest, BoxFallsOntoGroundAndComesToRestOnIt) {
     EXPECT_TRUE(body.IsSleeping());
 }
 
-TEST_F(PhysicsWorldTest, NativeBodyExistsOnceEnabled) {
+// The raycast vehicle holds the Bullet body from the car's first frame on and keeps it awake itself.
+TEST_F(PhysicsWorldTest, NativeBodyExistsOnceEnabledAndSurvivesShapeChanges) {
     SceneObject& box = Box("Box", {0.0f, 3.0f, 0.0f});
     RigidBody& body = *box.FindComponent<RigidBody>();
     EXPECT_EQ(body.Native(), nullptr);
     StepFrames(1);
-    ASSERT_NE(body.Native(), nullptr);
+    btRigidBody* native = body.Native();
+    ASSERT_NE(native, nullptr);
     EXPECT_EQ(PhysicsWorld::Current(), &physics);
+    native->setActivationState(DISABLE_DEACTIVATION);
+    box.AddComponent<SphereCollider>().center = {0.0f, 1.0f, 0.0f};
+    StepFrames(2);
+    EXPECT_EQ(body.Native(), native);
+    EXPECT_EQ(native->getActivationState(), DISABLE_DEACTIVATION);
+    EXPECT_EQ(static_cast<const btCompoundShape*>(native->getCollisionShape())->getNumChildShapes(), 2);
+    body.SetEnabled(false);
+    EXPECT_EQ(body.Native(), nullptr);
 }
 
 TEST_F(PhysicsWorldTest, ObjectMovedByCodeTeleportsItsBody) {
