@@ -13,6 +13,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "game/menu/PlayerCars.h"
 #include "game/profile/KestrowAPI.h"
@@ -117,8 +118,10 @@ vehicle::VehicleController* GameplayManager::SpawnOffline() {
     } else {
         engine::Log::Warning(kTag, "The track has no start place; the car starts at the origin");
     }
-    return &vehicle::VehicleSpawner::Spawn(Object().OwnerScene(), carTemplate, position, rotation,
-                                           {.registerAsPlayer = false, .controllable = false, .engineRunning = false});
+    // The car templates carry the "Player" tag that checkpoints and the bounds volume look for.
+    return &vehicle::VehicleSpawner::Spawn(
+        Object().OwnerScene(), carTemplate, position, rotation,
+        {.registerAsPlayer = false, .controllable = false, .engineRunning = false, .tagAsPlayer = true});
 }
 
 vehicle::VehicleController* GameplayManager::SpawnOnline() {
@@ -205,7 +208,7 @@ void GameplayManager::OnFrame() {
         FinishRace();
         return;
     }
-    if (RaceHooks::pauseKeyDown && RaceHooks::pauseKeyDown()) Pause();
+    if (engine::Input::GetKeyDown(engine::Key::Escape) || engine::Input::GetKeyDown(engine::Key::P)) Pause();
 }
 
 void GameplayManager::FinishRace() {

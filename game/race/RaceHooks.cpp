@@ -3,7 +3,6 @@
 namespace game {
 
 void RaceHooks::Reset() {
-    pauseKeyDown = nullptr;
     showInterstitial = nullptr;
     showReplayPanel = nullptr;
 }

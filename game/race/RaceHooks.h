@@ -1,14 +1,12 @@
 #pragma once
-// What the race calls in layers that are not built yet: the pause keys, the ad manager and the race
-// overlay's replay panel. Each hook is optional; the race skips one that is not connected.
+// What the race calls in layers that are not built yet: the ad manager and the race overlay's replay panel.
+// Each hook is optional; the race skips one that is not connected.
 
 #include <functional>
 
 namespace game {
 
 struct RaceHooks {
-    /// True when Escape or P went down in this frame. The input layer connects it.
-    static inline std::function<bool()> pauseKeyDown;
     /// The ad manager's interstitial; empty while the scene has no ad manager.
     static inline std::function<void()> showInterstitial;
     /// Hides the results panel and shows the replay panel; empty while the scene has no race overlay.

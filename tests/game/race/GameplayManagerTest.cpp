@@ -11,6 +11,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/input/InputSimulator.h"
+#include "engine/input/InputSystem.h"
 #include "engine/prefs/MemoryPreferenceBackend.h"
 #include "engine/prefs/PreferenceBackend.h"
 #include "game/profile/KestrowAPI.h"
@@ -120,6 +122,7 @@ TEST_F(GameplayManagerTest, OfflineSpawnPutsTheCatalogueCarOnStartPlaceZeroUntil
     ASSERT_NE(car, nullptr);
     EXPECT_EQ(&spawned[0]->Object(), &car->Object());
     EXPECT_EQ(car->Object().Name(), "TestCar");
+    EXPECT_TRUE(car->Object().HasTag("Player"));
     EXPECT_LT(glm::distance(car->Object().Position(), Vec3(10.0f, 0.5f, -4.0f)), 1e-5f);
     EXPECT_GT(std::fabs(glm::dot(car->Object().Rotation(), race.spawnPoint[0]->Rotation())), 0.9999f);
     EXPECT_TRUE(car->lowBeamHeadlightsOn);
@@ -351,30 +354,34 @@ TEST_F(GameplayManagerTest, PauseTogglesTimeScaleAndAudioAndHoldsTheClock) {
 }
 
 TEST_F(GameplayManagerTest, PauseKeysWorkOnlyWhileTheRaceRuns) {
-    bool keyDown = false;
-    game::RaceHooks::pauseKeyDown = [&] { return keyDown; };
+    engine::InputSystem input{engine::InputMap::Defaults()};
+    runtime.AddSystem(input);
+    const auto tapThenStep = [&](engine::Key key) {
+        engine::InputSimulator::KeyTap(key);
+        StepFrames(1);
+    };
     GameplayManager& race = Track(1.0f);
-    keyDown = true;
-    StepFrames(30);  // countdown
+    StepFrames(1);
+    tapThenStep(engine::Key::P);  // countdown
+    tapThenStep(engine::Key::Escape);
     EXPECT_TRUE(pauses.empty());
-    keyDown = false;
-    StepFrames(40);
+    StepFrames(60);
     ASSERT_TRUE(race.raceStarted);
 
-    keyDown = true;
-    StepFrames(1);
-    keyDown = false;
+    tapThenStep(engine::Key::P);
     EXPECT_EQ(pauses, (std::vector<bool>{true}));
-    keyDown = true;
-    StepFrames(1);  // the clock is held, but the keys still work to unpause
-    keyDown = false;
+    StepFrames(3);
+    tapThenStep(engine::Key::Escape);  // the clock is held, but the keys still unpause
     EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+    tapThenStep(engine::Key::Space);
+    EXPECT_EQ(pauses.size(), 2u);
 
     race.FinishRace();
-    keyDown = true;
-    StepFrames(5);
+    tapThenStep(engine::Key::P);
+    tapThenStep(engine::Key::Escape);
     EXPECT_EQ(pauses.size(), 2u);
     EXPECT_EQ(engine::Time::Scale(), 1.0f);
+    runtime.RemoveSystem(input);
 }
 
 TEST_F(GameplayManagerTest, TheCameraRidesTheIntroRigForTheScenesCountdownEvenWhenSkipped) {
