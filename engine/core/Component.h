@@ -49,10 +49,12 @@ protected:
     virtual void OnCreate() {}
     virtual void OnEnable() {}
     virtual void OnFirstFrame() {}
-    virtual void OnFixedStep() {}
-    virtual void OnFrame() {}
-    virtual void OnLateFrame() {}
-    virtual void OnGui() {}
+    // The base versions of the per-frame callbacks switch themselves off after their first call, so a scene full
+    // of colliders and labels costs nothing per frame. An override must therefore never call them.
+    virtual void OnFixedStep() { perFrame &= ~kFixedStep; }
+    virtual void OnFrame() { perFrame &= ~kFrame; }
+    virtual void OnLateFrame() { perFrame &= ~kLateFrame; }
+    virtual void OnGui() { perFrame &= ~kGui; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
@@ -64,6 +66,9 @@ protected:
 private:
     friend class Runtime;
     friend class SceneObject;
+
+    enum PerFrame : unsigned char { kFixedStep = 1, kFrame = 2, kLateFrame = 4, kGui = 8 };
+    unsigned char perFrame = kFixedStep | kFrame | kLateFrame | kGui;  // callbacks it still wants
 
     SceneObject* owner = nullptr;
     std::shared_ptr<Lifetime> life = std::make_shared<Lifetime>();

@@ -74,13 +74,13 @@ void Runtime::Step(float dt) {
     RunFixedSteps(scaledDt);
     time.delta = scaledDt;
 
-    ForEachLiveComponent([](Component& c) { c.OnFrame(); });
+    ForEachLiveComponent(Component::kFrame, [](Component& c) { c.OnFrame(); });
     routines.ResumeDue(time.delta, time.unscaledDelta);
-    ForEachLiveComponent([](Component& c) { c.OnLateFrame(); });
+    ForEachLiveComponent(Component::kLateFrame, [](Component& c) { c.OnLateFrame(); });
     for (RuntimeSystem* system : systems) system->LateFrame();
 
     for (RuntimeSystem* system : systems) system->BeginGui();
-    ForEachLiveComponent([](Component& c) { c.OnGui(); });
+    ForEachLiveComponent(Component::kGui, [](Component& c) { c.OnGui(); });
     for (RuntimeSystem* system : systems) system->EndGui();
 
     if (!options.headless)
@@ -91,11 +91,13 @@ void Runtime::Step(float dt) {
 }
 
 template <class Callback>
-void Runtime::ForEachLiveComponent(Callback&& callback) {
+void Runtime::ForEachLiveComponent(unsigned char phase, Callback&& callback) {
     const std::size_t count = live.size();  // nothing joins `live` outside the creation step
     for (std::size_t i = 0; i < count; ++i) {
         Component* component = live[i].Get();
-        if (component && component->started && component->enableLive && !component->destroying) callback(*component);
+        if (component && (component->perFrame & phase) && component->started && component->enableLive &&
+            !component->destroying)
+            callback(*component);
     }
 }
 
@@ -143,7 +145,7 @@ void Runtime::RunFixedSteps(float scaledDt) {
     int steps = 0;
     while (fixedAccumulator + 1e-7 >= step && steps < options.maxFixedStepsPerFrame) {
         time.delta = Time::kFixedDelta;
-        ForEachLiveComponent([](Component& c) { c.OnFixedStep(); });
+        ForEachLiveComponent(Component::kFixedStep, [](Component& c) { c.OnFixedStep(); });
         for (RuntimeSystem* system : systems) system->FixedStep(Time::kFixedDelta);
         fixedAccumulator -= step;
         ++steps;

@@ -82,8 +82,9 @@ private:
     void CreatePending();
     void StartNew();
     void RunFixedSteps(float scaledDt);
+    /// Calls back every started, enabled component that still wants the per-frame callback `phase`.
     template <class Callback>
-    void ForEachLiveComponent(Callback&& callback);
+    void ForEachLiveComponent(unsigned char phase, Callback&& callback);
     void DestroyDue();
     void ActivateTree(SceneObject& object);
     void DeactivateTree(SceneObject& object);

@@ -79,11 +79,13 @@ std::unique_ptr<SceneObject> SceneObject::DetachFromOwner() {
     std::unique_ptr<SceneObject> self = std::move(*it);
     siblings.erase(it);
     parent = nullptr;
+    self->TransformChanged();
     return self;
 }
 
 void SceneObject::AdoptChild(std::unique_ptr<SceneObject> child) {
     child->parent = this;
+    child->TransformChanged();
     if (child->scene != scene) child->SetSceneRecursive(*scene);
     children.push_back(std::move(child));
 }
@@ -113,7 +115,7 @@ void SceneObject::SetParent(SceneObject* newParent, bool keepWorldPose) {
     if (keepWorldPose) {
         SetPose(worldPosition, worldRotation);
         const Vec3 parentScale = parent ? parent->WorldScale() : Vec3(1.0f);
-        localScale = worldScale / parentScale;
+        SetLocalScale(worldScale / parentScale);
     }
     const bool nowActive = ActiveInHierarchy();
     if (wasActive != nowActive && !destroying) {
@@ -134,32 +136,65 @@ void SceneObject::KeepAcrossLoads() {
     persistent.roots.push_back(std::move(self));
 }
 
-Mat4 SceneObject::LocalToWorld() const {
-    Mat4 local = glm::translate(Mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) * glm::scale(Mat4(1.0f), localScale);
-    return parent ? parent->LocalToWorld() * local : local;
+void SceneObject::SetLocalPosition(Vec3 value) {
+    localPosition = value;
+    TransformChanged();
 }
 
-Vec3 SceneObject::Position() const { return parent ? parent->TransformPoint(localPosition) : localPosition; }
-
-void SceneObject::SetPosition(Vec3 world) { localPosition = parent ? parent->InverseTransformPoint(world) : world; }
-
-Quat SceneObject::Rotation() const { return parent ? parent->Rotation() * localRotation : localRotation; }
-
-void SceneObject::SetRotation(Quat world) {
-    localRotation = glm::normalize(parent ? glm::inverse(parent->Rotation()) * world : world);
+void SceneObject::SetLocalRotation(Quat value) {
+    localRotation = glm::normalize(value);
+    TransformChanged();
 }
+
+void SceneObject::SetLocalScale(Vec3 value) {
+    localScale = value;
+    TransformChanged();
+}
+
+void SceneObject::TransformChanged() {
+    if (worldStale) return;  // its descendants are stale already
+    worldStale = true;
+    ++transformVersion;
+    for (const auto& child : children) child->TransformChanged();
+}
+
+const SceneObject::WorldPose& SceneObject::World() const {
+    if (!worldStale) return world;
+    const Mat4 local = glm::translate(Mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) * glm::scale(Mat4(1.0f), localScale);
+    if (parent) {
+        const WorldPose& above = parent->World();
+        world.matrix = above.matrix * local;
+        world.position = Vec3(above.matrix * Vec4(localPosition, 1.0f));
+        world.rotation = above.rotation * localRotation;
+        world.scale = above.scale * localScale;
+    } else {
+        world = {localPosition, localRotation, localScale, local};
+    }
+    worldStale = false;
+    return world;
+}
+
+Mat4 SceneObject::LocalToWorld() const { return World().matrix; }
+
+Vec3 SceneObject::Position() const { return World().position; }
+
+void SceneObject::SetPosition(Vec3 world) { SetLocalPosition(parent ? parent->InverseTransformPoint(world) : world); }
+
+Quat SceneObject::Rotation() const { return World().rotation; }
+
+void SceneObject::SetRotation(Quat world) { SetLocalRotation(parent ? glm::inverse(parent->Rotation()) * world : world); }
 
 void SceneObject::SetPose(Vec3 worldPosition, Quat worldRotation) {
     SetPosition(worldPosition);
     SetRotation(worldRotation);
 }
 
-Vec3 SceneObject::WorldScale() const { return parent ? parent->WorldScale() * localScale : localScale; }
+Vec3 SceneObject::WorldScale() const { return World().scale; }
 
-Vec3 SceneObject::TransformPoint(Vec3 local) const { return Vec3(LocalToWorld() * Vec4(local, 1.0f)); }
+Vec3 SceneObject::TransformPoint(Vec3 local) const { return Vec3(World().matrix * Vec4(local, 1.0f)); }
 
 Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
-    return Vec3(glm::inverse(LocalToWorld()) * Vec4(world, 1.0f));
+    return Vec3(glm::inverse(World().matrix) * Vec4(world, 1.0f));
 }
 
 void SceneObject::Attach(std::unique_ptr<Component> component) {

@@ -2,6 +2,7 @@
 // A node of a scene: name, tag, layer, active flag, a transform relative to its parent, children and
 // components. Its scene owns it (through its parent, if it has one); everyone else holds a Handle.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,11 +65,11 @@ public:
 
     // --- Transform ----------------------------------------------------------------------------------
     Vec3 LocalPosition() const { return localPosition; }
-    void SetLocalPosition(Vec3 value) { localPosition = value; }
+    void SetLocalPosition(Vec3 value);
     Quat LocalRotation() const { return localRotation; }
-    void SetLocalRotation(Quat value) { localRotation = glm::normalize(value); }
+    void SetLocalRotation(Quat value);
     Vec3 LocalScale() const { return localScale; }
-    void SetLocalScale(Vec3 value) { localScale = value; }
+    void SetLocalScale(Vec3 value);
 
     Vec3 Position() const;
     void SetPosition(Vec3 world);
@@ -84,6 +85,9 @@ public:
     Vec3 Forward() const { return Rotation() * kForward; }
     Vec3 Right() const { return Rotation() * kRight; }
     Vec3 Up() const { return Rotation() * kUp; }
+    /// Changes whenever this object's world pose may have changed (its own, a parent's, or a reparenting), so
+    /// systems that mirror poses (physics, rendering) can skip objects that stayed where they were.
+    std::uint64_t TransformVersion() const { return transformVersion; }
 
     // --- Components ---------------------------------------------------------------------------------
     /// Adds a component; its OnCreate runs at the start of the next frame (or of this one, during a scene load).
@@ -141,6 +145,8 @@ private:
     SceneObject(Scene& scene, std::string name);
 
     void Attach(std::unique_ptr<Component> component);
+    /// Marks this object's and its descendants' cached world poses stale.
+    void TransformChanged();
     void SetSceneRecursive(Scene& newScene);
     std::unique_ptr<SceneObject> DetachFromOwner();
     void AdoptChild(std::unique_ptr<SceneObject> child);
@@ -160,6 +166,19 @@ private:
     Vec3 localPosition{0.0f};
     Quat localRotation = IdentityRotation();
     Vec3 localScale{1.0f};
+
+    // The world pose, computed when asked for and kept until this object or an ancestor moves. A stale object's
+    // descendants are always stale too, which lets TransformChanged stop early.
+    struct WorldPose {
+        Vec3 position{0.0f};
+        Quat rotation = IdentityRotation();
+        Vec3 scale{1.0f};
+        Mat4 matrix{1.0f};
+    };
+    const WorldPose& World() const;
+    mutable WorldPose world;
+    mutable bool worldStale = true;
+    std::uint64_t transformVersion = 0;
 };
 
 }  // namespace engine
