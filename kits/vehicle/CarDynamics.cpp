@@ -56,6 +56,7 @@ void CarDynamics::Step(const VehicleInputs& rawInputs, const Controls& controls,
     speed = chassis.getLinearVelocity().length();
     forwardSpeed = local.z();
     const float planar = std::hypot(local.x(), local.z());
+    planarSpeed = planar;
     slipAngle = planar > 1.0f ? std::atan2(local.x(), local.z()) : 0.0f;
     drift.Update(slipAngle, planar, vehicle->WheelsOnGround(), dt);
 
@@ -93,6 +94,7 @@ void CarDynamics::Step(const VehicleInputs& rawInputs, const Controls& controls,
 
     Powertrain::Step step;
     step.throttle = pedal;
+    step.braking = footbrake > 0.1f || in.handbrake > 0.1f;
     step.reverse = reverse;
     step.engineRunning = controls.engineRunning;
     step.forwardSpeed = forwardSpeed;
@@ -135,12 +137,8 @@ void CarDynamics::Step(const VehicleInputs& rawInputs, const Controls& controls,
 
     // --- Steering --------------------------------------------------------------------------------------------
     const float maxSteer = car->maxSteerAngle * kDegToRad;
-    const float slide = Smoothstep(0.06f, 0.25f, std::fabs(slipAngle)) * Smoothstep(2.0f, 6.0f, planar);
-    // Less lock at speed keeps a straight line calm; a slide gets the full lock back for counter-steering.
-    const float speedLock = 1.0f - 0.6f * Smoothstep(8.0f, 45.0f, std::fabs(forwardSpeed));
-    const float lock = speedLock + (1.0f - speedLock) * slide;
-    float target = in.steer * maxSteer * lock;
-    if (controls.counterSteerAssist && forwardSpeed > 0.0f) target += counterSteerGain * slipAngle * slide;
+    float target = in.steer * maxSteer * LockShare();
+    if (controls.counterSteerAssist) target += AssistAngle();
     target = std::clamp(target, -maxSteer, maxSteer);
     const float maxChange = steerRate * dt;
     steerAngle += std::clamp(target - steerAngle, -maxChange, maxChange);
@@ -148,6 +146,28 @@ void CarDynamics::Step(const VehicleInputs& rawInputs, const Controls& controls,
         vehicle->setSteeringValue(car->wheels[static_cast<std::size_t>(i)].steered ? steerAngle : 0.0f, i);
 
     vehicle->yawAssist.enabled = controls.counterSteerAssist;
+    vehicle->yawAssist.lockSlip = maxSteer;
+    vehicle->yawAssist.catchShare = reverse ? 0.0f : 1.0f - std::clamp(pedal * 2.0f, 0.0f, 1.0f);
+}
+
+float CarDynamics::LockShare() const {
+    // Less lock at speed keeps a straight line calm; a slide gets the full lock back for counter-steering.
+    const float slide = Smoothstep(0.06f, 0.25f, std::fabs(slipAngle)) * Smoothstep(2.0f, 6.0f, planarSpeed);
+    const float speedLock = 1.0f - 0.6f * Smoothstep(8.0f, 45.0f, std::fabs(forwardSpeed));
+    return speedLock + (1.0f - speedLock) * slide;
+}
+
+float CarDynamics::AssistAngle() const {
+    // The assist turns the front wheels into the slide, towards where the car is going.
+    if (forwardSpeed <= 0.0f) return 0.0f;
+    const float slide = Smoothstep(0.06f, 0.25f, std::fabs(slipAngle)) * Smoothstep(2.0f, 6.0f, planarSpeed);
+    return counterSteerGain * slipAngle * slide;
+}
+
+float CarDynamics::SteerInputFor(float wheelAngle, bool counterSteerAssist) const {
+    const float maxSteer = car->maxSteerAngle * kDegToRad;
+    const float wanted = wheelAngle - (counterSteerAssist ? AssistAngle() : 0.0f);
+    return std::clamp(wanted / std::max(maxSteer * LockShare(), 1e-3f), -1.0f, 1.0f);
 }
 
 CarDynamics::Snapshot CarDynamics::Save() const {

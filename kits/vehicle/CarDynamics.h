@@ -49,6 +49,10 @@ public:
     /// Reads the car's state as the last world step left it, then sets up the forces for the next step.
     void Step(const VehicleInputs& inputs, const Controls& controls, float dt);
 
+    /// The steer input that turns the steered wheels to `wheelAngle` (rad, positive right) in the car's present
+    /// state, counting the speed-dependent lock and the counter-steer assist; clamped to -1..1.
+    float SteerInputFor(float wheelAngle, bool counterSteerAssist) const;
+
     /// The wheel's tyre radius (the shop fits other wheels); takes effect at once.
     void SetWheelRadius(int wheel, float radius);
 
@@ -85,6 +89,10 @@ public:
     float steerRate = 5.0f;          ///< (rad/s) how fast the steered wheels turn
 
 private:
+    /// Share of the full lock the steer input reaches now, and the assist's own wheel angle (rad).
+    float LockShare() const;
+    float AssistAngle() const;
+
     btDynamicsWorld& world;
     bool worldAlive = true;
     btRigidBody& chassis;
@@ -97,6 +105,7 @@ private:
     float speed = 0.0f;
     float forwardSpeed = 0.0f;
     float slipAngle = 0.0f;
+    float planarSpeed = 0.0f;
     float steerAngle = 0.0f;
     bool reverse = false;
     float standstill = 0.0f;  // (s) the brake has been held at a standstill this long

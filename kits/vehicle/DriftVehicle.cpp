@@ -129,18 +129,28 @@ void DriftVehicle::updateFriction(btScalar dt) {
         const bool fallsOff = wheel.m_bIsFrontWheel || slipping;
         const float sideShape = fallsOff ? 1.0f - (1.0f - grip.slideRatio) * slideShare : 1.0f;
         const float sideFull = radius * sideShape;
-        float forwardUsed = std::clamp(demand, -radius, radius);
-        const float sideRoom = std::sqrt(std::max(0.0f, radius * radius - forwardUsed * forwardUsed));
-        const float sideCap = std::max(grip.lateralFloor * sideFull, std::min(sideFull, sideRoom));
-        const float forwardRoom = std::sqrt(std::max(0.0f, radius * radius - sideCap * sideCap));
-        forwardUsed = std::clamp(forwardUsed, -forwardRoom, forwardRoom);
+        const bool locked = slipping && command.drive == 0.0f && brakeCap > 0.0f && std::fabs(vForward) > 0.5f;
+        float forwardUsed = 0.0f, sideCap = 0.0f;
+        if (locked) {
+            // A locked tyre slides: its friction opposes the way the contact patch moves, so while the car still
+            // runs straight almost none of it holds the tail sideways. That is what a handbrake flick uses.
+            const float sliding = std::max(std::hypot(vForward, vSide), 1e-3f);
+            forwardUsed = -radius * vForward / sliding;
+            sideCap = std::max(grip.lockedSideFloor, std::fabs(vSide) / sliding) * sideFull;
+        } else {
+            forwardUsed = std::clamp(demand, -radius, radius);
+            const float sideRoom = std::sqrt(std::max(0.0f, radius * radius - forwardUsed * forwardUsed));
+            sideCap = std::max(grip.lateralFloor * sideFull, std::min(sideFull, sideRoom));
+            const float forwardRoom = std::sqrt(std::max(0.0f, radius * radius - sideCap * sideCap));
+            forwardUsed = std::clamp(forwardUsed, -forwardRoom, forwardRoom);
+        }
 
         body.applyImpulse(forward * (forwardUsed * dt), rel);
 
         state.load = load;
         state.forwardSpeed = vForward;
         state.slipAngle = std::atan2(vSide, std::max(std::fabs(vForward), grip.minRollingSpeed));
-        state.locked = slipping && command.drive == 0.0f && brakeCap > 0.0f && std::fabs(vForward) > 0.5f;
+        state.locked = locked;
         const float excess = slipping ? (std::fabs(demand) - std::fabs(forwardUsed)) / std::max(load, 1.0f) : 0.0f;
         if (slipping && command.drive != 0.0f && demand * command.drive > 0.0f)
             state.spin = std::min(state.spin + excess * 60.0f * dt, 30.0f);
@@ -211,25 +221,59 @@ void DriftVehicle::ApplyDrag(btScalar step) {
 }
 
 void DriftVehicle::ApplyYawAssist(btScalar step) {
-    if (!yawAssist.enabled || WheelsOnGround() < 2) return;
     btRigidBody& body = *getRigidBody();
     const btMatrix3x3& basis = body.getCenterOfMassTransform().getBasis();
     const btVector3 up = basis.getColumn(1);
     const btVector3 local = basis.transpose() * body.getLinearVelocity();
     const float planar = std::hypot(local.x(), local.z());
-    if (planar < 3.0f) return;
+    const btVector3 velocity = body.getLinearVelocity();
+    const float pathHeading = std::atan2(velocity.x(), velocity.z());
+    const bool moving = planar > 3.0f;
+    // How fast the path turns (rad/s, positive to the right); the slip grows by the difference to the body's turn.
+    float pathRate = 0.0f;
+    if (moving && assistTracking) {
+        float turn = pathHeading - lastPathHeading;
+        if (turn > 3.14159265f) turn -= 6.28318531f;
+        if (turn < -3.14159265f) turn += 6.28318531f;
+        pathRate = turn / step;
+    }
+    assistTracking = moving;
+    lastPathHeading = pathHeading;
+    if (!yawAssist.enabled || !moving || WheelsOnGround() < 2) return;
+
     const float slip = std::atan2(local.x(), local.z());
     const float yawRate = up.dot(body.getAngularVelocity());
-    // A slide to the right (slip > 0) deepens while the nose swings left (negative yaw rate), and vice versa.
-    const bool deepening = slip * yawRate < 0.0f;
-    if (!deepening || std::fabs(slip) > 2.0f) return;
-    const float strength = Smoothstep(yawAssist.softSlip, yawAssist.hardSlip, std::fabs(slip)) *
-                           std::clamp((planar - 3.0f) / 5.0f, 0.0f, 1.0f);
-    if (strength <= 0.0f) return;
+    const float slipRate = pathRate - yawRate;
+    if (std::fabs(slip) > 0.25f) {
+        lastSlideSide = slip > 0.0f ? 1.0f : -1.0f;
+        sinceSlide = 0.0f;
+    } else {
+        sinceSlide += step;
+    }
     const float inverseYawInertia = up.dot(body.getInvInertiaTensorWorld() * up);
     if (inverseYawInertia <= 0.0f) return;
+    const float speedShare = std::clamp((planar - 3.0f) / 5.0f, 0.0f, 1.0f);
+
+    // Sideways beyond the lock: turn the nose back towards the path while the driver is off the throttle.
+    const float beyondLock = std::fabs(slip) - yawAssist.lockSlip;
+    if (beyondLock > 0.0f && std::fabs(slip) < 1.6f && yawAssist.catchShare > 0.0f) {
+        const float turn = std::copysign(yawAssist.catchRate * beyondLock * yawAssist.catchShare * speedShare * step, slip);
+        body.applyTorqueImpulse(up * (turn / inverseYawInertia));
+    }
+
+    if (slip * slipRate <= 0.0f || std::fabs(slip) > 2.0f) return;  // only slides that deepen
+
+    float strength = Smoothstep(yawAssist.softSlip, yawAssist.hardSlip, std::fabs(slip));
+    // Just after a slide the rear bites and swings the car over to the other side; catch that swing early, unless
+    // the handbrake is pulled to throw the car the other way on purpose.
+    const bool handbrake = commands[2].handbrake > 0.0f || commands[3].handbrake > 0.0f;
+    if (!handbrake && sinceSlide < yawAssist.swingWindow && slip * lastSlideSide < 0.0f)
+        strength = std::max(strength, Smoothstep(0.02f, 0.2f, std::fabs(slip)));
+    strength *= speedShare;
+    if (strength <= 0.0f) return;
+    // Turn the body with the path by a share of the difference, which slows the slip's growth.
     const float fraction = std::min(1.0f, yawAssist.damping * strength * step);
-    body.applyTorqueImpulse(up * (-yawRate * fraction / inverseYawInertia));
+    body.applyTorqueImpulse(up * (slipRate * fraction / inverseYawInertia));
 }
 
 }  // namespace vehicle

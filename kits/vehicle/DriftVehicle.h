@@ -22,7 +22,8 @@ public:
         float slideSlip = 0.45f;       ///< (rad) from here on the tyre grips at slideRatio
         float slideRatio = 0.82f;      ///< sliding grip over peak grip; below 1 lets a slide keep going
         float spinRatio = 0.9f;        ///< grip of a spinning or locked tyre over its rolling grip
-        float lateralFloor = 0.3f;     ///< share of sideways grip a spinning or locked tyre still keeps
+        float lateralFloor = 0.3f;     ///< share of sideways grip a spinning tyre still keeps
+        float lockedSideFloor = 0.08f; ///< share of sideways grip a locked tyre keeps however straight it slides
         float minRollingSpeed = 2.0f;  ///< (m/s) slip angles are measured against at least this speed
     };
 
@@ -50,7 +51,13 @@ public:
         bool enabled = true;
         float softSlip = 0.5f;       ///< (rad) slides beyond this are damped when they deepen
         float hardSlip = 1.15f;      ///< (rad) near a spin the damping is at full strength
-        float damping = 5.0f;        ///< (1/s) yaw-rate damping at full strength
+        float damping = 6.0f;        ///< (1/s) how quickly a deepening slide's growth is taken out at full strength
+        float swingWindow = 1.2f;    ///< (s) after a slide, a swing to the other side is caught from its start
+        /// Beyond full counter-steer lock the front wheels cannot line up with the path any more; with the throttle
+        /// off the assist then turns the car back towards its path itself, at this rate per radian beyond the lock.
+        float catchRate = 2.5f;      ///< (1/s)
+        float lockSlip = 0.6f;       ///< (rad) the steering's full lock; set by the car
+        float catchShare = 0.0f;     ///< 0..1, how much catching the driver leaves to the assist (1 with the throttle off)
     };
 
     DriftVehicle(btRigidBody& chassis, btVehicleRaycaster& raycaster, const CarTemplate& car,
@@ -75,6 +82,10 @@ private:
     void ApplyYawAssist(btScalar step);
 
     std::array<WheelState, kWheels> states{};
+    bool assistTracking = false;
+    float lastPathHeading = 0.0f;
+    float lastSlideSide = 0.0f;
+    float sinceSlide = 10.0f;
 };
 
 }  // namespace vehicle

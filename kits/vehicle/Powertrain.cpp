@@ -7,7 +7,12 @@ namespace vehicle {
 namespace {
 constexpr float kRadPerSecToRpm = 60.0f / (2.0f * 3.14159265f);
 constexpr float kUpshiftShare = 0.9f;     // of maxRpm
-constexpr float kDownshiftTarget = 0.75f; // of maxRpm: change down when the lower gear would sit below this
+constexpr float kDownshiftTarget = 0.7f;  // of maxRpm: change down only if the lower gear would sit below this
+// On the throttle the box changes down late: a lower gear mid-slide turns a drift into a spin. Braking for a bend
+// it changes down early, so the car leaves the bend in a gear that pulls.
+constexpr float kDownshiftBelow = 0.3f;         // of maxRpm
+constexpr float kDownshiftBelowBraking = 0.5f;  // of maxRpm
+constexpr float kDownshiftTargetBraking = 0.6f; // of maxRpm
 }  // namespace
 
 Powertrain::Powertrain(const PowertrainSettings& settings, float wheelRadius)
@@ -56,8 +61,10 @@ float Powertrain::Update(const Step& step) {
         if (gear < topGear && roadRpm > kUpshiftShare * settings.maxRpm) {
             ++gear;
             shiftTimer = kShiftSeconds;
-        } else if (gear > 1 && RpmAt(std::max(road, 0.0f), gear - 1) < kDownshiftTarget * settings.maxRpm &&
-                   roadRpm < 0.5f * settings.maxRpm) {
+        } else if (gear > 1 &&
+                   RpmAt(std::max(road, 0.0f), gear - 1) <
+                       (step.braking ? kDownshiftTargetBraking : kDownshiftTarget) * settings.maxRpm &&
+                   roadRpm < (step.braking ? kDownshiftBelowBraking : kDownshiftBelow) * settings.maxRpm) {
             --gear;
             shiftTimer = kShiftSeconds * 0.5f;
         }

@@ -16,6 +16,7 @@ public:
 
     struct Step {
         float throttle = 0.0f;        ///< 0..1
+        bool braking = false;         ///< a brake is on: the box changes down earlier, ready for the bend
         bool reverse = false;         ///< drive backwards (reverse gear) instead of forwards
         bool engineRunning = true;
         float forwardSpeed = 0.0f;    ///< (m/s) road speed along the car's nose, negative backwards

@@ -1,0 +1,60 @@
+#pragma once
+// The line a driver follows round a track: a polyline of points, each with the speed to hold there, open or
+// closed. Distances along it are metres from the first point; on a closed line they wrap around.
+
+#include <cstddef>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace vehicle {
+
+class RacingLine {
+public:
+    struct Point {
+        engine::Vec3 position{0.0f};  ///< (m)
+        float targetSpeed = 0.0f;     ///< (km/h)
+    };
+
+    RacingLine() = default;
+    /// Points closer than 1 cm to the one before are dropped; a line needs two points left to be usable.
+    RacingLine(std::vector<Point> points, bool closed);
+    /// A line along `path` with speeds a car can hold: lateral grip (m/s²) limits each bend, braking (m/s²) limits
+    /// the approach to it, and no point is faster than topSpeed or slower than minSpeed (km/h).
+    static RacingLine FromPath(const std::vector<engine::Vec3>& path, bool closed, float lateralGrip = 7.5f,
+                               float braking = 6.0f, float topSpeedKmh = 150.0f, float minSpeedKmh = 20.0f);
+
+    bool Usable() const { return points.size() >= 2; }
+    bool Closed() const { return closed; }
+    float Length() const { return length; }
+    const std::vector<Point>& Points() const { return points; }
+
+    /// A distance brought into 0..Length: wrapped on a closed line, clamped on an open one.
+    float Wrap(float distance) const;
+    /// The distance along the line of the point on it nearest to `position` (the ground plane only). With a
+    /// hint (a distance from the last query) only the stretch within `window` metres of it is searched, so a
+    /// line that passes close to itself is not mistaken for its other part.
+    float Project(engine::Vec3 position, float hint = -1.0f, float window = 60.0f) const;
+    engine::Vec3 PositionAt(float distance) const;
+    /// Unit direction of travel at that distance.
+    engine::Vec3 DirectionAt(float distance) const;
+    /// (km/h) interpolated between the points.
+    float SpeedAt(float distance) const;
+    /// (1/m) how sharply the line bends around that distance, positive for a right-hand bend, measured over
+    /// `span` metres either side.
+    float CurvatureAt(float distance, float span = 4.0f) const;
+    /// (m) how far `position` lies to the right (positive) or left of the line at that distance.
+    float Offset(engine::Vec3 position, float distance) const;
+
+private:
+    std::size_t SegmentAt(float distance) const;
+    std::size_t SegmentCount() const { return closed ? points.size() : points.size() - 1; }
+    const Point& Next(std::size_t i) const { return points[(i + 1) % points.size()]; }
+
+    std::vector<Point> points;
+    std::vector<float> starts;  // distance at the start of each segment
+    bool closed = false;
+    float length = 0.0f;
+};
+
+}  // namespace vehicle
