@@ -103,9 +103,9 @@ float TrackGeometry::NearestDistance(Vec3 point) const {
     return distance;
 }
 
-engine::TriangleMesh TrackGeometry::RoadMesh() const {
+engine::TriangleMesh TrackGeometry::RoadMesh(float verge) const {
     engine::TriangleMesh mesh;
-    const float half = data.roadWidth * 0.5f;
+    const float half = data.roadWidth * 0.5f + verge;
     for (const TrackSample& sample : samples) {
         mesh.vertices.push_back(sample.position - sample.right * half);
         mesh.vertices.push_back(sample.position + sample.right * half);
@@ -168,25 +168,20 @@ std::vector<WallSegment> TrackGeometry::Walls(float pieceLength) const {
     return walls;
 }
 
-std::vector<RacingPoint> TrackGeometry::RacingLine(float lateralGrip, float braking, float topSpeedKmh) const {
-    const std::size_t count = samples.size();
-    const float top = topSpeedKmh / 3.6f;
-    std::vector<float> speed(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const float k = std::abs(samples[i].curvature);
-        speed[i] = k > 1e-4f ? std::min(top, std::sqrt(lateralGrip / k)) : top;
+engine::TriangleMesh TrackGeometry::WallMesh(float pieceLength) const {
+    engine::TriangleMesh mesh;
+    // Corners of a unit box, then its six faces as two triangles each, wound to face outwards.
+    static constexpr float kCorner[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                            {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    static constexpr unsigned kFaces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                                               {3, 6, 2}, {3, 7, 6}, {0, 4, 7}, {0, 7, 3}, {1, 2, 6}, {1, 6, 5}};
+    for (const WallSegment& wall : Walls(pieceLength)) {
+        const auto base = static_cast<unsigned>(mesh.vertices.size());
+        for (const auto& corner : kCorner)
+            mesh.vertices.push_back(wall.center + wall.rotation * (Vec3(corner[0], corner[1], corner[2]) * wall.size * 0.5f));
+        for (const auto& face : kFaces) mesh.indices.insert(mesh.indices.end(), {base + face[0], base + face[1], base + face[2]});
     }
-    // Two passes backwards around the loop carry each bend's limit back over the braking distance before it.
-    const float step = length / static_cast<float>(count);
-    for (int pass = 0; pass < 2; ++pass)
-        for (std::size_t n = 0; n < count; ++n) {
-            const std::size_t i = count - 1 - n;
-            const float next = speed[(i + 1) % count];
-            speed[i] = std::min(speed[i], std::sqrt(next * next + 2.0f * braking * step));
-        }
-    std::vector<RacingPoint> line(count);
-    for (std::size_t i = 0; i < count; ++i) line[i] = {samples[i].position, speed[i] * 3.6f};
-    return line;
+    return mesh;
 }
 
 }  // namespace content

@@ -1,6 +1,6 @@
 #pragma once
 // The shape of a track computed from its data: the centre line sampled at even spacing with its direction and
-// curvature, the road surface as triangles, the wall segments, and the racing line with target speeds.
+// curvature, the road surface as triangles and the wall segments.
 
 #include <vector>
 
@@ -25,11 +25,6 @@ struct WallSegment {
     engine::Quat rotation = engine::IdentityRotation();
 };
 
-struct RacingPoint {
-    engine::Vec3 position{0.0f};
-    float targetSpeed = 0.0f;  ///< (km/h)
-};
-
 class TrackGeometry {
 public:
     explicit TrackGeometry(const TrackData& data);
@@ -43,14 +38,16 @@ public:
     /// Distance along the centre line of the sample nearest to a point.
     float NearestDistance(engine::Vec3 point) const;
 
-    /// The road surface at y = 0, two triangles per sample step; cross(b - a, c - a) of each points up.
-    engine::TriangleMesh RoadMesh() const;
+    /// The road surface at y = 0, widened by `verge` on each side, two triangles per sample step;
+    /// cross(b - a, c - a) of each points up.
+    engine::TriangleMesh RoadMesh(float verge = 0.0f) const;
     /// Kerb strips along both edges, for drawing.
     engine::TriangleMesh KerbMesh(float kerbWidth) const;
     /// Walls on both sides, `wallDistance` beyond the road's edges, in pieces about `pieceLength` long.
     std::vector<WallSegment> Walls(float pieceLength = 6.0f) const;
-    /// The centre line with the speed a car can hold: lateral grip limits each bend, braking limits the approach.
-    std::vector<RacingPoint> RacingLine(float lateralGrip = 7.5f, float braking = 6.0f, float topSpeedKmh = 150.0f) const;
+    /// The same walls as one closed triangle mesh (a box per piece), outward faces by cross(b - a, c - a): one
+    /// static object for the physics world instead of hundreds.
+    engine::TriangleMesh WallMesh(float pieceLength = 6.0f) const;
 
 private:
     const TrackData& data;

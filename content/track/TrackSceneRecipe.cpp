@@ -57,27 +57,26 @@ SceneObject& AcrossTheRoad(SceneObject& parent, const std::string& name, const T
     return volume;
 }
 
-void BuildGroundAndRoad(engine::Scene& scene, const TrackGeometry& geometry) {
+void BuildGroundAndRoad(engine::Scene& scene, const TrackGeometry& geometry, const TrackData& data) {
     const int road = engine::Layers::Index("Road");
-    SceneObject& ground = scene.CreateObject("Ground");
-    ground.SetLayer(road);  // the grass counts as road for the crash rule: driving off it is no crash
-    ground.SetPosition({0.0f, -0.55f, 0.0f});
-    ground.AddComponent<engine::BoxCollider>().size = {4000.0f, 1.0f, 4000.0f};
-
+    // The drivable surface reaches the walls (the verges are driven on too), and the ground lies well below it,
+    // so a car on the track is never tested against the ground's box, only against the road's triangles.
     SceneObject& surface = scene.CreateObject("Road");
     surface.SetLayer(road);
-    surface.AddComponent<engine::MeshCollider>().mesh = std::make_shared<engine::TriangleMesh>(geometry.RoadMesh());
+    surface.AddComponent<engine::MeshCollider>().mesh =
+        std::make_shared<engine::TriangleMesh>(geometry.RoadMesh(data.wallDistance + 1.0f));
+
+    SceneObject& ground = scene.CreateObject("Ground");
+    ground.SetLayer(road);  // landing on the grass beyond the walls is no crash either
+    ground.SetPosition({0.0f, -1.5f, 0.0f});
+    ground.AddComponent<engine::BoxCollider>().size = {4000.0f, 1.0f, 4000.0f};
 }
 
 void BuildWalls(engine::Scene& scene, const TrackGeometry& geometry) {
     SceneObject& walls = scene.CreateObject("Walls");
-    for (const WallSegment& segment : geometry.Walls()) {
-        SceneObject& wall = walls.CreateChild("Wall");
-        wall.SetPose(segment.center, segment.rotation);
-        auto& collider = wall.AddComponent<engine::BoxCollider>();
-        collider.size = segment.size;
-        collider.friction = 0.3f;  // cars scrape along rather than stick
-    }
+    auto& collider = walls.AddComponent<engine::MeshCollider>();
+    collider.mesh = std::make_shared<engine::TriangleMesh>(geometry.WallMesh());
+    collider.friction = 0.3f;  // cars scrape along rather than stick
 }
 
 void BuildProps(engine::Scene& scene, const TrackGeometry& geometry, const TrackData& data) {
@@ -205,9 +204,11 @@ void TrackSceneRecipe::Build(engine::Scene& scene) {
     auto& info = track.AddComponent<TrackInfo>();
     info.data = data;
     info.geometry = geometry;
-    info.racingLine = geometry->RacingLine();
+    std::vector<Vec3> path;
+    for (const TrackSample& sample : geometry->Samples()) path.push_back(sample.position);
+    info.racingLine = std::make_shared<vehicle::RacingLine>(vehicle::RacingLine::FromPath(path, /*closed=*/true));
 
-    BuildGroundAndRoad(scene, *geometry);
+    BuildGroundAndRoad(scene, *geometry, *data);
     BuildWalls(scene, *geometry);
     BuildProps(scene, *geometry, *data);
     BuildCourseRules(scene, *geometry, *data);

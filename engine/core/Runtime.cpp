@@ -87,14 +87,29 @@ void Runtime::Step(float dt) {
         for (RuntimeSystem* system : systems) system->Render();
 
     DestroyDue();
-    std::erase_if(live, [](const Handle<Component>& h) { return !h.Alive(); });
+    CompactLists();
+}
+
+namespace {
+constexpr unsigned char kPhaseBits[4] = {1, 2, 4, 8};  // Component::PerFrame, in the order of Runtime::perFrame
+int PhaseSlot(unsigned char phase) { return phase == 1 ? 0 : phase == 2 ? 1 : phase == 4 ? 2 : 3; }
+}  // namespace
+
+void Runtime::CompactLists() {
+    for (int slot = 0; slot < 4; ++slot) {
+        std::erase_if(perFrame[slot], [bit = kPhaseBits[slot]](const Handle<Component>& h) {
+            const Component* c = h.Get();
+            return !c || !(c->perFrame & bit);
+        });
+    }
 }
 
 template <class Callback>
 void Runtime::ForEachLiveComponent(unsigned char phase, Callback&& callback) {
-    const std::size_t count = live.size();  // nothing joins `live` outside the creation step
+    const std::vector<Handle<Component>>& list = perFrame[PhaseSlot(phase)];
+    const std::size_t count = list.size();  // nothing joins these lists outside the creation step
     for (std::size_t i = 0; i < count; ++i) {
-        Component* component = live[i].Get();
+        Component* component = list[i].Get();
         if (component && (component->perFrame & phase) && component->started && component->enableLive &&
             !component->destroying)
             callback(*component);
@@ -113,7 +128,8 @@ void Runtime::CreatePending() {
             continue;
         }
         component->created = true;
-        live.push_back(handle);
+        unstarted.push_back(handle);
+        for (auto& list : perFrame) list.push_back(handle);
         created.push_back(handle);
         component->OnCreate();
     }
@@ -128,13 +144,18 @@ void Runtime::CreatePending() {
 }
 
 void Runtime::StartNew() {
-    const std::size_t count = live.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* component = live[i].Get();
-        if (component && !component->started && component->enableLive && !component->destroying) {
-            component->started = true;
-            component->OnFirstFrame();
+    // Components that are disabled stay on the list until they are first enabled.
+    std::vector<Handle<Component>> waiting;
+    waiting.swap(unstarted);
+    for (const Handle<Component>& handle : waiting) {
+        Component* component = handle.Get();
+        if (!component || component->destroying) continue;
+        if (!component->enableLive) {
+            unstarted.push_back(handle);
+            continue;
         }
+        component->started = true;
+        component->OnFirstFrame();
     }
 }
 

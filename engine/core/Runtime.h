@@ -85,6 +85,7 @@ private:
     /// Calls back every started, enabled component that still wants the per-frame callback `phase`.
     template <class Callback>
     void ForEachLiveComponent(unsigned char phase, Callback&& callback);
+    void CompactLists();
     void DestroyDue();
     void ActivateTree(SceneObject& object);
     void DeactivateTree(SceneObject& object);
@@ -104,8 +105,11 @@ private:
     RuntimeOptions options;
     std::unique_ptr<Scene> activeScene;
     std::unique_ptr<Scene> persistentScene;
-    std::vector<Handle<Component>> pending;  // added, OnCreate not yet run
-    std::vector<Handle<Component>> live;     // created, in creation order
+    std::vector<Handle<Component>> pending;    // added, OnCreate not yet run
+    std::vector<Handle<Component>> unstarted;  // created, OnFirstFrame not yet run
+    // Per-frame callback lists, in creation order: fixed step, frame, late frame, GUI. A component leaves a
+    // list once it turns out not to override that callback.
+    std::vector<Handle<Component>> perFrame[4];
     std::vector<TimedDestroy> destroyQueue;
     std::vector<RuntimeSystem*> systems;
     RoutineScheduler routines;

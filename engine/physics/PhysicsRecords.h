@@ -94,6 +94,7 @@ struct Collider::State {
     btTransform childTransform = btTransform::getIdentity();  // Role::Child: pose in the body frame
     Vec3 lastPosition{0.0f};                                   // Static and Trigger: object pose last applied
     Quat lastRotation = IdentityRotation();
+    std::uint64_t seenVersion = ~std::uint64_t{0};  // the object's transform version when last looked at
     bool warned = false;
 };
 

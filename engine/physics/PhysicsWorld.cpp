@@ -174,6 +174,9 @@ PhysicsWorld::PhysicsWorld(Runtime& owner) : state(std::make_unique<State>()), r
     assert((!currentWorld || currentRuntime != &owner) && "one physics world per runtime");
     state->world->setGravity(ToBullet(gravity));
     state->appliedGravity = gravity;
+    // Bullet refreshes the bounds of every object each step unless told otherwise; a track's hundreds of static
+    // walls never move by themselves, and BeforeStep refreshes the ones that code moved.
+    state->world->setForceUpdateAllAabbs(false);
     // A car meeting a wall at speed sinks a step's travel into it. Push every penetration out by moving the body,
     // not by giving it speed (Bullet's default for shallow ones), so a hit without restitution does not bounce.
     state->world->getSolverInfo().m_splitImpulse = 1;
@@ -540,6 +543,10 @@ void PhysicsWorld::State::BeforeStep(Vec3 worldGravity, float dt) {
     // Static scenery and trigger volumes follow objects that code moved or resized.
     for (Collider* collider : colliders) {
         Collider::State& s = *collider->state;
+        // Most colliders are scenery that never moves: one look at the object's transform version settles it.
+        const std::uint64_t version = collider->Object().TransformVersion();
+        if (version == s.seenVersion && !s.shapeChanged && collider->center == s.builtCenter && s.role != Role::None) continue;
+        s.seenVersion = version;
         if (s.role == Role::Child) {
             if (s.body && (s.shapeChanged || collider->center != s.builtCenter ||
                            collider->Object().WorldScale() != s.builtScale))

@@ -60,25 +60,15 @@ TEST_F(TrackGeometryTest, RoadFacesUpAndWallsNeverCrossIt) {
             nearest = std::min(nearest, glm::distance(glm::vec2(wall.center.x, wall.center.z), glm::vec2(sample.position.x, sample.position.z)));
         ASSERT_GT(nearest, clearance - 0.5f) << "a wall stands too close to the road at " << wall.center.x << ", " << wall.center.z;
     }
-}
-
-TEST_F(TrackGeometryTest, RacingLineSlowsForBendsAndBrakesBeforeThem) {
-    const auto line = geometry->RacingLine();
-    ASSERT_EQ(line.size(), geometry->Samples().size());
-    float slowest = 1e9f;
-    float fastest = 0.0f;
-    for (const auto& point : line) {
-        slowest = std::min(slowest, point.targetSpeed);
-        fastest = std::max(fastest, point.targetSpeed);
-        ASSERT_GT(point.targetSpeed, 0.0f);
-    }
-    EXPECT_LT(slowest, 60.0f);
-    EXPECT_GT(fastest, 100.0f);
-    // Braking: no two neighbours differ by more than the braking distance allows at 2 m.
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const float v0 = line[i].targetSpeed / 3.6f;
-        const float v1 = line[(i + 1) % line.size()].targetSpeed / 3.6f;
-        ASSERT_LE(v0 * v0 - v1 * v1, 2.0f * 6.0f * 2.1f + 1e-2f) << "at " << i;
+    // The walls' mesh is those boxes with their faces turned outwards: each face's normal points away from its box.
+    const engine::TriangleMesh mesh = geometry->WallMesh();
+    ASSERT_EQ(mesh.indices.size(), walls.size() * 36);
+    for (std::size_t t = 0; t < mesh.indices.size(); t += 3) {
+        const auto a = mesh.vertices[mesh.indices[t]];
+        const auto b = mesh.vertices[mesh.indices[t + 1]];
+        const auto c = mesh.vertices[mesh.indices[t + 2]];
+        const auto outward = (a + b + c) / 3.0f - walls[t / 36].center;
+        ASSERT_GT(glm::dot(glm::cross(b - a, c - a), outward), 0.0f) << "triangle " << t / 3;
     }
 }
 
