@@ -10,9 +10,11 @@ namespace app {
 
 struct CommandLine {
     bool headless = false;
+    bool bot = false;                 ///< the autopilot drives a race from the loading scene to the finish
+    int track = 2;                    ///< build index of the track the bot races on
     std::filesystem::path prefsPath;  ///< empty: the default save location
     std::uint64_t seed = 1;
-    int frames = 120;                 ///< headless: how many frames to run before exiting
+    int frames = 120;                 ///< headless without the bot: how many frames to run before exiting
 };
 
 /// Parses argv; on --help or an error prints the message and gives the exit code to return instead.

@@ -7,6 +7,7 @@
 #include "content/track/TrackData.h"
 #include "content/track/TrackGeometry.h"
 #include "engine/core/Component.h"
+#include "kits/vehicle/RacingLine.h"
 
 namespace content {
 
@@ -14,7 +15,7 @@ class TrackInfo : public engine::Component {
 public:
     std::shared_ptr<const TrackData> data;
     std::shared_ptr<const TrackGeometry> geometry;  ///< built from `data`, which it refers to
-    std::vector<RacingPoint> racingLine;
+    std::shared_ptr<const vehicle::RacingLine> racingLine;  ///< the centre line with the speeds to hold
 
     /// The track of the loaded scene, or nullptr.
     static TrackInfo* Find();
