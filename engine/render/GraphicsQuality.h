@@ -1,0 +1,36 @@
+#pragma once
+// Engine-wide graphics switches the options screen sets: the render quality level and the global shadow
+// setting. They hold without a window, so headless runs and tests can set and read them.
+//
+// Levels: 0 "Low" (1024 shadow map over 60 m, 4 lamps lit per frame, 300 smoke puffs),
+//         1 "Medium" (2048 over 90 m, 8 lamps, 1000 puffs), 2 "High" (4096 over 140 m, 16 lamps, 3000 puffs).
+
+#include <string>
+
+namespace engine {
+
+struct QualityLevel {
+    std::string name;
+    int shadowMapSize = 2048;      ///< (texels) along each side
+    float shadowDistance = 90.0f;  ///< (m) from the camera; the sun casts no shadow beyond
+    int maxLights = 8;             ///< point and spot lights lit per frame, nearest to the camera first
+    int maxSmokeParticles = 1000;
+};
+
+class GraphicsQuality {
+public:
+    static constexpr int kLevelCount = 3;
+
+    /// The current level, 0..kLevelCount-1; 1 at start.
+    static int Level();
+    /// Clamps to the valid range.
+    static void SetLevel(int level);
+    static const QualityLevel& Settings() { return Settings(Level()); }
+    static const QualityLevel& Settings(int level);
+
+    /// The global shadow setting (on at start): off, nothing casts sun shadows whatever the lights say.
+    static bool ShadowsEnabled();
+    static void SetShadowsEnabled(bool enabled);
+};
+
+}  // namespace engine

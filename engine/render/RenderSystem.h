@@ -1,0 +1,90 @@
+#pragma once
+// Draws the loaded scenes into the window once per frame, after the GUI pass: the sky, the sun's shadows, every
+// enabled MeshRenderer lit by the sun, the ambient light and the nearest point and spot lights, fog, skid
+// marks, smoke and lens flares, all from Camera::Main(). Then it raises OnDrawOverlay for the UI, writes a
+// requested screenshot and swaps. The app makes one for its window and adds it to the runtime; headless runs
+// have none.
+//
+// How to add a drawn object (content code, headless or not — meshes need no GL context):
+//
+//     auto crate = engine::PropMeshes::Crate(1.2f);            // or MeshBuilder, CarBody, Wheel, Building ...
+//     engine::SceneObject& object = scene.CreateObject("Crate");
+//     object.SetLocalPosition({4.0f, 0.0f, 20.0f});
+//     object.AddComponent<engine::MeshRenderer>(crate);       // material.baseColor tints the painted parts
+//
+// Share one mesh between many objects; build the road with
+// `MeshBuilder().AddTriangleMesh(geometry.RoadMesh(), asphalt).Build()`. Lamps: add a Light (Point or Spot,
+// with range) and, for a glare, a LensFlare on the same object; the sun is a Directional Light whose object
+// points along the sunlight. One RenderSettings per scene sets sky, ambient and fog; SmokeParticles and
+// SkidMarks on any object take the tyre effects.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/Event.h"
+#include "engine/core/RuntimeSystem.h"
+
+namespace engine {
+
+class Window;
+
+class RenderSystem : public RuntimeSystem {
+public:
+    /// Needs an open window; without one (or when the shaders do not build) it logs and draws nothing.
+    explicit RenderSystem(Window& window);
+    ~RenderSystem() override;
+    RenderSystem(const RenderSystem&) = delete;
+    RenderSystem& operator=(const RenderSystem&) = delete;
+
+    /// The live render system, or nullptr.
+    static RenderSystem* Current();
+    bool Ready() const;
+
+    /// Draws one frame, raises OnDrawOverlay, takes a due screenshot and swaps (unless presenting is off).
+    void Render() override;
+
+    /// Raised each frame after the scene is drawn, with the window's framebuffer bound and the full viewport:
+    /// the UI draws here.
+    Event<> OnDrawOverlay;
+
+    /// Writes frame number `frame` (1 is the first frame this system draws; a frame already drawn means the
+    /// next one) as a PNG at `path`, overlay included. One request at a time; a new one replaces it.
+    void RequestScreenshot(std::string path, std::int64_t frame);
+    bool ScreenshotPending() const { return !screenshotPath.empty(); }
+    /// Raised after a requested screenshot was attempted: the path and whether it was written.
+    Event<const std::string&, bool> OnScreenshotWritten;
+
+    /// Frames drawn so far.
+    std::int64_t FramesDrawn() const { return framesDrawn; }
+    /// Off: frames are drawn but not swapped, so Window::ReadPixels reads the last one (tests, benchmarks).
+    void SetPresent(bool present) { presentFrames = present; }
+
+    struct FrameStats {
+        int drawCalls = 0;
+        int triangles = 0;
+        int culled = 0;         ///< mesh renderers outside the view
+        int shadowCasters = 0;  ///< 0 when no shadow map was drawn
+        int lights = 0;         ///< point and spot lights lit
+        int smokeParticles = 0;
+        int skidSegments = 0;
+        int flares = 0;
+    };
+    const FrameStats& LastFrame() const { return stats; }
+
+private:
+    struct Gpu;
+    void DrawFrame(int width, int height);
+    void TakeScreenshot();
+
+    Window& window;
+    std::unique_ptr<Gpu> gpu;
+    std::int64_t framesDrawn = 0;
+    std::string screenshotPath;
+    std::int64_t screenshotFrame = 0;
+    bool presentFrames = true;
+    bool reportedGlError = false;
+    FrameStats stats;
+};
+
+}  // namespace engine
