@@ -1,7 +1,11 @@
+#include <dlfcn.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Runtime.h"
@@ -40,6 +44,21 @@ private:
     Vec2 size;
 };
 
+/// Mesa unloads its GL driver when the window closes; LeakSanitizer then reports what the driver still held
+/// as leaks, because the unmapped library no longer points at it. Keeping the driver mapped for the rest of
+/// the process leaves only real leaks to report.
+void KeepGlDriversLoaded() {
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* found) {
+            if (std::string_view(info->dlpi_name).ends_with("_dri.so"))
+                static_cast<std::vector<std::string>*>(found)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers) dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 struct Rgba {
     int r, g, b;
 };
@@ -56,6 +75,7 @@ protected:
         options.vsync = false;
         options.resizable = false;
         ASSERT_TRUE(window.Open(options));
+        KeepGlDriversLoaded();
         runtime = std::make_unique<engine::Runtime>(engine::RuntimeOptions{.headless = false});
         input = std::make_unique<engine::InputSystem>(engine::InputMap::Defaults());
         input->AttachWindow(window.Native(), window.OnSdlEvent);
