@@ -40,9 +40,12 @@ constexpr float kSpinMinYawRate = 2.0f;      // (rad/s)
 
 // A missing scoring asset is a broken install; scoring on the class defaults keeps the race playable.
 std::shared_ptr<const Settings> ScoringSettings() {
-    if (auto loaded = Settings::Instance()) return loaded;
+    static bool warned = false;  // once per stretch without the asset
+    if (auto loaded = Settings::Instance()) {
+        warned = false;
+        return loaded;
+    }
     static const auto defaults = std::make_shared<const Settings>();
-    static bool warned = false;
     if (!warned) {
         engine::Log::Warning(kTag, "The scoring asset Settings is missing; drifts score with its defaults");
         warned = true;

@@ -402,6 +402,7 @@ TEST_F(GameplayManagerTest, TheCameraRidesTheIntroRigForTheScenesCountdownEvenWh
         ClearSave();
         PreferenceStoreX::SetBool("SkipIntro", c.skipIntro);
         GameplayManager& race = Track(2.0f);
+        camera->mode = vehicle::CameraMode::Fixed;  // once free it stays where the rig left it
         engine::SceneObject& rigRoot = Create("Intro rig");
         auto& flight = rigRoot.AddComponent<engine::KeyframeAnimation>();
         flight.keys = {{0.0f, Vec3(0.0f), engine::IdentityRotation()}, {10.0f, Vec3(100.0f, 0.0f, 0.0f), engine::IdentityRotation()}};
@@ -439,7 +440,9 @@ TEST_F(GameplayManagerTest, ReplayShowsThePanelAndPlaysTheRecordingWithChangingC
     int panelSwitches = 0;
     game::RaceHooks::showReplayPanel = [&] { ++panelSwitches; };
     GameplayManager& race = StartedTrack();
+    StepSeconds(1.0);  // something to replay
     race.FinishRace();
+    EXPECT_GT(recorder->RecordedSeconds(), 0.9f);
     race.Replay();
     EXPECT_EQ(panelSwitches, 1);
     EXPECT_TRUE(camera->autoChangeCamera);

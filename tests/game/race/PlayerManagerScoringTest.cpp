@@ -1,8 +1,11 @@
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Time.h"
 #include "tests/game/race/support/RaceFixture.h"
 
@@ -178,6 +181,20 @@ TEST_F(PlayerManagerScoringTest, TheLimitIsReadFromTheRaceEachFrame) {
     StepFrames(1, kQuarter);
     EXPECT_FLOAT_EQ(car.scoring->driftingTime, 4.5f);
     EXPECT_FLOAT_EQ(car.scoring->currentDriftPoints, 25.0f);
+}
+
+TEST_F(PlayerManagerScoringTest, WithoutTheScoringAssetDriftsScoreOnItsClassDefaults) {
+    std::filesystem::remove(resources / "Settings.json");
+    engine::Resources::UnloadAll();
+    IdleRace();
+    Car car = ScriptedCar();
+    StepFrames(1, kQuarter);
+    car.vehicle->speedKmh = 60.0f;
+    car.vehicle->drifting = true;
+    StepFrames(16, kQuarter);  // 4 s: the default 3 s timer is full after 12 frames
+    EXPECT_FLOAT_EQ(car.scoring->driftingTime, 4.0f);
+    EXPECT_FLOAT_EQ(car.scoring->currentDriftPoints, 5 * kQuarter);  // 1 point per second
+    EXPECT_TRUE(engine::Log::Contains("The scoring asset Settings is missing; drifts score with its defaults"));
 }
 
 }  // namespace
