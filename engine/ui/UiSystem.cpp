@@ -9,6 +9,8 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Window.h"
 #include "engine/ui/UiFrame.h"
 #include "engine/ui/UiRenderer.h"
 
@@ -61,6 +63,10 @@ bool UiSystem::AttachWindow(SDL_Window* sdlWindow, void* glContext, Event<const 
     });
     overlayConnection = drawOverlay.Connect([this] { DrawOverlay(); });
     return true;
+}
+
+bool UiSystem::AttachWindow(Window& gameWindow, RenderSystem& renderer) {
+    return AttachWindow(gameWindow.Native(), gameWindow.GlContext(), gameWindow.OnSdlEvent, renderer.OnDrawOverlay);
 }
 
 void UiSystem::DetachWindow() {

@@ -11,7 +11,7 @@
 // Wiring in the app, after the input system (the layout follows Input::ScreenSize()):
 //     engine::UiSystem ui(runtime);
 //     runtime.AddSystem(ui);
-//     ui.AttachWindow(window.Native(), window.GlContext(), window.OnSdlEvent, renderSystem.OnDrawOverlay);
+//     ui.AttachWindow(window, renderSystem);
 // and destroy (or DetachWindow) it while the window and its GL context still exist.
 
 #include <memory>
@@ -27,8 +27,10 @@ struct ImGuiContext;
 
 namespace engine {
 
+class RenderSystem;
 class Runtime;
 class UiRenderer;
+class Window;
 
 class UiSystem : public RuntimeSystem {
 public:
@@ -40,6 +42,8 @@ public:
     /// Creates the ImGui context for an OpenGL window and draws whenever `drawOverlay` is raised (after the
     /// 3D scene, before the swap). False, logged, if ImGui's backends cannot start.
     bool AttachWindow(SDL_Window* window, void* glContext, Event<const SDL_Event&>& sdlEvents, Event<>& drawOverlay);
+    /// The same for the game's window, drawing on the render system's overlay.
+    bool AttachWindow(Window& window, RenderSystem& renderer);
     /// Shuts ImGui down; needs the window's GL context to be current.
     void DetachWindow();
     bool HasWindow() const { return context != nullptr; }

@@ -12,6 +12,7 @@
 #include "engine/core/RuntimeSystem.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/InputSystem.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -19,6 +20,8 @@
 #include "engine/ui/RectLayout.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/UiSystem.h"
+#include <imgui.h>
+
 #include "tests/support/LogCapture.h"
 #include "tests/support/XvfbDisplay.h"
 
@@ -228,6 +231,105 @@ TEST_F(UiRenderTest, CanvasesStackBySortOrderAndAButtonShowsItsStateColour) {
     EXPECT_EQ(disabled.r, 255);
     EXPECT_EQ(disabled.g, 255);
     EXPECT_EQ(disabled.b, 0);
+}
+
+/// A debug panel drawn with ImGui calls from OnGui, as development tools do.
+class DebugPanel : public engine::Component {
+public:
+    int drawn = 0;
+
+protected:
+    void OnGui() override {
+        if (!engine::UiSystem::GuiActive()) return;
+        ImGui::SetNextWindowPos(ImVec2(20.0f, 20.0f));
+        ImGui::SetNextWindowSize(ImVec2(200.0f, 100.0f));
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(1.0f, 0.0f, 1.0f, 1.0f));
+        ImGui::Begin("Debug", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::Text("frame %d", ++drawn);
+        ImGui::End();
+        ImGui::PopStyleColor();
+    }
+};
+
+TEST_F(UiRenderTest, ComponentsDrawImmediateModeWindowsOverTheCanvases) {
+    auto& hud = runtime->ActiveScene().CreateObject("hud");
+    hud.AddComponent<engine::Canvas>().sortOrder = 100;  // however high, a canvas stays behind debug windows
+    Widget(hud, "red", {0.0f, 0.0f}, {1920.0f, 1080.0f}).AddComponent<engine::Image>().color = {1.0f, 0.0f, 0.0f, 1.0f};
+    auto& panel = hud.AddComponent<DebugPanel>();
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(panel.drawn, 3);
+    const Rgba inPanel = At(30, 110);  // bottom of the panel, below its line of text
+    EXPECT_EQ(inPanel.r, 255);
+    EXPECT_EQ(inPanel.g, 0);
+    EXPECT_EQ(inPanel.b, 255);
+    const Rgba outside = At(300, 200);
+    EXPECT_EQ(outside.r, 255);
+    EXPECT_EQ(outside.b, 0);
+}
+
+TEST(UiSystemHeadless, OnGuiRunsWithoutAnImGuiContext) {
+    testing_support::LogCapture log;
+    engine::Runtime runtime;
+    engine::UiSystem ui(runtime);
+    runtime.AddSystem(ui);
+    auto& panel = runtime.ActiveScene().CreateObject("debug").AddComponent<DebugPanel>();
+    runtime.Step(1.0f / 60.0f);
+    EXPECT_FALSE(ui.HasWindow());
+    EXPECT_FALSE(engine::UiSystem::GuiActive());
+    EXPECT_EQ(panel.drawn, 0);
+    EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
+    runtime.RemoveSystem(ui);
+}
+
+/// The real scene renderer with the UI on its overlay: the canvas lands on top of the drawn frame.
+TEST(UiOverScene, TheCanvasIsDrawnOverTheRenderedScene) {
+    if (!testing_support::XvfbDisplay::Ensure()) GTEST_SKIP() << "no X display and no Xvfb";
+    testing_support::LogCapture log;
+    engine::Window window;
+    engine::WindowOptions options;
+    options.hidden = true;
+    options.width = 320;
+    options.height = 180;
+    options.vsync = false;
+    ASSERT_TRUE(window.Open(options));
+    KeepGlDriversLoaded();
+    {
+        engine::Runtime runtime(engine::RuntimeOptions{.headless = false});
+        engine::InputSystem input(engine::InputMap::Defaults());
+        input.AttachWindow(window.Native(), window.OnSdlEvent);
+        engine::RenderSystem renderer(window);
+        ASSERT_TRUE(renderer.Ready());
+        renderer.SetPresent(false);
+        engine::UiSystem ui(runtime);
+        ASSERT_TRUE(ui.AttachWindow(window, renderer));
+        runtime.AddSystem(input);
+        runtime.AddSystem(ui);
+        runtime.AddSystem(renderer);
+
+        auto& hud = runtime.ActiveScene().CreateObject("hud");
+        hud.AddComponent<engine::Canvas>();
+        auto& badge = hud.CreateChild("badge");
+        badge.AddComponent<engine::RectLayout>().Place({0.5f, 0.5f}, {0.0f, 0.0f}, {300.0f, 300.0f});
+        badge.AddComponent<engine::Image>().color = {1.0f, 0.0f, 1.0f, 1.0f};
+        for (int i = 0; i < 3; ++i) {
+            window.PumpEvents();
+            runtime.Step(1.0f / 60.0f);
+        }
+        std::vector<std::uint8_t> rgba;
+        int w = 0, h = 0;
+        ASSERT_TRUE(window.ReadPixels(rgba, w, h));
+        const std::uint8_t* centre = rgba.data() + (static_cast<std::size_t>(h / 2) * static_cast<std::size_t>(w) + w / 2) * 4;
+        EXPECT_EQ(centre[0], 255);
+        EXPECT_EQ(centre[1], 0);
+        EXPECT_EQ(centre[2], 255);
+        const std::uint8_t* corner = rgba.data() + 4 * 4;  // the scene's sky or clear colour, not the badge
+        EXPECT_FALSE(corner[0] == 255 && corner[1] == 0 && corner[2] == 255);
+
+        runtime.RemoveSystem(renderer);
+        runtime.RemoveSystem(ui);
+        runtime.RemoveSystem(input);
+    }
+    window.Close();
 }
 
 }  // namespace
