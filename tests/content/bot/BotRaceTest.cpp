@@ -1,0 +1,66 @@
+#include "content/bot/BotRace.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "content/SceneCatalog.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Time.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "game/profile/PreferenceStoreX.h"
+#include "game/race/GameplayManager.h"
+#include "game/race/PlayerManager.h"
+#include "kits/vehicle/VehicleController.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MemoryPrefs.h"
+#include "tests/support/RuntimeFixture.h"
+
+namespace {
+
+class BotRaceTest : public testing_support::RuntimeFixture {
+protected:
+    void SetUp() override {
+        engine::Resources::SetRoot(CS_TEST_RESOURCES);
+        engine::SceneRegistry::Clear();
+        content::RegisterScenes();
+    }
+    void TearDown() override { engine::SceneRegistry::Clear(); }
+
+    testing_support::MemoryPrefs prefs;
+    testing_support::LogCapture log;
+    engine::PhysicsWorld physics{runtime};
+};
+
+// On real physics: the autopilot drifts the Harbour Loop for a minute and banks combos that the save then holds.
+TEST_F(BotRaceTest, TheAutopilotScoresInAOneMinuteRaceAndBanksCombos) {
+    int combos = 0;
+    int driftingFrames = 0;
+    engine::Connection banked = game::PlayerManager::OnScoreAchieved.Connect([&](game::PlayerManager&) { ++combos; });
+    engine::Connection shortRace = game::GameplayManager::OnPlayerSpawned.Connect(
+        [](game::PlayerManager&) { game::GameplayManager::Instance()->targetTime = 60.0f; });
+
+    content::BotRace bot(2);
+    bot.Begin(runtime);
+    while (!bot.Finished() && engine::Time::Seconds() < 120.0) {
+        StepFrames(1);
+        bot.AfterFrame(runtime);
+        if (auto* race = game::GameplayManager::Instance(); race && race->currentPlayerCar && race->currentPlayerCar->IsDrifting())
+            ++driftingFrames;
+    }
+    ASSERT_TRUE(bot.Finished());
+    const content::RaceResult& result = *bot.Result();
+    std::printf("bot: %d combos, %.1f s drifting, %s\n", combos, driftingFrames / 60.0, result.ToJson().c_str());
+    EXPECT_GE(combos, 2);
+    EXPECT_GT(result.playerScore, 0.0f);
+    EXPECT_GT(result.playerCoins, 0.0f);
+    EXPECT_EQ(engine::PreferenceStore::GetInt("Currency"), static_cast<int>(result.playerCoins));
+    EXPECT_EQ(game::PreferenceStoreX::GetIntArray("BestScores").size(), 1u);
+
+    // The printed line is one JSON object keyed by the finish event's argument names.
+    const auto json = nlohmann::json::parse(result.ToJson());
+    for (const char* key : {"playerScore", "playerCoins", "targetScore1", "targetScore2", "targetScore3", "bestScore1",
+                            "bestScore2", "bestScore3"})
+        EXPECT_TRUE(json.contains(key)) << key;
+}
+
+}  // namespace
