@@ -43,6 +43,8 @@ int Autopilot::LapsCompleted() const {
 }
 
 float Autopilot::LineSpeed(float at) const {
+    // An open line ends in a stop.
+    if (!line->Closed() && at >= line->Length() - 1.0f) return 0.0f;
     // A slide carries less speed round a bend than grip does.
     const bool drifted = drift && std::fabs(line->CurvatureAt(at, 6.0f)) > kDriftCurvature;
     return line->SpeedAt(at) * speedScale * (drifted ? driftSpeedShare : 1.0f) / 3.6f;
@@ -212,6 +214,14 @@ void Autopilot::Drive(VehicleController& car) {
         throttle = 0.0f;
         brake = 0.7f;
         handbrake = 0.0f;
+    }
+
+    // Parked at the end of an open line: the handbrake holds it (a held footbrake would select reverse).
+    if (allowed < 0.5f && speed < 2.0f) {
+        phase = Phase::Grip;
+        throttle = 0.0f;
+        brake = 0.0f;
+        handbrake = 1.0f;
     }
 
     wheelAngle = std::clamp(wheelAngle, -maxSteer, maxSteer);

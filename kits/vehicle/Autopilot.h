@@ -2,7 +2,8 @@
 // A driver for a car: follows a racing line at its target speeds and, where a bend can be taken above
 // driftMinSpeedKmh, drifts through it: a handbrake flick on the way in, the slide held with the throttle while the
 // front wheels point where the car should go (which counter-steers by itself), and a calm exit back to grip.
-// It writes the car's `inputs` in the car's drive step, so it is exactly as deterministic as the car.
+// It writes the car's `inputs` in the car's drive step, so it is exactly as deterministic as the car. On an open
+// line it brakes to a stop at the end.
 
 #include <memory>
 

@@ -53,9 +53,9 @@ void CarDynamics::Step(const VehicleInputs& rawInputs, const Controls& controls,
     // --- What the last step left ---------------------------------------------------------------------------
     const btMatrix3x3& basis = chassis.getCenterOfMassTransform().getBasis();
     const btVector3 local = basis.transpose() * chassis.getLinearVelocity();
-    speed = chassis.getLinearVelocity().length();
     forwardSpeed = local.z();
     const float planar = std::hypot(local.x(), local.z());
+    speed = planar;
     planarSpeed = planar;
     slipAngle = planar > 1.0f ? std::atan2(local.x(), local.z()) : 0.0f;
     drift.Update(slipAngle, planar, vehicle->WheelsOnGround(), dt);

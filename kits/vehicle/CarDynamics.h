@@ -56,7 +56,7 @@ public:
     /// The wheel's tyre radius (the shop fits other wheels); takes effect at once.
     void SetWheelRadius(int wheel, float radius);
 
-    float Speed() const { return speed; }           ///< (m/s) of the body, any direction
+    float Speed() const { return speed; }           ///< (m/s) of the body along the road, any direction
     float ForwardSpeed() const { return forwardSpeed; }  ///< (m/s) along the nose, negative backwards
     float SlipAngle() const { return slipAngle; }   ///< (rad) positive sliding to the right
     bool Drifting() const { return drift.Drifting(); }

@@ -78,6 +78,7 @@ float Powertrain::Update(const Step& step) {
     target = std::min(target, settings.maxRpm * 1.02f);
     // The needle follows quickly but not in one step, so the engine sound does not jump.
     rpm += (target - rpm) * std::min(1.0f, step.dt * 12.0f);
+    if (!step.engineRunning && rpm < 1.0f) rpm = 0.0f;
 
     if (!step.engineRunning || shiftTimer > 0.0f || throttle <= 0.0f) return 0.0f;
 

@@ -165,7 +165,12 @@ void VehicleController::PoseWheels() {
 }
 
 float VehicleController::SpeedKmh() const {
-    if (state->dynamics) return static_cast<float>(state->chassis->getLinearVelocity().length()) * 3.6f;
+    // Along the road only: the vehicle's spring impulses leave the body a small upward speed after every step.
+    if (state->dynamics) {
+        const btVector3 local = state->chassis->getCenterOfMassTransform().getBasis().transpose() *
+                                state->chassis->getLinearVelocity();
+        return std::hypot(static_cast<float>(local.x()), static_cast<float>(local.z())) * 3.6f;
+    }
     return glm::length(state->poseVelocity) * 3.6f;
 }
 

@@ -33,7 +33,11 @@ constexpr float kMaxBrakeTorque = 50000.0f; // (N m)
 float StoredFloat(const std::string& key, float low, float high, float fallback) {
     if (!engine::PreferenceStore::HasKey(key)) return fallback;
     const float value = engine::PreferenceStore::GetFloat(key, std::nanf(""));
-    if (!std::isfinite(value) || value < low || value > high) {
+    if (!std::isfinite(value)) {
+        engine::Log::Warning("vehicle", fmt::format("Ignoring stored {}: not a number", key));
+        return fallback;
+    }
+    if (value < low || value > high) {
         engine::Log::Warning("vehicle", fmt::format("Ignoring stored {}: {} is outside {}..{}", key, value, low, high));
         return fallback;
     }

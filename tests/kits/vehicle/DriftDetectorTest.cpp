@@ -35,6 +35,8 @@ const RuleCase kRuleCases[] = {
     {"airborne", 0.6f, 20.0f, 0, false},
 };
 
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.what; }
+
 class DriftRule : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(DriftRule, StartsOnlyWithAngleSpeedAndGround) {

@@ -1,13 +1,14 @@
 #pragma once
-// A small closed test circuit built in code: a rounded rectangle run clockwise with a hairpin pocket on one side,
-// a flat road 12 m wide with walls 3 m beyond its edges, and its racing line. Header only, for the vehicle tests
-// and the vehicle benchmark.
+// Test scenery built in code, header only (the vehicle tests and the vehicle benchmark use it): a wide flat
+// ground, and a small closed test circuit: a rounded rectangle run clockwise with a hairpin pocket on one side,
+// a flat road 12 m wide with walls 3 m beyond its edges, and its racing line.
 
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/Layers.h"
 #include "engine/core/Math.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
@@ -15,6 +16,18 @@
 #include "kits/vehicle/RacingLine.h"
 
 namespace vehicle_testing {
+
+/// A square of road `halfSize` metres each way from the origin, top face at y = 0, on the "Road" layer: a triangle
+/// mesh, so wheel rays stay exact kilometres out (a huge box makes Bullet's ray test imprecise).
+inline engine::SceneObject& AddFlatGround(engine::Scene& scene, float halfSize = 3000.0f) {
+    auto mesh = std::make_shared<engine::TriangleMesh>();
+    mesh->vertices = {{-halfSize, 0, -halfSize}, {halfSize, 0, -halfSize}, {halfSize, 0, halfSize}, {-halfSize, 0, halfSize}};
+    mesh->indices = {0, 3, 2, 0, 2, 1};
+    engine::SceneObject& ground = scene.CreateObject("Ground");
+    ground.SetLayer(engine::Layers::Index("Road"));
+    ground.AddComponent<engine::MeshCollider>().mesh = mesh;
+    return ground;
+}
 
 struct TestTrack {
     std::vector<engine::Vec3> centre;  ///< centre line, about 2 m apart, closed

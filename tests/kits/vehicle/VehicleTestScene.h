@@ -9,27 +9,15 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/Layers.h"
 #include "engine/core/Resources.h"
-#include "engine/physics/Collider.h"
 #include "kits/vehicle/CarTemplate.h"
 #include "kits/vehicle/VehicleController.h"
 #include "kits/vehicle/VehicleSpawner.h"
 #include "tests/support/LogCapture.h"
+#include "tests/kits/vehicle/TestTrack.h"
 #include "tests/support/PhysicsFixture.h"
 
 namespace vehicle_testing {
-
-/// A square of road `halfSize` metres each way from the origin, top face at y = 0, on the "Road" layer.
-inline engine::SceneObject& AddFlatGround(engine::Scene& scene, float halfSize = 3000.0f) {
-    auto mesh = std::make_shared<engine::TriangleMesh>();
-    mesh->vertices = {{-halfSize, 0, -halfSize}, {halfSize, 0, -halfSize}, {halfSize, 0, halfSize}, {-halfSize, 0, halfSize}};
-    mesh->indices = {0, 3, 2, 0, 2, 1};
-    engine::SceneObject& ground = scene.CreateObject("Ground");
-    ground.SetLayer(engine::Layers::Index("Road"));
-    ground.AddComponent<engine::MeshCollider>().mesh = mesh;
-    return ground;
-}
 
 /// A shipped car template by name ("Corvanta", ...), read from the game's resources folder.
 inline std::shared_ptr<const vehicle::CarTemplate> ShippedCar(const std::string& name) {
@@ -40,17 +28,24 @@ inline std::shared_ptr<const vehicle::CarTemplate> ShippedCar(const std::string&
     return car;
 }
 
+/// (m) how high to put a car's origin so that its tyres just clear flat ground at y = 0.
+inline float SpawnHeight(const vehicle::CarTemplate& car) {
+    return car.wheelRadius - car.wheels[0].position.y + 0.03f;
+}
+
 class VehicleFixture : public testing_support::PhysicsFixture {
 protected:
-    /// A controllable car with its engine running, on the ground, facing +Z; components start on the next frame.
-    vehicle::VehicleController& SpawnCar(const std::string& name, engine::Vec3 position = {0.0f, 0.6f, 0.0f},
+    /// A controllable car with its engine running, its tyres just above the ground at (x, z), facing +Z (or
+    /// turned by `rotation`); its components start on the next frame.
+    vehicle::VehicleController& SpawnCar(const std::string& name, float x = 0.0f, float z = 0.0f,
                                          engine::Quat rotation = engine::IdentityRotation()) {
         auto car = ShippedCar(name);
         EXPECT_NE(car, nullptr) << name;
         vehicle::SpawnOptions options;
         options.controllable = true;
         options.engineRunning = true;
-        return vehicle::VehicleSpawner::Spawn(SceneRef(), car, position, rotation, options);
+        const float y = car ? SpawnHeight(*car) : 1.0f;
+        return vehicle::VehicleSpawner::Spawn(SceneRef(), car, {x, y, z}, rotation, options);
     }
 
     /// Steps frames while feeding the car the inputs `drive` returns for each step index.
