@@ -22,6 +22,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
+#include "tests/engine/render/GlDriverPin.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/XvfbDisplay.h"
 
@@ -69,6 +70,7 @@ protected:
 
     void SetUp() override {
         if (!testing_support::XvfbDisplay::Ensure()) GTEST_SKIP() << "no X display and no Xvfb";
+        PinGlDriver();
         engine::GraphicsQuality::SetLevel(1);
         engine::GraphicsQuality::SetShadowsEnabled(true);
         engine::WindowOptions options;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "tests/engine/render/GlDriverPin.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/XvfbDisplay.h"
 
@@ -17,6 +18,7 @@ using engine::WindowOptions;
 
 TEST(Window, HiddenWindowOpensCoreContextAndReadsBackClearColour) {
     if (!testing_support::XvfbDisplay::Ensure()) GTEST_SKIP() << "no X display and no Xvfb";
+    render_test::PinGlDriver();
     testing_support::LogCapture log;
     Window window;
     WindowOptions options;
@@ -66,6 +68,7 @@ TEST(Window, HiddenWindowOpensCoreContextAndReadsBackClearColour) {
 
 TEST(Window, SecondWindowIsRefusedWhileOneIsOpen) {
     if (!testing_support::XvfbDisplay::Ensure()) GTEST_SKIP() << "no X display and no Xvfb";
+    render_test::PinGlDriver();
     testing_support::LogCapture log;
     WindowOptions options;
     options.hidden = true;
