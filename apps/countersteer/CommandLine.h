@@ -14,7 +14,8 @@ struct CommandLine {
     int track = 2;                    ///< build index of the track the bot races on
     std::filesystem::path prefsPath;  ///< empty: the default save location
     std::uint64_t seed = 1;
-    int frames = 120;                 ///< headless without the bot: how many frames to run before exiting
+    int frames = 120;                 ///< headless: frames to run; with --screenshot: the frame to capture
+    std::filesystem::path screenshot;  ///< write frame `frames` as a PNG here and exit
 };
 
 /// Parses argv; on --help or an error prints the message and gives the exit code to return instead.

@@ -1,52 +1,89 @@
-// Countersteer: opens the save, sets up physics and sound, and runs the frame loop from the loading scene:
-// a bot race, or a number of headless frames.
+// Countersteer: opens the save, sets up physics, sound, input and (unless headless) the window, the renderer and
+// the UI, then runs the frame loop from the loading scene into a race on the chosen track.
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "apps/countersteer/CommandLine.h"
 #include "content/SceneCatalog.h"
-#include "content/bot/BotRace.h"
+#include "content/bot/QuickRace.h"
 #include "content/sound/GameSounds.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneLoading.h"
 #include "engine/core/Time.h"
+#include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Window.h"
+#include "engine/ui/UiSystem.h"
 #include "kits/mobile/DesktopGamesServices.h"
 
 namespace {
 
-/// (s) of game time after which a bot race that has not finished is given up.
+/// (s) of game time after which a headless bot race that has not finished is given up.
 constexpr double kBotRaceLimit = 600.0;
+/// (s) a slow frame counts for at most this much, so a stall does not fling the cars.
+constexpr float kLongestFrame = 0.1f;
 
-int RunBotRace(engine::Runtime& runtime, const app::CommandLine& options) {
-    if (!engine::SceneRegistry::Has(options.track)) {
-        std::fprintf(stderr, "There is no track with build index %d\n", options.track);
-        return 2;
-    }
-    content::BotRace bot(options.track);
-    bot.Begin(runtime);
-    while (!bot.Finished() && engine::Time::Seconds() < kBotRaceLimit) {
+int RunHeadless(engine::Runtime& runtime, const app::CommandLine& options, content::QuickRace& race) {
+    race.Begin(runtime);
+    const auto done = [&] {
+        return options.bot ? race.Finished() || engine::Time::Seconds() >= kBotRaceLimit
+                           : engine::Time::FrameCount() >= options.frames;
+    };
+    while (!done()) {
         runtime.Step(engine::Time::kFixedDelta);
-        bot.AfterFrame(runtime);
+        race.AfterFrame(runtime);
     }
-    if (!bot.Finished()) {
+    if (!options.bot) {
+        std::printf("Countersteer ran %lld frames (%.2f s of game time) in scene %d (%s)\n",
+                    static_cast<long long>(engine::Time::FrameCount()), engine::Time::Seconds(),
+                    runtime.ActiveScene().BuildIndex(), runtime.ActiveScene().Name().c_str());
+        return 0;
+    }
+    if (!race.Finished()) {
         std::fprintf(stderr, "The bot race did not finish within %.0f s of game time\n", kBotRaceLimit);
         return 1;
     }
-    std::printf("%s\n", bot.Result()->ToJson().c_str());
+    std::printf("%s\n", race.Result()->ToJson().c_str());
     return 0;
 }
 
-int RunFrames(engine::Runtime& runtime, const app::CommandLine& options, const std::filesystem::path& prefsPath) {
-    runtime.LoadScene(0);
-    for (int frame = 0; frame < options.frames; ++frame) runtime.Step(engine::Time::kFixedDelta);
-    std::printf("Countersteer ran %lld frames (%.2f s of game time) in scene %d (%s); save file %s\n",
-                static_cast<long long>(engine::Time::FrameCount()), engine::Time::Seconds(),
-                runtime.ActiveScene().BuildIndex(), runtime.ActiveScene().Name().c_str(), prefsPath.c_str());
+int RunWindowed(engine::Runtime& runtime, const app::CommandLine& options, content::QuickRace& race, engine::Window& window,
+                engine::RenderSystem& renderer) {
+    std::optional<bool> screenshotWritten;
+    engine::Connection screenshotDone = renderer.OnScreenshotWritten.Connect(
+        [&](const std::string&, bool written) { screenshotWritten = written; });
+    if (!options.screenshot.empty()) renderer.RequestScreenshot(options.screenshot.string(), options.frames);
+
+    race.Begin(runtime);
+    bool printed = false;
+    auto last = std::chrono::steady_clock::now();
+    while (!window.QuitRequested() && !screenshotWritten) {
+        window.PumpEvents();
+        const auto now = std::chrono::steady_clock::now();
+        // A screenshot steps fixed frames, so the same command gives the same picture.
+        const float dt = options.screenshot.empty()
+                             ? std::min(std::chrono::duration<float>(now - last).count(), kLongestFrame)
+                             : engine::Time::kFixedDelta;
+        last = now;
+        runtime.Step(dt);
+        race.AfterFrame(runtime);
+        if (options.bot && race.Finished() && !printed) {
+            std::printf("%s\n", race.Result()->ToJson().c_str());
+            std::fflush(stdout);
+            printed = true;
+        }
+    }
+    if (screenshotWritten && !*screenshotWritten) {
+        std::fprintf(stderr, "Could not write the screenshot %s\n", options.screenshot.c_str());
+        return 1;
+    }
     return 0;
 }
 
@@ -65,19 +102,48 @@ int main(int argc, char** argv) {
         return 1;
     }
     mobile::GamesServices::Install(std::make_unique<mobile::DesktopGamesServices>(prefsPath));
-
-    if (!options.headless) engine::Log::Warning("app", "No renderer yet: running headless");
-    const bool headless = true;
-
     content::RegisterGameSounds();
     content::RegisterScenes();
+    if (!engine::SceneRegistry::Has(options.track)) {
+        std::fprintf(stderr, "There is no track with build index %d\n", options.track);
+        return 2;
+    }
+
+    engine::Window window;
+    bool headless = options.headless;
+    if (!headless && !window.Open(engine::WindowOptions{.hidden = !options.screenshot.empty()})) {
+        if (!options.screenshot.empty()) {
+            std::fprintf(stderr, "No window could be opened for the screenshot\n");
+            return 1;
+        }
+        engine::Log::Warning("app", "No window could be opened: running headless");
+        headless = true;
+    }
+
     int exitCode = 0;
     {
-        engine::Runtime runtime(engine::RuntimeOptions{.headless = headless, .deterministicLoads = true, .randomSeed = options.seed});
+        engine::Runtime runtime(
+            engine::RuntimeOptions{.headless = headless, .deterministicLoads = headless || !options.screenshot.empty(),
+                                   .randomSeed = options.seed});
         engine::PhysicsWorld physics(runtime);
         engine::AudioSystem audio({.output = headless ? engine::AudioOutput::None : engine::AudioOutput::Default});
         runtime.AddSystem(audio);
-        exitCode = options.bot ? RunBotRace(runtime, options) : RunFrames(runtime, options, prefsPath);
+        engine::InputSystem input;
+        runtime.AddSystem(input);
+        content::QuickRace race(options.track,
+                                options.bot ? content::QuickRace::Driver::Autopilot : content::QuickRace::Driver::Player);
+        if (headless) {
+            exitCode = RunHeadless(runtime, options, race);
+        } else {
+            input.AttachWindow(window.Native(), window.OnSdlEvent);
+            engine::RenderSystem renderer(window);
+            runtime.AddSystem(renderer);
+            engine::UiSystem ui(runtime);
+            runtime.AddSystem(ui);
+            ui.AttachWindow(window, renderer);
+            exitCode = RunWindowed(runtime, options, race, window, renderer);
+            ui.DetachWindow();
+        }
     }
     mobile::GamesServices::Install(nullptr);
     engine::PreferenceStore::Close();

@@ -1,4 +1,4 @@
-#include "content/bot/BotRace.h"
+#include "content/bot/QuickRace.h"
 
 #include "content/bot/BotDriver.h"
 #include "engine/core/Runtime.h"
@@ -8,10 +8,12 @@
 
 namespace content {
 
-BotRace::BotRace(int trackBuildIndex) : track(trackBuildIndex) {}
+QuickRace::QuickRace(int trackBuildIndex, Driver who) : track(trackBuildIndex), driver(who) {}
 
-void BotRace::Begin(engine::Runtime& runtime) {
-    spawned = game::GameplayManager::OnPlayerSpawned.Connect([](game::PlayerManager& player) { BotDriver::TakeWheel(player.Object()); });
+void QuickRace::Begin(engine::Runtime& runtime) {
+    if (driver == Driver::Autopilot)
+        spawned = game::GameplayManager::OnPlayerSpawned.Connect(
+            [](game::PlayerManager& player) { BotDriver::TakeWheel(player.Object()); });
     finished = game::GameplayManager::OnRaceFinished.Connect(
         [this](float score, float coins, float target1, float target2, float target3, float best1, float best2, float best3) {
             result = RaceResult{score, coins, target1, target2, target3, best1, best2, best3};
@@ -19,7 +21,7 @@ void BotRace::Begin(engine::Runtime& runtime) {
     runtime.LoadScene(0);
 }
 
-void BotRace::AfterFrame(engine::Runtime& runtime) {
+void QuickRace::AfterFrame(engine::Runtime& runtime) {
     if (trackRequested || runtime.ActiveScene().BuildIndex() != 0) return;
     // What the main menu stores when the player picks offline play and a track.
     engine::PreferenceStore::SetInt("SelectedMode", 0);

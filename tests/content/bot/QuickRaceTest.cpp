@@ -1,4 +1,4 @@
-#include "content/bot/BotRace.h"
+#include "content/bot/QuickRace.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,7 +17,7 @@
 
 namespace {
 
-class BotRaceTest : public testing_support::RuntimeFixture {
+class QuickRaceTest : public testing_support::RuntimeFixture {
 protected:
     void SetUp() override {
         engine::Resources::SetRoot(CS_TEST_RESOURCES);
@@ -32,14 +32,14 @@ protected:
 };
 
 // On real physics: the autopilot drifts the Harbour Loop for a minute and banks combos that the save then holds.
-TEST_F(BotRaceTest, TheAutopilotScoresInAOneMinuteRaceAndBanksCombos) {
+TEST_F(QuickRaceTest, TheAutopilotScoresInAOneMinuteRaceAndBanksCombos) {
     int combos = 0;
     int driftingFrames = 0;
     engine::Connection banked = game::PlayerManager::OnScoreAchieved.Connect([&](game::PlayerManager&) { ++combos; });
     engine::Connection shortRace = game::GameplayManager::OnPlayerSpawned.Connect(
         [](game::PlayerManager&) { game::GameplayManager::Instance()->targetTime = 60.0f; });
 
-    content::BotRace bot(2);
+    content::QuickRace bot(2, content::QuickRace::Driver::Autopilot);
     bot.Begin(runtime);
     while (!bot.Finished() && engine::Time::Seconds() < 120.0) {
         StepFrames(1);

@@ -1,6 +1,6 @@
 #pragma once
-// A race the game plays by itself: from the loading scene it stores what the menu would store (offline mode,
-// the track), loads the track, hands the spawned car to the autopilot and waits for the finish.
+// A race straight from the loading scene: stores what the main menu would store (offline mode, the track), loads
+// the track and, for a bot race, hands the spawned car to the autopilot; then waits for the finish.
 
 #include <optional>
 
@@ -13,9 +13,11 @@ class Runtime;
 
 namespace content {
 
-class BotRace {
+class QuickRace {
 public:
-    explicit BotRace(int trackBuildIndex);
+    enum class Driver { Player, Autopilot };
+
+    QuickRace(int trackBuildIndex, Driver driver);
 
     /// Loads the loading scene; call once before stepping.
     void Begin(engine::Runtime& runtime);
@@ -27,6 +29,7 @@ public:
 
 private:
     int track;
+    Driver driver;
     bool trackRequested = false;
     std::optional<RaceResult> result;
     engine::Connection spawned;
