@@ -17,4 +17,9 @@ void Selectable::PointerDown() {
 
 void Selectable::PointerUp() { held = false; }
 
+void Selectable::OnDisable() {
+    held = false;
+    hovered = false;
+}
+
 }  // namespace engine

@@ -28,6 +28,11 @@ public:
     bool IsHeld() const { return held; }
     bool IsHovered() const { return hovered; }
 
+protected:
+    /// A control hidden while hovered or held hears no exit or release; it comes back in its normal state.
+    /// Subclasses that override this call it.
+    void OnDisable() override;
+
 private:
     bool held = false;
     bool hovered = false;

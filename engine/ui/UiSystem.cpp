@@ -75,7 +75,11 @@ void UiSystem::DetachWindow() {
     if (context) {
         ImGui::SetCurrentContext(context);
         if (frameOpen) ImGui::EndFrame();
-        ImGui_ImplOpenGL3_Shutdown();
+        // Its GL objects can only be freed in the window's context; once that is gone they went with it.
+        if (SDL_GL_GetCurrentContext())
+            ImGui_ImplOpenGL3_Shutdown();
+        else
+            Log::Warning(kTag, "The UI was shut down after its window's GL context");
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext(context);
     }

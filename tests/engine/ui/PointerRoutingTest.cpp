@@ -185,6 +185,15 @@ TEST_F(PointerRoutingTest, EnterAndExitFollowTheChainOfObjectsUnderThePointer) {
     InputSimulator::PointerLeave();  // out of the window
     runtime.Step(kFrame);
     EXPECT_EQ(journal, (std::vector<std::string>{"panel.enter", "button.enter", "button.exit", "panel.exit"}));
+
+    // Hidden while hovered (a pause panel closed by its own button), it comes back unlit.
+    MoveTo({450.0f, 520.0f});
+    panel->SetActive(false);
+    MoveTo({1500.0f, 900.0f});
+    panel->SetActive(true);
+    runtime.Step(kFrame);
+    EXPECT_FALSE(button->IsHovered());
+    EXPECT_EQ(button->CurrentColor(), button->colors.normal);
 }
 
 TEST_F(PointerRoutingTest, AClickNeedsThePressAndTheReleaseOnTheSameReceiver) {
