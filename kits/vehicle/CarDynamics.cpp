@@ -146,7 +146,8 @@ void CarDynamics::Step(const VehicleInputs& rawInputs, const Controls& controls,
         vehicle->setSteeringValue(car->wheels[static_cast<std::size_t>(i)].steered ? steerAngle : 0.0f, i);
 
     vehicle->yawAssist.enabled = controls.counterSteerAssist;
-    vehicle->yawAssist.lockSlip = maxSteer;
+    // The catch starts before the front wheels reach full lock, so it has the angle left to work with.
+    vehicle->yawAssist.lockSlip = 0.6f * maxSteer;
     vehicle->yawAssist.catchShare = reverse ? 0.0f : 1.0f - std::clamp(pedal * 2.0f, 0.0f, 1.0f);
 }
 

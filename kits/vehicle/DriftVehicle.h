@@ -53,10 +53,10 @@ public:
         float hardSlip = 1.15f;      ///< (rad) near a spin the damping is at full strength
         float damping = 6.0f;        ///< (1/s) how quickly a deepening slide's growth is taken out at full strength
         float swingWindow = 1.2f;    ///< (s) after a slide, a swing to the other side is caught from its start
-        /// Beyond full counter-steer lock the front wheels cannot line up with the path any more; with the throttle
-        /// off the assist then turns the car back towards its path itself, at this rate per radian beyond the lock.
-        float catchRate = 2.5f;      ///< (1/s)
-        float lockSlip = 0.6f;       ///< (rad) the steering's full lock; set by the car
+        /// Near full counter-steer lock the front wheels cannot line up with the path any more; with the throttle
+        /// off the assist then turns the car back towards its path itself, at this rate per radian beyond lockSlip.
+        float catchRate = 3.0f;      ///< (1/s)
+        float lockSlip = 0.35f;      ///< (rad) where the catch begins; the car sets it from its steering lock
         float catchShare = 0.0f;     ///< 0..1, how much catching the driver leaves to the assist (1 with the throttle off)
     };
 
