@@ -67,6 +67,13 @@ void Autopilot::Drive(VehicleController& car) {
         car.inputs = {};
         return;
     }
+    if (!car.canControl || !car.engineRunning) {
+        // Waiting on the grid is not being stuck: nothing may build up before the car can move.
+        stuckTime = 0.0f;
+        reverseTime = 0.0f;
+        car.inputs = {};
+        return;
+    }
     const float dt = engine::Time::kFixedDelta;
     const CarTemplate& carTemplate = *car.carTemplate;
     const engine::SceneObject& body = car.Object();
@@ -126,6 +133,7 @@ void Autopilot::Drive(VehicleController& car) {
         case Phase::Grip: {
             const float bendSpeed = line->SpeedAt(progress + speed * 0.55f) * speedScale;
             if (drift && cooldown <= 0.0f && kmh > driftMinSpeedKmh && bendSpeed > driftMinSpeedKmh &&
+                speed < allowed + 2.0f &&
                 std::fabs(bendAhead) > kDriftCurvature && std::fabs(slip) < 0.15f) {
                 phase = Phase::Entry;
                 phaseTime = 0.0f;
@@ -154,13 +162,21 @@ void Autopilot::Drive(VehicleController& car) {
             const float wanted = std::min(driftAngle + 0.04f * std::max(0.0f, speed - allowed), 0.8f);
             // The slide answers the throttle late, so its growth counts against it, or the angle overshoots.
             const float growth = (heldSlip - lastHeldSlip) / dt;
-            // Speed first, as on grip, then a little more throttle for a slide too shallow, less for one too deep.
-            const float forSpeed = 0.3f + 0.35f * (allowed - speed);
-            throttle = std::clamp(forSpeed + 0.8f * (wanted - heldSlip) - 0.6f * growth, 0.0f, 1.0f);
+            // The angle first: too shallow wants throttle, too deep or growing too fast wants less. The speed
+            // only trims it, so a slow slide is not floored into a spin.
+            const float speedTrim = std::clamp(0.35f * (allowed - speed), -1.0f, 0.25f);
+            throttle = std::clamp(0.35f + 0.8f * (wanted - heldSlip) - 0.6f * growth + speedTrim, 0.0f, 1.0f);
+            if (heldSlip > wanted + 0.25f) throttle = 0.0f;
             brake = 0.0f;
+            // A slide that never came (a heavy car, a short flick) is given up for grip and the brakes.
+            const bool noSlide = phaseTime > 0.4f && heldSlip < 0.1f;
             const bool bendOver = std::fabs(bendAhead) < kStraightCurvature && std::fabs(bendHere) < kDriftCurvature;
             const bool wrongWay = bendHere * driftSide < 0.0f && std::fabs(bendHere) > kDriftCurvature;
-            if (bendOver || wrongWay || heldSlip > 1.0f || heldSlip < -0.1f || kmh < driftMinSpeedKmh * 0.7f ||
+            if (noSlide) {
+                phase = Phase::Grip;
+                phaseTime = 0.0f;
+                cooldown = 0.6f;
+            } else if (bendOver || wrongWay || heldSlip > 1.0f || heldSlip < -0.1f || kmh < driftMinSpeedKmh * 0.7f ||
                 phaseTime > 8.0f) {
                 phase = Phase::Exit;
                 phaseTime = 0.0f;
@@ -196,6 +212,11 @@ void Autopilot::Drive(VehicleController& car) {
         wheelAngle = std::copysign(maxSteer, bearing);
         throttle = std::min(throttle, 0.5f);
         brake = 0.0f;
+    } else if (std::fabs(slip) > 1.9f) {
+        // Rolling backwards: the brake pedal would only reverse harder, so drive forwards until the car stops.
+        throttle = 0.6f;
+        brake = 0.0f;
+        handbrake = 0.0f;
     } else if (std::fabs(fromPath) > 1.6f) {
         // Sliding away from the line at speed: scrub it off first.
         throttle = 0.0f;

@@ -36,8 +36,11 @@ TEST_F(QuickRaceTest, TheAutopilotScoresInAOneMinuteRaceAndBanksCombos) {
     int combos = 0;
     int driftingFrames = 0;
     engine::Connection banked = game::PlayerManager::OnScoreAchieved.Connect([&](game::PlayerManager&) { ++combos; });
-    engine::Connection shortRace = game::GameplayManager::OnPlayerSpawned.Connect(
-        [](game::PlayerManager&) { game::GameplayManager::Instance()->targetTime = 60.0f; });
+    // The clock is set just before the car spawns, so a one-minute race shortens both.
+    engine::Connection shortRace = game::GameplayManager::OnPlayerSpawned.Connect([](game::PlayerManager&) {
+        game::GameplayManager& race = *game::GameplayManager::Instance();
+        race.targetTime = race.timer = 60.0f;
+    });
 
     content::QuickRace bot(2, content::QuickRace::Driver::Autopilot);
     bot.Begin(runtime);

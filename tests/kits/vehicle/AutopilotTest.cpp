@@ -81,6 +81,22 @@ TEST_F(AutopilotTest, TurnsRoundWhenItFacesTheWrongWay) {
     EXPECT_GT(pilot.Travelled(), 150.0f);
 }
 
+TEST_F(AutopilotTest, WaitingOnTheGridIsNotBeingStuck) {
+    // A race holds the car uncontrollable through its countdown; released, it must set off forwards, not back
+    // away from a wall that is not there.
+    const TestTrack track = vehicle_testing::HairpinLoop();
+    VehicleController& car = SpawnCar("Quillon", 0.0f, 2.0f);
+    auto& pilot = car.Object().AddComponent<Autopilot>();
+    pilot.line = track.line;
+    car.canControl = false;
+    StepSeconds(3.0);
+    EXPECT_EQ(car.inputs, vehicle::VehicleInputs{});
+    car.canControl = true;
+    StepSeconds(4.0);
+    EXPECT_GT(pilot.Travelled(), 15.0f);
+    EXPECT_LT(std::fabs(car.SlipAngle()), 1.0f) << "moving the way it points";
+}
+
 /// A hash of the car's pose and motion, bit for bit.
 std::uint64_t PoseHash(const VehicleController& car) {
     std::uint64_t hash = 1469598103934665603ull;
