@@ -13,7 +13,8 @@
 //     object.AddComponent<engine::MeshRenderer>(crate);       // material.baseColor tints the painted parts
 //
 // Share one mesh between many objects; build the road with
-// `MeshBuilder().AddTriangleMesh(geometry.RoadMesh(), asphalt).Build()`. Lamps: add a Light (Point or Spot,
+// `MeshBuilder().AddTriangleMesh(geometry.RoadMesh(), asphalt).Build()` and set `castShadows = false` on flat
+// ground, road and kerbs (they have nothing to shade, and the shadow map is cheaper without them). Lamps: add a Light (Point or Spot,
 // with range) and, for a glare, a LensFlare on the same object; the sun is a Directional Light whose object
 // points along the sunlight. One RenderSettings per scene sets sky, ambient and fog; SmokeParticles and
 // SkidMarks on any object take the tyre effects.

@@ -298,6 +298,32 @@ TEST_F(RenderedScene, LensFlareGlaresUntilSceneryCoversItsSource) {
     EXPECT_EQ(layerOff.Around(kWidth / 2, kHeight / 2), centreDark);
 }
 
+TEST_F(RenderedScene, SunFlareShowsOnlyAgainstOpenSky) {
+    engine::RenderSettings& settings = AddSettings();
+    settings.environment.skyTop = settings.environment.skyHorizon = {0.05f, 0.05f, 0.08f, 1.0f};
+    // Sunlight travelling towards the camera, so the sun stands 10 degrees above the middle of the view.
+    engine::Light& sun = AddSun({10.0f, 180.0f, 0.0f}, 0.2f);
+    engine::LensFlare& flare = sun.Object().AddComponent<engine::LensFlare>();
+    flare.directional = true;
+    engine::Camera& camera = AddCamera({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+    const Vec3 sunOnScreen = camera.WorldToScreen(Vec3(0.0f, std::sin(0.1745f), std::cos(0.1745f)) * 100.0f,
+                                                  {kWidth, kHeight});
+    const int x = static_cast<int>(sunOnScreen.x) + 25;
+    const int y = kHeight - 1 - static_cast<int>(sunOnScreen.y);
+
+    const Frame open = Step();
+    flare.brightness = 0.0f;
+    const Frame none = Step();
+    EXPECT_GT(open.Around(x, y).Sum(), none.Around(x, y).Sum() + 100) << none.Around(x, y) << " -> " << open.Around(x, y);
+
+    // A building far off but in front of the sun hides it: only open sky lets the sun's flare through.
+    flare.brightness = 1.0f;
+    AddBox({0.0f, 0.0f, 400.0f}, {200.0f, 200.0f, 1.0f}, {0.1f, 0.1f, 0.1f, 1.0f});
+    const Frame blocked = Step();
+    EXPECT_EQ(render->LastFrame().flares, 1);
+    EXPECT_LT(blocked.Around(x, y).Sum(), none.Around(x, y).Sum() + 10);
+}
+
 TEST_F(RenderedScene, SmokeAndSkidMarksShowOnTheRoad) {
     AddSettings().environment.ambient = {0.6f, 0.6f, 0.6f, 1.0f};
     AddRoad({0.5f, 0.5f, 0.5f, 1.0f});

@@ -1,0 +1,384 @@
+// What drawing a race costs under Mesa's software renderer: a 1.3 km road ribbon with kerbs, about 400 wall
+// pieces, 8 cars with their wheels, street lights, buildings and track-side props, tyre smoke and skid marks,
+// at 1280x720 from a chase camera. Prints the median and 99th-percentile frame times of each setting.
+// Without an X display (and no Xvfb to start) it prints one line and skips.
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/SceneObject.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GraphicsQuality.h"
+#include "engine/render/LensFlare.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/PropMeshes.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/SkidMarks.h"
+#include "engine/render/SmokeParticles.h"
+#include "engine/render/StaticBatching.h"
+#include "engine/render/Window.h"
+#include "tests/support/XvfbDisplay.h"
+
+namespace {
+
+using engine::Color;
+using engine::SceneObject;
+using engine::Vec3;
+
+constexpr float kTrackLength = 1300.0f;  // m
+constexpr float kHalfWidth = 6.0f;       // m
+constexpr float kStep = 2.0f;            // m between centre-line samples
+
+enum class Setting { Day, DayNoShadows, Night, DayBatched };
+
+const char* NameOf(Setting setting) {
+    switch (setting) {
+        case Setting::Day: return "day, shadows";
+        case Setting::DayNoShadows: return "day, no shadows";
+        case Setting::Night: return "night, lamps and headlights";
+        case Setting::DayBatched: return "day, shadows, scenery batched";
+    }
+    return "";
+}
+
+struct Sample {
+    Vec3 position;
+    Vec3 forward;
+    Vec3 right;
+};
+
+/// A closed loop with bends of several radii, resampled to even steps and scaled to the track length.
+std::vector<Sample> CentreLine() {
+    std::vector<Vec3> raw;
+    for (int i = 0; i < 4000; ++i) {
+        const float t = 6.2831853f * static_cast<float>(i) / 4000.0f;
+        raw.push_back({180.0f * std::cos(t) + 40.0f * std::cos(3.0f * t), 0.0f, 150.0f * std::sin(t) + 25.0f * std::sin(2.0f * t)});
+    }
+    float length = 0.0f;
+    for (std::size_t i = 0; i < raw.size(); ++i) length += glm::length(raw[(i + 1) % raw.size()] - raw[i]);
+    const float scale = kTrackLength / length;
+    for (Vec3& p : raw) p *= scale;
+    std::vector<Sample> samples;
+    float carried = 0.0f;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const Vec3 a = raw[i];
+        const Vec3 b = raw[(i + 1) % raw.size()];
+        const float segment = glm::length(b - a);
+        const Vec3 forward = (b - a) / segment;
+        while (carried <= segment) {
+            samples.push_back({a + forward * carried, forward, Vec3(forward.z, 0.0f, -forward.x)});
+            carried += kStep;
+        }
+        carried -= segment;
+    }
+    return samples;
+}
+
+engine::Quat Heading(Vec3 forward) { return glm::angleAxis(std::atan2(forward.x, forward.z), engine::kUp); }
+
+struct Car {
+    SceneObject* body;
+    float distance;
+};
+
+struct RaceScene {
+    std::vector<Sample> line;
+    std::vector<Car> cars;
+    SceneObject* camera = nullptr;
+    engine::SmokeParticles* smoke = nullptr;
+    engine::SkidMarks* marks = nullptr;
+    std::vector<SceneObject*> scenery;
+
+    Sample At(float distance) const {
+        const float wrapped = std::fmod(std::fmod(distance, kTrackLength) + kTrackLength, kTrackLength);
+        const std::size_t i = static_cast<std::size_t>(wrapped / kStep) % line.size();
+        return line[i];
+    }
+
+    void Build(engine::Scene& scene, Setting setting) {
+        line = CentreLine();
+        const bool night = setting == Setting::Night;
+        engine::RenderSettings& settings = scene.CreateObject("Render Settings").AddComponent<engine::RenderSettings>();
+        if (night) {
+            settings.environment.skyTop = {0.01f, 0.015f, 0.04f, 1};
+            settings.environment.skyHorizon = {0.04f, 0.05f, 0.09f, 1};
+            settings.environment.ambient = {0.05f, 0.06f, 0.1f, 1};
+            settings.environment.fogColor = {0.03f, 0.04f, 0.07f, 1};
+            settings.environment.fogDensity = 0.004f;
+        } else {
+            settings.environment.fogDensity = 0.0025f;
+        }
+        SceneObject& sun = scene.CreateObject("Sun");
+        sun.SetRotation(engine::RotationFromEulerDegrees({night ? 30.0f : 50.0f, 35.0f, 0.0f}));
+        engine::Light& sunLight = sun.AddComponent<engine::Light>();
+        sunLight.intensity = night ? 0.05f : 1.1f;
+        sunLight.color = {1.0f, 0.95f, 0.85f, 1};
+        engine::GraphicsQuality::SetShadowsEnabled(setting != Setting::DayNoShadows && !night);
+
+        SceneObject& ground = scene.CreateObject("Ground");
+        ground.SetPosition({0.0f, -0.02f, 0.0f});
+        // Flat ground casts no shadow anything could receive; leaving it out saves filling the whole shadow map.
+        ground.AddComponent<engine::MeshRenderer>(engine::MeshBuilder::Plane({450.0f, 400.0f}, {0.2f, 0.35f, 0.15f, 1}))
+            .castShadows = false;
+
+        // Road and kerbs from the centre line, as the track content builds them.
+        std::vector<Vec3> road;
+        std::vector<Vec3> kerbs;
+        std::vector<unsigned> indices;
+        std::vector<unsigned> kerbIndices;
+        for (const Sample& s : line) {
+            road.push_back(s.position - s.right * kHalfWidth);
+            road.push_back(s.position + s.right * kHalfWidth);
+            for (const float side : {-1.0f, 1.0f}) {
+                kerbs.push_back(s.position + s.right * (side * kHalfWidth) + Vec3(0, 0.01f, 0));
+                kerbs.push_back(s.position + s.right * (side * (kHalfWidth + 0.8f)) + Vec3(0, 0.01f, 0));
+            }
+        }
+        const unsigned n = static_cast<unsigned>(line.size());
+        for (unsigned i = 0; i < n; ++i) {
+            const unsigned j = (i + 1) % n;
+            const unsigned l0 = 2 * i, r0 = 2 * i + 1, l1 = 2 * j, r1 = 2 * j + 1;
+            indices.insert(indices.end(), {l0, l1, r1, l0, r1, r0});
+            const unsigned a = 4 * i, b = 4 * j;
+            // Left kerb runs outwards from the road edge, right kerb too; both wound to face up.
+            kerbIndices.insert(kerbIndices.end(), {a + 1, b + 1, b, a + 1, b, a, a + 2, b + 2, b + 3, a + 2, b + 3, a + 3});
+        }
+        scene.CreateObject("Road")
+            .AddComponent<engine::MeshRenderer>(engine::MeshBuilder().AddTriangles(road, indices, {0.18f, 0.18f, 0.19f, 1}).Build())
+            .castShadows = false;
+        scene.CreateObject("Kerbs").AddComponent<engine::MeshRenderer>(
+            engine::MeshBuilder()
+                .AddTriangles(kerbs, kerbIndices,
+                              [](std::size_t t) { return (t / 4) % 2 ? Color{0.8f, 0.05f, 0.05f, 1} : Color{0.9f, 0.9f, 0.9f, 1}; })
+                .Build()).castShadows = false;
+
+        // About 400 wall pieces, 6.5 m long, on both sides.
+        SceneObject& walls = scene.CreateObject("Walls");
+        const auto wallMesh = engine::MeshBuilder::Box({0.3f, 0.6f, 3.2f}, {0.6f, 0.6f, 0.62f, 1});
+        for (float d = 0.0f; d < kTrackLength; d += 6.5f) {
+            const Sample s = At(d);
+            for (const float side : {-1.0f, 1.0f}) {
+                SceneObject& wall = walls.CreateChild("Wall");
+                wall.SetPosition(s.position + s.right * (side * (kHalfWidth + 2.0f)) + Vec3(0, 0.6f, 0));
+                wall.SetRotation(Heading(s.forward));
+                wall.AddComponent<engine::MeshRenderer>(wallMesh);
+                scenery.push_back(&wall);
+            }
+        }
+
+        // Street lights, buildings and props.
+        const auto pole = engine::PropMeshes::StreetLight();
+        const auto lamp = engine::PropMeshes::StreetLightLamp();
+        const auto cone = engine::PropMeshes::Cone();
+        const auto barrel = engine::PropMeshes::Barrel();
+        const auto crate = engine::PropMeshes::Crate(1.0f);
+        int index = 0;
+        for (float d = 0.0f; d < kTrackLength; d += 32.5f, ++index) {
+            const Sample s = At(d);
+            const float side = index % 2 ? 1.0f : -1.0f;
+            SceneObject& post = scene.CreateObject("Street Light");
+            post.SetPosition(s.position + s.right * (side * (kHalfWidth + 3.5f)));
+            post.SetRotation(Heading(-s.right * side));
+            post.AddComponent<engine::MeshRenderer>(pole);
+            scenery.push_back(&post);
+            SceneObject& bulb = post.CreateChild("Lamp");
+            bulb.SetLocalPosition(engine::PropMeshes::StreetLightLampPosition());
+            engine::Material glow;
+            glow.emission = night ? Color{1.0f, 0.85f, 0.6f, 1.5f} : Color{0.2f, 0.2f, 0.2f, 1.0f};
+            bulb.AddComponent<engine::MeshRenderer>(lamp, glow).castShadows = false;
+            if (night) {
+                engine::Light& light = bulb.AddComponent<engine::Light>();
+                light.type = engine::LightType::Point;
+                light.range = 18.0f;
+                light.intensity = 1.6f;
+                light.color = {1.0f, 0.8f, 0.55f, 1};
+                engine::LensFlare& flare = bulb.AddComponent<engine::LensFlare>();
+                flare.brightness = 0.5f;
+                flare.color = light.color;
+                flare.size = 0.08f;
+            }
+        }
+        for (int b = 0; b < 24; ++b) {
+            const Sample s = At(static_cast<float>(b) * kTrackLength / 24.0f + 11.0f);
+            const float side = b % 2 ? 1.0f : -1.0f;
+            SceneObject& building = scene.CreateObject("Building");
+            building.SetPosition(s.position + s.right * (side * (kHalfWidth + 30.0f + 8.0f * static_cast<float>(b % 3))));
+            building.SetRotation(Heading(s.forward));
+            const float height = 10.0f + 6.0f * static_cast<float>(b % 4);
+            building.AddComponent<engine::MeshRenderer>(engine::PropMeshes::Building(
+                {16.0f, height, 12.0f}, {0.55f + 0.05f * static_cast<float>(b % 3), 0.5f, 0.45f, 1}, static_cast<std::uint32_t>(b)));
+            scenery.push_back(&building);
+        }
+        for (int p = 0; p < 100; ++p) {
+            const Sample s = At(static_cast<float>(p) * 13.0f + 5.0f);
+            const float side = p % 2 ? 1.0f : -1.0f;
+            SceneObject& prop = scene.CreateObject("Prop");
+            prop.SetPosition(s.position + s.right * (side * (kHalfWidth + 1.2f)));
+            prop.SetRotation(Heading(s.forward));
+            prop.AddComponent<engine::MeshRenderer>(p % 5 < 3 ? cone : (p % 5 == 3 ? barrel : crate));
+            scenery.push_back(&prop);
+        }
+
+        // Eight cars with their wheels, spread along the first 200 m.
+        const engine::CarBodyShape bodyShape = [] {
+            engine::CarBodyShape shape;
+            shape.wheelCentres = {{-0.78f, -0.28f, 1.35f}, {0.78f, -0.28f, 1.35f}, {-0.78f, -0.28f, -1.3f}, {0.78f, -0.28f, -1.3f}};
+            return shape;
+        }();
+        const auto bodyMesh = engine::PropMeshes::CarBody(bodyShape);
+        const auto wheelMesh = engine::PropMeshes::Wheel({});
+        const Color paints[] = {{0.8f, 0.05f, 0.05f, 1}, {0.05f, 0.2f, 0.8f, 1}, {0.9f, 0.75f, 0.1f, 1}, {0.1f, 0.1f, 0.1f, 1},
+                                {0.9f, 0.9f, 0.9f, 1},   {0.1f, 0.6f, 0.2f, 1}, {0.9f, 0.4f, 0.05f, 1}, {0.5f, 0.1f, 0.6f, 1}};
+        for (int c = 0; c < 8; ++c) {
+            SceneObject& car = scene.CreateObject("Car");
+            engine::MeshRenderer& body = car.AddComponent<engine::MeshRenderer>(bodyMesh);
+            body.material.baseColor = paints[c];
+            body.material.specular = 0.6f;
+            for (const Vec3& w : bodyShape.wheelCentres) {
+                SceneObject& wheel = car.CreateChild("Wheel");
+                wheel.SetLocalPosition(w);
+                wheel.AddComponent<engine::MeshRenderer>(wheelMesh);
+            }
+            if (night) {
+                for (const float x : {-0.55f, 0.55f}) {
+                    SceneObject& head = car.CreateChild("Headlight");
+                    head.SetLocalPosition({x, 0.1f, 2.3f});
+                    head.SetLocalRotation(engine::RotationFromEulerDegrees({8.0f, 0.0f, 0.0f}));
+                    engine::Light& light = head.AddComponent<engine::Light>();
+                    light.type = engine::LightType::Spot;
+                    light.range = 40.0f;
+                    light.spotAngle = 55.0f;
+                    light.intensity = 2.5f;
+                }
+            }
+            cars.push_back({&car, 20.0f + static_cast<float>(c) * 24.0f});
+        }
+
+        SceneObject& effects = scene.CreateObject("Tyre Effects");
+        smoke = &effects.AddComponent<engine::SmokeParticles>();
+        marks = &effects.AddComponent<engine::SkidMarks>();
+        camera = &scene.CreateObject("Chase Camera");
+        engine::Camera& view = camera->AddComponent<engine::Camera>();
+        view.farClip = 300.0f;  // the game's default draw distance
+        Advance(0.0f);
+    }
+
+    /// Moves the cars on at 25 m/s, the first two sliding (smoke and marks), and the camera behind the first.
+    void Advance(float dt) {
+        for (std::size_t c = 0; c < cars.size(); ++c) {
+            Car& car = cars[c];
+            car.distance += 25.0f * dt;
+            const Sample s = At(car.distance);
+            const bool sliding = c < 2;
+            const float slip = sliding ? 0.35f : 0.0f;
+            car.body->SetPose(s.position + Vec3(0, 0.62f, 0) + s.right * (c % 2 ? 2.0f : -2.0f),
+                              Heading(glm::normalize(s.forward + s.right * slip)));
+            if (!sliding || dt <= 0.0f) continue;
+            for (int rear = 2; rear < 4; ++rear) {
+                const Vec3 contact = car.body->Child(static_cast<std::size_t>(rear)).Position() - Vec3(0, 0.3f, 0);
+                smoke->Emit(contact, 0.8f, Vec3(0.0f), static_cast<int>(c) * 4 + rear);
+                marks->Extend(static_cast<int>(c) * 4 + rear, {contact.x, 0.0f, contact.z}, 0.8f);
+            }
+        }
+        const SceneObject& lead = *cars.front().body;
+        const Sample s = At(cars.front().distance - 9.0f);
+        camera->SetPose(s.position + Vec3(0, 3.2f, 0), Heading(lead.Position() - s.position) *
+                                                           engine::RotationFromEulerDegrees({9.0f, 0.0f, 0.0f}));
+    }
+};
+
+double Percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    const std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(fraction * static_cast<double>(values.size())));
+    return values[at];
+}
+
+void BM_RaceFrame(benchmark::State& state) {
+    const auto setting = static_cast<Setting>(state.range(0));
+    if (!testing_support::XvfbDisplay::Ensure()) {
+        std::printf("RenderBench: skipped (%s): no X display and no Xvfb\n", NameOf(setting));
+        state.SkipWithError("no display");
+        return;
+    }
+    engine::Log::SetEchoToStderr(false);
+    {
+        engine::Window window;
+        engine::WindowOptions options;
+        options.title = "Countersteer render bench";
+        options.hidden = true;
+        options.vsync = false;
+        if (!window.Open(options)) {
+            engine::Log::SetEchoToStderr(true);
+            std::printf("RenderBench: skipped (%s): no OpenGL 3.3 core context\n", NameOf(setting));
+            state.SkipWithError("no GL context");
+            return;
+        }
+        engine::RuntimeOptions runtimeOptions;
+        runtimeOptions.headless = false;
+        engine::Runtime runtime(runtimeOptions);
+        engine::RenderSystem render(window);
+        runtime.AddSystem(render);
+        engine::GraphicsQuality::SetLevel(1);
+        RaceScene race;
+        race.Build(runtime.ActiveScene(), setting);
+        if (setting == Setting::DayBatched) {
+            SceneObject& root = runtime.ActiveScene().CreateObject("Scenery Batches");
+            engine::StaticBatching::Combine(root, race.scenery);
+        }
+        constexpr float kDt = 1.0f / 60.0f;
+        for (int warm = 0; warm < 30; ++warm) {
+            race.Advance(kDt);
+            runtime.Step(kDt);
+        }
+        glFinish();
+        if (const char* folder = std::getenv("CS_RENDER_BENCH_SHOTS"); folder != nullptr && folder[0] != '\0') {
+            render.RequestScreenshot(std::string(folder) + "/race-" + std::to_string(state.range(0)) + ".png", 0);
+            race.Advance(kDt);
+            runtime.Step(kDt);
+        }
+        std::vector<double> frames;
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            race.Advance(kDt);
+            runtime.Step(kDt);
+            glFinish();  // llvmpipe draws on its own threads; count the frame once it is really done
+            frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        const engine::RenderSystem::FrameStats& last = render.LastFrame();
+        const double median = Percentile(frames, 0.5);
+        const double p99 = Percentile(frames, 0.99);
+        state.counters["median_ms"] = median;
+        state.counters["p99_ms"] = p99;
+        state.counters["draws"] = last.drawCalls;
+        std::printf("RenderBench %s at 1280x720 on %s: median %.2f ms, p99 %.2f ms over %zu frames "
+                    "(%d draws, %d triangles, %d culled, %d lights, %d puffs, %d skid pieces)\n",
+                    NameOf(setting), reinterpret_cast<const char*>(glGetString(GL_RENDERER)), median, p99, frames.size(),
+                    last.drawCalls, last.triangles, last.culled, last.lights, last.smokeParticles, last.skidSegments);
+        runtime.RemoveSystem(render);
+    }
+    engine::GraphicsQuality::SetShadowsEnabled(true);
+    engine::Log::SetEchoToStderr(true);
+}
+
+BENCHMARK(BM_RaceFrame)
+    ->ArgName("setting")
+    ->DenseRange(0, 3)
+    ->Iterations(240)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
