@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "kits/vehicle/CarDynamics.h"
 #include "kits/vehicle/VehicleController.h"
 
 namespace vehicle {
@@ -24,7 +26,10 @@ float BearingRight(engine::Vec3 from, engine::Vec3 to) {
 
 void Autopilot::OnEnable() {
     VehicleController* car = vehicle ? vehicle.Get() : Object().FindComponent<VehicleController>();
-    if (!car) return;
+    if (!car) {
+        engine::Log::Warning("vehicle", "The autopilot on " + Object().Name() + " has no car to drive");
+        return;
+    }
     driven = engine::Handle<VehicleController>(car);
     connection = car->OnDriveStep.Connect([this](VehicleController& stepping) { Drive(stepping); });
     located = false;

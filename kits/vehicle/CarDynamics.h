@@ -10,6 +10,7 @@
 #include "kits/vehicle/CarTemplate.h"
 #include "kits/vehicle/DriftDetector.h"
 #include "kits/vehicle/DriftVehicle.h"
+#include "kits/vehicle/DynamicsSnapshot.h"
 #include "kits/vehicle/Powertrain.h"
 #include "kits/vehicle/VehicleInputs.h"
 
@@ -72,15 +73,7 @@ public:
     DriftVehicle& Vehicle() { return *vehicle; }
     btRigidBody& Chassis() { return chassis; }
 
-    /// Everything besides the body's pose and velocities that decides the next steps; a replay keyframe holds it.
-    struct Snapshot {
-        Powertrain::Snapshot powertrain;
-        DriftDetector::Snapshot drift;
-        float steerAngle = 0.0f;
-        bool reverse = false;
-        float standstill = 0.0f;
-        std::array<float, kWheels> wheelSpin{};
-    };
+    using Snapshot = DynamicsSnapshot;
     Snapshot Save() const;
     void Restore(const Snapshot& snapshot);
 

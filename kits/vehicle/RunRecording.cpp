@@ -94,7 +94,7 @@ void WriteKeyframe(Writer& w, const VehicleState& s) {
     w.I16(Fixed16(s.rotation.z, 32767.0f));
     for (int i = 0; i < 3; ++i) w.I16(Fixed16(s.linearVelocity[i], 100.0f));
     for (int i = 0; i < 3; ++i) w.I16(Fixed16(s.angularVelocity[i], 1000.0f));
-    const CarDynamics::Snapshot& d = s.dynamics;
+    const DynamicsSnapshot& d = s.dynamics;
     w.U8(static_cast<std::uint8_t>(static_cast<std::int8_t>(std::clamp(d.powertrain.gear, -1, 100))));
     w.U16(static_cast<std::uint16_t>(std::clamp(std::lround(d.powertrain.rpm / 32.0f), 0L, 65535L)));
     w.U8(Fixed8(d.powertrain.shiftTimer, 1000.0f));
@@ -114,7 +114,7 @@ VehicleState ReadKeyframe(Reader& r) {
     s.rotation.z = r.I16() / 32767.0f;
     for (int i = 0; i < 3; ++i) s.linearVelocity[i] = r.I16() / 100.0f;
     for (int i = 0; i < 3; ++i) s.angularVelocity[i] = r.I16() / 1000.0f;
-    CarDynamics::Snapshot& d = s.dynamics;
+    DynamicsSnapshot& d = s.dynamics;
     d.powertrain.gear = static_cast<std::int8_t>(r.U8());
     d.powertrain.rpm = r.U16() * 32.0f;
     d.powertrain.shiftTimer = r.U8() / 1000.0f;

@@ -10,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "kits/vehicle/CarDynamics.h"
 #include "kits/vehicle/WheelCollider.h"
 #include "kits/vehicle/WheelModel.h"
 
@@ -28,6 +29,7 @@ struct VehicleController::State {
     btRigidBody* chassis = nullptr;
     engine::Handle<engine::RigidBody> body;
     std::array<float, CarDynamics::kWheels> appliedRadius{};
+    bool reportedNoTemplate = false;
 
     VehicleInputs applied;
     std::int64_t steps = 0;
@@ -43,10 +45,7 @@ VehicleController::VehicleController() : state(std::make_unique<State>()) {}
 VehicleController::~VehicleController() { ReleaseDynamics(); }
 
 void VehicleController::OnCreate() {
-    if (!carTemplate) {
-        engine::Log::Error("vehicle", "The car " + Object().Name() + " has no car template and cannot drive");
-        return;
-    }
+    if (!carTemplate) return;  // a scripted stand-in in a logic test; a real car without one is reported when it would drive
     if (!(maxspeed > 0.0f)) maxspeed = carTemplate->topSpeed;
     if (!(tractionHelperStrength > 0.0f)) tractionHelperStrength = carTemplate->tractionAssistance;
     if (!(brakeTorque > 0.0f)) brakeTorque = carTemplate->brakeTorque;
@@ -71,9 +70,13 @@ void VehicleController::EnsureDynamics() {
     engine::RigidBody* body = Object().FindComponent<engine::RigidBody>();
     btRigidBody* native = body && body->IsActiveAndEnabled() ? body->Native() : nullptr;
     if (state->dynamics && (native != state->chassis || world != state->world || !state->body.Alive())) ReleaseDynamics();
-    if (state->dynamics || !native || !world || !carTemplate ||
-        carTemplate->wheels.size() != static_cast<std::size_t>(CarDynamics::kWheels))
+    if (state->dynamics || !native || !world) return;
+    if (!carTemplate || carTemplate->wheels.size() != static_cast<std::size_t>(CarDynamics::kWheels)) {
+        if (!state->reportedNoTemplate)
+            engine::Log::Error("vehicle", "The car " + Object().Name() + " has no usable car template and cannot drive");
+        state->reportedNoTemplate = true;
         return;
+    }
 
     // The springs hang from the body's centre-of-mass frame: the wheel centre at rest, raised by the rest length.
     world->Synchronize();

@@ -16,12 +16,13 @@
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
-#include "kits/vehicle/CarDynamics.h"
+#include "kits/vehicle/DynamicsSnapshot.h"
 #include "kits/vehicle/CarTemplate.h"
 #include "kits/vehicle/VehicleInputs.h"
 
 namespace vehicle {
 
+class CarDynamics;
 class WheelCollider;
 struct WheelModel;
 
@@ -31,7 +32,7 @@ struct VehicleState {
     engine::Quat rotation = engine::IdentityRotation();
     engine::Vec3 linearVelocity{0.0f};   ///< (m/s)
     engine::Vec3 angularVelocity{0.0f};  ///< (rad/s)
-    CarDynamics::Snapshot dynamics;
+    DynamicsSnapshot dynamics;
 };
 
 class VehicleController : public engine::Component {

@@ -8,6 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/physics/RigidBody.h"
+#include "kits/vehicle/CarDynamics.h"
 #include "kits/vehicle/WheelCollider.h"
 #include "kits/vehicle/WheelModel.h"
 #include "tests/kits/vehicle/VehicleTestScene.h"
