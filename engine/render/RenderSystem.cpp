@@ -183,6 +183,7 @@ struct RenderSystem::Gpu {
     GLuint shadowFbo = 0;
     GLuint shadowDepth = 0;
     int shadowSize = 0;
+    GLuint noShadow = 0;  // 1x1 depth texture that compares as lit, bound while no shadow map is drawn
 
     StreamBuffer smoke;
     StreamBuffer marks;
@@ -199,6 +200,16 @@ struct RenderSystem::Gpu {
             if (!program->Build(source->name, source->vertex, source->fragment)) return false;
         }
         glGenVertexArrays(1, &emptyVao);
+        // The shadow sampler always gets a depth texture set up for comparison, even with shadows off.
+        glGenTextures(1, &noShadow);
+        glBindTexture(GL_TEXTURE_2D, noShadow);
+        const GLuint farthest = 0xFFFFFFFFu;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &farthest);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindTexture(GL_TEXTURE_2D, 0);
         smoke.Create(&SpriteLayout);
         marks.Create(&SpriteLayout);
         flares.Create(&FlareLayout);
@@ -214,7 +225,8 @@ struct RenderSystem::Gpu {
         marks.Destroy();
         flares.Destroy();
         if (emptyVao != 0) glDeleteVertexArrays(1, &emptyVao);
-        emptyVao = 0;
+        if (noShadow != 0) glDeleteTextures(1, &noShadow);
+        emptyVao = noShadow = 0;
         lit.Release();
         shadow.Release();
         sky.Release();
@@ -615,7 +627,7 @@ void RenderSystem::DrawFrame(int width, int height) {
         glUniform4fv(lit.Uniform("uLightDirection"), count, glm::value_ptr(directions[0]));
     }
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowsOn ? g.shadowDepth : 0);
+    glBindTexture(GL_TEXTURE_2D, shadowsOn ? g.shadowDepth : g.noShadow);
     glActiveTexture(GL_TEXTURE0);
 
     const GLint uModel = lit.Uniform("uModel");

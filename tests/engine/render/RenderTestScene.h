@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
@@ -91,6 +92,8 @@ protected:
     }
 
     void TearDown() override {
+        for (const std::string& line : engine::Log::Messages(engine::LogLevel::Error))
+            EXPECT_NE(line.rfind("OpenGL error", 0), 0u) << line;
         if (runtime && render) runtime->RemoveSystem(*render);
         runtime.reset();
         render.reset();
