@@ -5,17 +5,13 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "engine/core/Math.h"
 #include "kits/vehicle/VehicleRaycaster.h"
 
 namespace vehicle {
 namespace {
 
 constexpr float kDegToRad = 3.14159265f / 180.0f;
-
-float Smoothstep(float edge0, float edge1, float x) {
-    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
 
 }  // namespace
 
@@ -153,15 +149,15 @@ void CarDynamics::Step(const VehicleInputs& rawInputs, const Controls& controls,
 
 float CarDynamics::LockShare() const {
     // Less lock at speed keeps a straight line calm; a slide gets the full lock back for counter-steering.
-    const float slide = Smoothstep(0.06f, 0.25f, std::fabs(slipAngle)) * Smoothstep(2.0f, 6.0f, planarSpeed);
-    const float speedLock = 1.0f - 0.6f * Smoothstep(8.0f, 45.0f, std::fabs(forwardSpeed));
+    const float slide = glm::smoothstep(0.06f, 0.25f, std::fabs(slipAngle)) * glm::smoothstep(2.0f, 6.0f, planarSpeed);
+    const float speedLock = 1.0f - 0.6f * glm::smoothstep(8.0f, 45.0f, std::fabs(forwardSpeed));
     return speedLock + (1.0f - speedLock) * slide;
 }
 
 float CarDynamics::AssistAngle() const {
     // The assist turns the front wheels into the slide, towards where the car is going.
     if (forwardSpeed <= 0.0f) return 0.0f;
-    const float slide = Smoothstep(0.06f, 0.25f, std::fabs(slipAngle)) * Smoothstep(2.0f, 6.0f, planarSpeed);
+    const float slide = glm::smoothstep(0.06f, 0.25f, std::fabs(slipAngle)) * glm::smoothstep(2.0f, 6.0f, planarSpeed);
     return counterSteerGain * slipAngle * slide;
 }
 

@@ -5,16 +5,13 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "engine/core/Math.h"
+
 namespace vehicle {
 namespace {
 
 constexpr float kAirDensity = 1.2f;  // (kg/m³)
 constexpr float kGravity = 9.81f;
-
-float Smoothstep(float edge0, float edge1, float x) {
-    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
 
 btRaycastVehicle::btVehicleTuning TuningFor(const CarTemplate& car) {
     // Bullet's springs and dampers are per kilogram of chassis; the template's are per wheel in N/m and N·s/m.
@@ -38,10 +35,12 @@ DriftVehicle::DriftVehicle(btRigidBody& chassis, btVehicleRaycaster& raycaster, 
     setCoordinateSystem(0, 1, 2);
     btVehicleTuning tuning = TuningFor(car);
     for (int i = 0; i < kWheels; ++i) {
-        const WheelSettings& settings = car.wheels[static_cast<std::size_t>(i)];
-        tuning.m_frictionSlip = settings.steered || i < 2 ? car.tyres.frontFriction : car.tyres.rearFriction;
+        // Wheels come front left, front right, rear left, rear right; the axle decides the tyre.
+        const bool front = i < 2;
+        tuning.m_frictionSlip = front ? car.tyres.frontFriction : car.tyres.rearFriction;
+        // Hanging down along -Y, turning about +X: a positive engine force drives along +Z.
         btWheelInfo& wheel = addWheel(connectionPoints[static_cast<std::size_t>(i)], btVector3(0, -1, 0),
-                                      btVector3(1, 0, 0), car.suspension.restLength, car.wheelRadius, tuning, i < 2);
+                                      btVector3(1, 0, 0), car.suspension.restLength, car.wheelRadius, tuning, front);
         wheel.m_rollInfluence = car.tyres.rollInfluence;
     }
     resetSuspension();
@@ -156,7 +155,7 @@ void DriftVehicle::updateFriction(btScalar dt) {
             state.spin = std::min(state.spin + excess * 60.0f * dt, 30.0f);
         else
             state.spin *= std::max(0.0f, 1.0f - 6.0f * dt);
-        state.skid = std::clamp(std::max(Smoothstep(grip.peakSlip, grip.slideSlip, slip), slipping ? 0.4f + excess : 0.0f),
+        state.skid = std::clamp(std::max(glm::smoothstep(grip.peakSlip, grip.slideSlip, slip), slipping ? 0.4f + excess : 0.0f),
                                 0.0f, 1.0f);
 
         Contact& contact = contacts[static_cast<std::size_t>(i)];
@@ -263,12 +262,12 @@ void DriftVehicle::ApplyYawAssist(btScalar step) {
 
     if (slip * slipRate <= 0.0f || std::fabs(slip) > 2.0f) return;  // only slides that deepen
 
-    float strength = Smoothstep(yawAssist.softSlip, yawAssist.hardSlip, std::fabs(slip));
+    float strength = glm::smoothstep(yawAssist.softSlip, yawAssist.hardSlip, std::fabs(slip));
     // Just after a slide the rear bites and swings the car over to the other side; catch that swing early, unless
     // the handbrake is pulled to throw the car the other way on purpose.
     const bool handbrake = commands[2].handbrake > 0.0f || commands[3].handbrake > 0.0f;
     if (!handbrake && sinceSlide < yawAssist.swingWindow && slip * lastSlideSide < 0.0f)
-        strength = std::max(strength, Smoothstep(0.02f, 0.2f, std::fabs(slip)));
+        strength = std::max(strength, glm::smoothstep(0.02f, 0.2f, std::fabs(slip)));
     strength *= speedShare;
     if (strength <= 0.0f) return;
     // Turn the body with the path by a share of the difference, which slows the slip's growth.
