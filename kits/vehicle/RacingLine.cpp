@@ -78,23 +78,44 @@ float RacingLine::Project(engine::Vec3 position, float hint, float window) const
     if (!Usable()) return 0.0f;
     const engine::Vec2 p = Flat(position);
     float best = 0.0f, bestDistance = 1e30f;
-    const bool local = hint >= 0.0f && window * 2.0f < length;
-    for (std::size_t i = 0; i < SegmentCount(); ++i) {
-        const float segmentStart = starts[i];
+    const auto consider = [&](std::size_t i) {
         const engine::Vec2 a = Flat(points[i].position), b = Flat(Next(i).position);
-        const float segmentLength = glm::distance(a, b);
-        if (local) {
-            // Skip segments wholly outside the window around the hint (measured along the line, wrapping).
-            float gap = std::fabs(segmentStart + segmentLength * 0.5f - Wrap(hint));
-            if (closed) gap = std::min(gap, length - gap);
-            if (gap > window + segmentLength * 0.5f) continue;
-        }
         const engine::Vec2 ab = b - a;
+        const float segmentLength = glm::length(ab);
         const float t = segmentLength > 0.0f ? std::clamp(glm::dot(p - a, ab) / (segmentLength * segmentLength), 0.0f, 1.0f) : 0.0f;
         const float d = glm::distance(p, a + ab * t);
         if (d < bestDistance) {
             bestDistance = d;
-            best = segmentStart + segmentLength * t;
+            best = starts[i] + segmentLength * t;
+        }
+    };
+    const std::size_t count = SegmentCount();
+    if (hint < 0.0f || window * 2.0f >= length) {
+        for (std::size_t i = 0; i < count; ++i) consider(i);
+        return Wrap(best);
+    }
+    // Only the stretch within `window` of the hint: walk out from the hint's segment both ways until past it.
+    const float at = Wrap(hint);
+    const std::size_t centre = SegmentAt(at);
+    consider(centre);
+    const auto along = [&](std::size_t i) {  // distance along the line from the hint to segment i's nearer end
+        const float segmentEnd = i + 1 < starts.size() ? starts[i + 1] : length;
+        float gap = std::min(std::fabs(starts[i] - at), std::fabs(segmentEnd - at));
+        if (closed) gap = std::min(gap, length - std::max(std::fabs(starts[i] - at), std::fabs(segmentEnd - at)));
+        return gap;
+    };
+    for (int direction : {1, -1}) {
+        for (std::size_t step = 1; step < count; ++step) {
+            std::size_t i;
+            if (closed) {
+                i = (centre + count + static_cast<std::size_t>(direction) * step) % count;
+            } else {
+                const auto signedIndex = static_cast<long long>(centre) + direction * static_cast<long long>(step);
+                if (signedIndex < 0 || signedIndex >= static_cast<long long>(count)) break;
+                i = static_cast<std::size_t>(signedIndex);
+            }
+            if (along(i) > window) break;
+            consider(i);
         }
     }
     return Wrap(best);
