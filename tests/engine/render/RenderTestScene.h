@@ -23,7 +23,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
-#include "tests/engine/render/GlDriverPin.h"
+#include "tests/support/GlDriverPin.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/XvfbDisplay.h"
 

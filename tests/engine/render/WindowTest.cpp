@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "tests/engine/render/GlDriverPin.h"
+#include "tests/support/GlDriverPin.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/XvfbDisplay.h"
 
