@@ -1,0 +1,237 @@
+#include "game/hud/UICanvasManager.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "engine/core/Instance.h"
+#include "engine/core/Random.h"
+#include "engine/core/SceneObject.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/TextLabel.h"
+#include "game/hud/NumberText.h"
+#include "game/profile/KestrowAPI.h"
+#include "game/race/GameplayManager.h"
+#include "game/race/PlayerManager.h"
+#include "game/race/RaceHooks.h"
+#include "game/race/Settings.h"
+#include "kits/vehicle/VehicleController.h"
+
+namespace game {
+namespace {
+
+constexpr double kRefreshSeconds = 0.02;  // of game time, so the labels stand still during an offline pause
+constexpr std::size_t kTopTargetAchievement = 2;
+constexpr int kRewardedOfferDraw = 2;  // one of the four draws 0..3 offers the rewarded ad
+constexpr engine::Color kReachedGreen{0.0f, 1.0f, 0.0f, 1.0f};
+
+engine::InstanceCache<UICanvasManager> instance;
+
+void SetShown(const engine::Handle<engine::SceneObject>& object, bool shown) {
+    if (engine::SceneObject* target = object.Get()) target->SetActive(shown);
+}
+
+template <class T>
+void SetObjectShown(const engine::Handle<T>& component, bool shown) {
+    if (T* target = component.Get()) target->Object().SetActive(shown);
+}
+
+void SetText(const engine::Handle<engine::TextLabel>& label, std::string text) {
+    if (engine::TextLabel* target = label.Get()) target->text = std::move(text);
+}
+
+// The combo gauge's length; the race scores on the class defaults too when the scoring asset is missing.
+float DriftTime() {
+    if (const auto settings = Settings::Instance()) return settings->driftTime;
+    return Settings{}.driftTime;
+}
+
+}  // namespace
+
+UICanvasManager::UICanvasManager() {
+    DeclareRoutine("LateDisplay", [this] { return LateDisplay(); });
+}
+
+UICanvasManager* UICanvasManager::Instance() { return instance.Get(); }
+
+void UICanvasManager::OnCreate() {
+    // Nothing of the overlay is drawn until the race starts.
+    canvas = engine::Handle<engine::Canvas>(Object().FindComponent<engine::Canvas>());
+    if (engine::Canvas* surface = canvas.Get()) surface->SetEnabled(false);
+    SetShown(gamePlayPanel, false);
+    SetShown(gameOverPanel, false);
+    SetShown(replayPanel, false);
+    SetShown(star1, false);
+    SetShown(star2, false);
+    SetShown(star3, false);
+}
+
+void UICanvasManager::OnEnable() {
+    spawned = GameplayManager::OnPlayerSpawned.Connect([this](PlayerManager& p) { GameplayManager_OnPlayerSpawned(p); });
+    started = GameplayManager::OnRaceStarted.Connect([this] { GameplayManager_OnRaceStarted(); });
+    finished = GameplayManager::OnRaceFinished.Connect(
+        [this](float score, float coins, float t1, float t2, float t3, float b1, float b2, float b3) {
+            GameplayManager_OnRaceFinished(score, coins, t1, t2, t3, b1, b2, b3);
+        });
+    paused = GameplayManager::OnRacePaused.Connect([this](bool state) { GameplayManager_OnRacePaused(state); });
+    scored = PlayerManager::OnScoreAchieved.Connect([this](PlayerManager& p) { PlayerManager_OnScoreAchieved(p); });
+    // The race controller switches to the replay panel through this hook while an overlay is there to do it.
+    engine::Handle<UICanvasManager> self(this);
+    RaceHooks::showReplayPanel = [self] {
+        if (UICanvasManager* overlay = self.Get()) overlay->ShowReplayPanel();
+    };
+
+    StopAllRoutines();
+    StartRoutine("LateDisplay");
+}
+
+void UICanvasManager::OnDisable() {
+    spawned.Disconnect();
+    started.Disconnect();
+    finished.Disconnect();
+    scored.Disconnect();
+    paused.Disconnect();
+    RaceHooks::showReplayPanel = nullptr;
+}
+
+void UICanvasManager::ShowReplayPanel() {
+    SetShown(gameOverPanel, false);
+    SetShown(replayPanel, true);
+}
+
+void UICanvasManager::GameplayManager_OnPlayerSpawned(PlayerManager& Player) { player = engine::Handle<PlayerManager>(&Player); }
+
+void UICanvasManager::GameplayManager_OnRaceStarted() {
+    if (engine::Canvas* surface = canvas.Get()) surface->SetEnabled(true);
+    SetShown(gamePlayPanel, true);
+    SetShown(gameOverPanel, false);
+
+    SetObjectShown(targetScore1, true);
+    SetObjectShown(targetScore2, true);
+    SetObjectShown(targetScore3, true);
+    if (const GameplayManager* race = GameplayManager::Instance()) {
+        SetText(targetScore1, NumberText::Plain(race->targetScore1));
+        SetText(targetScore2, NumberText::Plain(race->targetScore2));
+        SetText(targetScore3, NumberText::Plain(race->targetScore3));
+    }
+}
+
+void UICanvasManager::GameplayManager_OnRacePaused(bool state) { SetShown(optionsPanel, state); }
+
+engine::Routine UICanvasManager::LateDisplay() {
+    while (true) {
+        co_await engine::WaitSeconds(kRefreshSeconds);
+        Refresh();
+    }
+}
+
+void UICanvasManager::Refresh() {
+    const PlayerManager* p = player.Get();
+    if (!p) return;
+    SetText(totalPoints, NumberText::Whole(p->totalDriftPoints));
+    SetText(currentPoints, NumberText::Whole(p->currentDriftPoints));
+    SetText(currentCoins, std::to_string(p->currentCoins));
+    SetText(currentMP, std::to_string(p->currentMP) + " X");
+
+    const float driftTime = DriftTime();
+    if (engine::Image* gauge = comboPointsRadial.Get()) {
+        engine::SceneObject& gaugeObject = gauge->Object();
+        if (p->driftingTime > 0.0f) {
+            if (!gaugeObject.ActiveSelf()) gaugeObject.SetActive(true);
+            gauge->SetFillAmount(std::clamp(p->driftingTime / driftTime, 0.0f, 1.0f));
+            SetText(comboPointsCombo, "X" + std::to_string(p->currentMP));
+        } else {
+            if (gaugeObject.ActiveSelf()) gaugeObject.SetActive(false);
+            gauge->SetFillAmount(0.0f);
+            SetText(comboPointsCombo, "");
+        }
+    }
+
+    if (engine::SceneObject* captions = comboPointsTexts.Get()) {
+        const vehicle::VehicleController* car = p->carController.Get();
+        const bool about = car && car->IsDrifting() && p->driftingTime > driftTime - PlayerManager::kGraceSeconds;
+        if (captions->ActiveSelf() != about) captions->SetActive(about);
+    }
+
+    if (const GameplayManager* race = GameplayManager::Instance()) SetText(countDown, ClockText(race->timer));
+}
+
+std::string UICanvasManager::ClockText(float t) {
+    // The clock's last frame runs a hair below 0, which would read "00:00:-01".
+    t = std::max(t, 0.0f);
+    const int minutes = static_cast<int>(std::trunc(t / 60.0f));
+    const int seconds = static_cast<int>(std::trunc(std::fmod(t, 60.0f)));
+    const int hundredths = static_cast<int>(std::trunc(std::fmod(t * 100.0f, 100.0f)));
+    return fmt::format("{:02}:{:02}:{:02}", minutes, seconds, hundredths);
+}
+
+void UICanvasManager::OnFrame() {
+    if (!player.Alive() || !engine::Input::GetKeyDown(engine::Key::F1)) return;
+    if (engine::SceneObject* panel = gamePlayPanel.Get()) panel->SetActive(!panel->ActiveInHierarchy());
+}
+
+void UICanvasManager::PlayerManager_OnScoreAchieved(PlayerManager& Player) {
+    const GameplayManager* race = GameplayManager::Instance();
+    if (!race) return;
+    const std::array<float, 3> targets{race->targetScore1, race->targetScore2, race->targetScore3};
+    const std::array<const engine::Handle<engine::TextLabel>*, 3> labels{&targetScore1, &targetScore2, &targetScore3};
+    const std::array<const engine::Handle<engine::Image>*, 3> marks{&targetScore1Cross, &targetScore2Cross,
+                                                                    &targetScore3Cross};
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        engine::Image* mark = marks[i]->Get();
+        // Hidden with the race panel (F1), a mark counts as not shown, so the marking repeats.
+        if (Player.totalDriftPoints < targets[i] || (mark && mark->Object().ActiveInHierarchy())) continue;
+        engine::TextLabel* label = labels[i]->Get();
+        if (label)
+            for (engine::Image* image : label->Object().FindComponentsInChildren<engine::Image>(engine::Inactive::Include))
+                image->color = kReachedGreen;
+        if (mark) mark->Object().SetActive(true);
+        // The value reads the same; a change animation on the label sees a changed text.
+        if (label) label->text += ' ';
+        if (i == kTopTargetAchievement) KestrowAPI::UnlockAchievementAt(kTopTargetAchievement);
+    }
+}
+
+void UICanvasManager::GameplayManager_OnRaceFinished(float playerScore, float playerCoins, float targetScore1Value,
+                                                     float targetScore2Value, float targetScore3Value, float _bestScore1,
+                                                     float _bestScore2, float _bestScore3) {
+    SetShown(gameOverPanel, true);
+    SetShown(gamePlayPanel, false);
+    if (engine::SceneObject* offer = rewardedAdButton.Get()) offer->SetActive(engine::Random::Int(0, 4) == kRewardedOfferDraw);
+
+    SetText(totalAwardText, NumberText::Whole(playerCoins));
+    SetText(bestScore1, "1st High Score: " + NumberText::Plain(_bestScore1));
+    SetText(bestScore2, "2nd High Score: " + NumberText::Plain(_bestScore2));
+    SetText(bestScore3, "3rd High Score: " + NumberText::Plain(_bestScore3));
+
+    // The top target reached decides, checked from the top: targets need not rise.
+    int stars = 0;
+    float bonus = 0.0f;
+    if (playerScore >= targetScore3Value) {
+        stars = 3;
+        bonus = targetScore3Value;
+    } else if (playerScore >= targetScore2Value) {
+        stars = 2;
+        bonus = targetScore2Value;
+    } else if (playerScore >= targetScore1Value) {
+        stars = 1;
+        bonus = targetScore1Value;
+    }
+    SetShown(star1, stars >= 1);
+    SetShown(star2, stars >= 2);
+    SetShown(star3, stars >= 3);
+    SetText(totalBonusText, stars > 0 ? "Time Bonus: " + NumberText::Plain(bonus) : "No Time Bonus!");
+
+    // Every text is set: the slide-ins start and the count-up labels take their goals.
+    if (engine::SceneObject* panel = gameOverPanel.Get()) {
+        panel->SendMessage("Animate");
+        panel->SendMessage("GetNumber");
+    }
+}
+
+}  // namespace game
