@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "content/hud/RaceScreenBuilder.h"
 #include "content/track/TrackInfo.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/KeyframeAnimation.h"
@@ -232,6 +233,7 @@ void TrackSceneRecipe::Build(engine::Scene& scene) {
     manager.spawnPoint = BuildStartGrid(scene, *geometry, *data);
 
     BuildPopup(scene);
+    RaceScreenBuilder::Build(scene);
 }
 
 }  // namespace content
