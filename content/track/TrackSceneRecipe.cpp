@@ -6,6 +6,7 @@
 
 #include "content/hud/RaceScreenBuilder.h"
 #include "content/track/TrackInfo.h"
+#include "content/visuals/TrackVisuals.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/KeyframeAnimation.h"
 #include "engine/core/Layers.h"
@@ -232,6 +233,7 @@ void TrackSceneRecipe::Build(engine::Scene& scene) {
     manager.isNight = data->isNight;
     manager.spawnPoint = BuildStartGrid(scene, *geometry, *data);
 
+    AddTrackVisuals(scene, *geometry, *data);
     BuildPopup(scene);
     RaceScreenBuilder::Build(scene);
 }

@@ -1,0 +1,18 @@
+#pragma once
+// Makes a car built by the vehicle kit visible and audible: a body mesh from its car template in the template's
+// body paint on a child "Body", a wheel mesh on each of the four wheel objects (the kit poses them), head- and
+// tail lamps (CarLights), tyre smoke, skid marks and sounds (CarEffects) and the player's driving (PlayerDriver).
+//
+// Calling it again on a dressed car adds nothing twice: it rebuilds the body and wheel meshes from the car as it
+// is now (the garage calls it after fitting a wheel set) and keeps the paint already on the body.
+
+namespace vehicle {
+class VehicleController;
+}
+
+namespace content {
+
+/// False (and a warning) when the car has no car template to build its body from.
+bool DressCar(vehicle::VehicleController& car);
+
+}  // namespace content

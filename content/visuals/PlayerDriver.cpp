@@ -1,0 +1,49 @@
+#include "content/visuals/PlayerDriver.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/input/Input.h"
+#include "kits/vehicle/Autopilot.h"
+#include "kits/vehicle/VehicleController.h"
+#include "kits/vehicle/VehicleSpawner.h"
+
+namespace content {
+
+void PlayerDriver::OnEnable() {
+    vehicle::VehicleController* car = vehicle ? vehicle.Get() : Object().FindComponent<vehicle::VehicleController>();
+    if (!car) {
+        engine::Log::Warning("content", "The player driver on " + Object().Name() + " has no car to drive");
+        return;
+    }
+    driven = engine::Handle<vehicle::VehicleController>(car);
+    // The drive step comes before the car reads its inputs, in the same fixed step.
+    connection = car->OnDriveStep.Connect([this](vehicle::VehicleController& stepping) { Drive(stepping); });
+}
+
+void PlayerDriver::OnDisable() {
+    connection.Disconnect();
+    if (vehicle::VehicleController* car = driven.Get(); car && driving) car->inputs = {};
+    driven.Reset();
+    driving = false;
+}
+
+void PlayerDriver::Drive(vehicle::VehicleController& car) {
+    const vehicle::Autopilot* pilot = car.Object().FindComponent<vehicle::Autopilot>();
+    if (pilot && pilot->IsActiveAndEnabled()) {
+        driving = false;  // the autopilot writes the inputs
+        return;
+    }
+    if (vehicle::VehicleSpawner::PlayerVehicle() != &car) {
+        // Let go once, so the car does not keep the last keys held after the player stops driving it.
+        if (driving) car.inputs = {};
+        driving = false;
+        return;
+    }
+    car.inputs.steer = engine::Input::GetAxis("Steer");
+    car.inputs.throttle = engine::Input::GetAxis("Throttle");
+    car.inputs.brake = engine::Input::GetAxis("Brake");
+    car.inputs.handbrake = engine::Input::GetAxis("Handbrake");
+    driving = true;
+}
+
+}  // namespace content

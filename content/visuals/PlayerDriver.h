@@ -1,0 +1,36 @@
+#pragma once
+// The player's hands on a car: in each of the car's drive steps, while it is the player vehicle and no enabled
+// Autopilot drives it, its inputs are the input map's "Steer", "Throttle", "Brake" and "Handbrake" axes
+// (arrow keys or WASD and space, a game controller, the on-screen touch zones).
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Handle.h"
+
+namespace vehicle {
+class VehicleController;
+}
+
+namespace content {
+
+class PlayerDriver : public engine::Component {
+public:
+    /// The car it drives; empty means the vehicle controller on its own object.
+    engine::Handle<vehicle::VehicleController> vehicle;
+
+    /// The inputs came from the player in the car's last drive step.
+    bool Driving() const { return driving; }
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    void Drive(vehicle::VehicleController& car);
+
+    engine::Connection connection;
+    engine::Handle<vehicle::VehicleController> driven;
+    bool driving = false;
+};
+
+}  // namespace content
