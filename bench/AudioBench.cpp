@@ -27,8 +27,7 @@ void MovingSources(benchmark::State& state, engine::AudioOutput output) {
     engine::Log::SetEchoToStderr(false);
     {
         engine::Runtime runtime;
-        engine::AudioSystem audio({.output = output});
-        runtime.AddSystem(audio);
+        engine::AudioSystem audio(runtime, {.output = output});
         runtime.ActiveScene().CreateObject("camera").AddComponent<engine::AudioListener>();
         const auto clip = Tone(2.0f);
         std::vector<engine::SceneObject*> cars;

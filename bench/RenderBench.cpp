@@ -331,8 +331,7 @@ void BM_RaceFrame(benchmark::State& state) {
         engine::RuntimeOptions runtimeOptions;
         runtimeOptions.headless = false;
         engine::Runtime runtime(runtimeOptions);
-        engine::RenderSystem render(window);
-        runtime.AddSystem(render);
+        engine::RenderSystem render(runtime, window);
         engine::GraphicsQuality::SetLevel(1);
         RaceScene race;
         race.Build(runtime.ActiveScene(), setting);
@@ -369,7 +368,6 @@ void BM_RaceFrame(benchmark::State& state) {
                     "(%d draws, %d triangles, %d culled, %d lights, %d puffs, %d skid pieces)\n",
                     NameOf(setting), reinterpret_cast<const char*>(glGetString(GL_RENDERER)), median, p99, frames.size(),
                     last.drawCalls, last.triangles, last.culled, last.lights, last.smokeParticles, last.skidSegments);
-        runtime.RemoveSystem(render);
     }
     engine::GraphicsQuality::SetShadowsEnabled(true);
     engine::Log::SetEchoToStderr(true);

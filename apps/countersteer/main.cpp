@@ -97,6 +97,21 @@ int main(int argc, char** argv) {
     std::error_code ignored;  // Open reports a folder it cannot create
     std::filesystem::create_directories(prefsPath.parent_path(), ignored);
     engine::Log::OpenFile((prefsPath.parent_path() / "countersteer.log").string());
+
+    engine::Window window;  // outlives the runtime, so the scenes go while the GL context still exists
+    bool headless = options.headless;
+    if (!headless && !window.Open(engine::WindowOptions{.hidden = !options.screenshot.empty()})) {
+        if (!options.screenshot.empty()) {
+            std::fprintf(stderr, "No window could be opened for the screenshot\n");
+            return 1;
+        }
+        engine::Log::Warning("app", "No window could be opened: running headless");
+        headless = true;
+    }
+
+    // The save, the resources and every system below belong to this runtime and go with it.
+    engine::Runtime runtime(engine::RuntimeOptions{
+        .headless = headless, .deterministicLoads = headless || !options.screenshot.empty(), .randomSeed = options.seed});
     if (!engine::PreferenceStore::Open(prefsPath)) {
         std::fprintf(stderr, "Cannot open the save file %s\n", prefsPath.c_str());
         return 1;
@@ -109,43 +124,19 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    engine::Window window;
-    bool headless = options.headless;
-    if (!headless && !window.Open(engine::WindowOptions{.hidden = !options.screenshot.empty()})) {
-        if (!options.screenshot.empty()) {
-            std::fprintf(stderr, "No window could be opened for the screenshot\n");
-            return 1;
-        }
-        engine::Log::Warning("app", "No window could be opened: running headless");
-        headless = true;
-    }
+    // Each system leaves the runtime when it goes, in the reverse order of these lines.
+    engine::PhysicsWorld physics(runtime);
+    engine::AudioSystem audio(runtime, {.output = headless ? engine::AudioOutput::None : engine::AudioOutput::Default});
+    engine::InputSystem input(runtime);
+    content::QuickRace race(options.track,
+                            options.bot ? content::QuickRace::Driver::Autopilot : content::QuickRace::Driver::Player);
+    if (headless) return RunHeadless(runtime, options, race);
 
-    int exitCode = 0;
-    {
-        engine::Runtime runtime(
-            engine::RuntimeOptions{.headless = headless, .deterministicLoads = headless || !options.screenshot.empty(),
-                                   .randomSeed = options.seed});
-        engine::PhysicsWorld physics(runtime);
-        engine::AudioSystem audio({.output = headless ? engine::AudioOutput::None : engine::AudioOutput::Default});
-        runtime.AddSystem(audio);
-        engine::InputSystem input;
-        runtime.AddSystem(input);
-        content::QuickRace race(options.track,
-                                options.bot ? content::QuickRace::Driver::Autopilot : content::QuickRace::Driver::Player);
-        if (headless) {
-            exitCode = RunHeadless(runtime, options, race);
-        } else {
-            input.AttachWindow(window.Native(), window.OnSdlEvent);
-            engine::RenderSystem renderer(window);
-            runtime.AddSystem(renderer);
-            engine::UiSystem ui(runtime);
-            runtime.AddSystem(ui);
-            ui.AttachWindow(window, renderer);
-            exitCode = RunWindowed(runtime, options, race, window, renderer);
-            ui.DetachWindow();
-        }
-    }
-    mobile::GamesServices::Install(nullptr);
-    engine::PreferenceStore::Close();
+    input.AttachWindow(window.Native(), window.OnSdlEvent);
+    engine::RenderSystem renderer(runtime, window);
+    engine::UiSystem ui(runtime);
+    ui.AttachWindow(window, renderer);
+    const int exitCode = RunWindowed(runtime, options, race, window, renderer);
+    ui.DetachWindow();
     return exitCode;
 }

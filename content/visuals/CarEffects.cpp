@@ -6,6 +6,7 @@
 #include "engine/audio/AudioClips.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
+#include "engine/core/RuntimeLocal.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/physics/RigidBody.h"
@@ -21,10 +22,10 @@ constexpr std::size_t kRear[2] = {vehicle::CarTemplate::kRearLeft, vehicle::CarT
 constexpr float kSmokeCarry = 0.2f;  // share of the car's velocity the smoke is born with
 
 /// Each car gets trail and smoke-source numbers of its own, so two cars never continue each other's marks.
-int NextTrailBase() {
-    static int next = 0;
-    return 2 * next++;
-}
+/// Counted per runtime, so a run numbers its trails the same way every time.
+engine::RuntimeLocal<int> carsDressed;
+
+int NextTrailBase() { return 2 * (*carsDressed)++; }
 
 engine::AudioSource& MakeLoop(engine::SceneObject& car, const char* name, const char* clipName) {
     engine::SceneObject& object = car.CreateChild(name);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/RuntimeLocal.h"
+
 namespace engine {
 namespace {
 
@@ -13,10 +15,10 @@ struct ListenerGlobals {
     std::vector<Handle<AudioListener>> enabled;  // in the order they were enabled
 };
 
-ListenerGlobals& Globals() {
-    static ListenerGlobals globals;
-    return globals;
-}
+// The master volume and pause belong to the runtime, as its time scale does.
+RuntimeLocal<ListenerGlobals> globals;
+
+ListenerGlobals& Globals() { return *globals; }
 
 }  // namespace
 

@@ -2,13 +2,15 @@
 
 #include <map>
 
+#include "engine/core/RuntimeLocal.h"
+
 namespace engine {
 namespace {
 
-std::map<std::string, std::shared_ptr<AudioMixerGroup>, std::less<>>& Table() {
-    static std::map<std::string, std::shared_ptr<AudioMixerGroup>, std::less<>> table;
-    return table;
-}
+// Groups carry volumes set from the options, so each runtime has its own.
+RuntimeLocal<std::map<std::string, std::shared_ptr<AudioMixerGroup>, std::less<>>> groups;
+
+std::map<std::string, std::shared_ptr<AudioMixerGroup>, std::less<>>& Table() { return *groups; }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/RuntimeLocal.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 
@@ -22,8 +23,6 @@ constexpr float kMinReferenceDistance = 0.01f;  // m; OpenAL treats 0 as "no dis
 // give a Doppler screech for one frame.
 constexpr float kMaxTrackedSpeed = 200.0f;  // m/s
 constexpr double kRenderedSeconds = 60.0;
-
-AudioSystem* current = nullptr;
 
 /// Engine space has +X right and +Z forward; OpenAL's listener looks down -Z with +X right.
 Vec3 ToAl(Vec3 v) { return {v.x, v.y, -v.z}; }
@@ -41,9 +40,8 @@ Vec3 TrackedVelocity(Vec3 from, Vec3 to, bool tracked, float dt) {
 
 }  // namespace
 
-AudioSystem::AudioSystem(AudioSettings audioSettings) : settings(audioSettings) {
-    assert(current == nullptr && "only one audio system may exist at a time");
-    current = this;
+AudioSystem::AudioSystem(Runtime& runtime, AudioSettings audioSettings) : RuntimeSystem(runtime), settings(audioSettings) {
+    assert(runtime.FindSystem<AudioSystem>() == this && "one audio system per runtime");
     std::string why;
     device = AudioDevice::Open(settings, why);
     if (device) {
@@ -58,18 +56,19 @@ AudioSystem::AudioSystem(AudioSettings audioSettings) : settings(audioSettings) 
 }
 
 AudioSystem::~AudioSystem() {
-    if (Runtime::HasCurrent()) Runtime::Current().RemoveSystem(*this);
+    const Runtime::Scope mine(OwnerRuntime());
     for (const Handle<AudioSource>& handle : Sources())
         if (AudioSource* source = handle.Get()) Release(*source);
     device.reset();
-    if (current == this) current = nullptr;
 }
 
-AudioSystem* AudioSystem::Current() { return current; }
+AudioSystem* AudioSystem::Current() {
+    return Runtime::HasCurrent() ? Runtime::Current().FindSystem<AudioSystem>() : nullptr;
+}
 
 std::vector<Handle<AudioSource>>& AudioSystem::Sources() {
-    static std::vector<Handle<AudioSource>> sources;
-    return sources;
+    static RuntimeLocal<std::vector<Handle<AudioSource>>> sources;
+    return *sources;
 }
 
 std::string AudioSystem::DeviceName() const { return device ? device->Name() : std::string(); }

@@ -1,7 +1,7 @@
 #pragma once
 // Sound for the runtime: opens the output (a device, a loopback device for tests, or none), and after the late
 // frame callbacks moves every playing source and the active listener to their objects and mixes. The app
-// makes one and adds it to the runtime; sources find it through Current().
+// makes one for its runtime; sources find it through Current().
 
 #include <memory>
 #include <string>
@@ -19,13 +19,13 @@ class AudioSource;
 class AudioSystem : public RuntimeSystem {
 public:
     /// Opens the output; without one (headless, or opening failed) logs one line and plays silently.
-    explicit AudioSystem(AudioSettings settings = {});
+    explicit AudioSystem(Runtime& runtime, AudioSettings settings = {});
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
-    /// Gives back every voice and leaves the current runtime's systems.
+    /// Gives back every voice and leaves its runtime.
     ~AudioSystem() override;
 
-    /// The live audio system, or nullptr.
+    /// The current runtime's audio system, or nullptr.
     static AudioSystem* Current();
 
     /// nullptr when sound plays silently.
@@ -44,7 +44,7 @@ public:
 private:
     friend class AudioSource;
 
-    /// Every AudioSource alive, in creation order.
+    /// Every AudioSource alive in the current runtime, in creation order.
     static std::vector<Handle<AudioSource>>& Sources();
     /// Gives a playing source a voice (if one is free) and hands it the source's current state; frees the
     /// voice of a source that does not play.

@@ -3,18 +3,18 @@
 #include <array>
 
 #include "engine/core/Log.h"
+#include "engine/core/RuntimeLocal.h"
 
 namespace engine {
 namespace {
 
-std::array<std::string, Layers::kMaxLayers>& Names() {
-    static std::array<std::string, Layers::kMaxLayers> names = [] {
-        std::array<std::string, Layers::kMaxLayers> initial{};
-        initial[Layers::kDefault] = "Default";
-        return initial;
-    }();
-    return names;
-}
+struct LayerNames {
+    std::array<std::string, Layers::kMaxLayers> names{};
+    LayerNames() { names[Layers::kDefault] = "Default"; }
+};
+RuntimeLocal<LayerNames> layerNames;
+
+std::array<std::string, Layers::kMaxLayers>& Names() { return layerNames->names; }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
-// Named layers of scene objects ("Default", "Road", "Prop", ...): up to 32, numbered in order of first use.
+// Named layers of scene objects ("Default", "Road", "Prop", ...): up to 32 per runtime, numbered in the order
+// the runtime first used them, so a run numbers them the same way every time.
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 #include "engine/core/Random.h"
 
+#include "engine/core/RuntimeLocal.h"
+
 namespace engine {
 namespace {
 
@@ -24,10 +26,9 @@ struct Pcg32 {
     }
 };
 
-Pcg32& Generator() {
-    static Pcg32 generator;
-    return generator;
-}
+RuntimeLocal<Pcg32> generator;
+
+Pcg32& Generator() { return *generator; }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/RuntimeLocal.h"
 
 namespace engine {
 namespace {
@@ -24,15 +25,16 @@ std::filesystem::path DefaultRoot() {
     return CS_SOURCE_RESOURCES;
 }
 
-std::filesystem::path& RootPath() {
-    static std::filesystem::path root = DefaultRoot();
-    return root;
-}
+/// One runtime's resources: where they are read from, what is loaded, how often the disk was read.
+struct ResourceStore {
+    std::filesystem::path root = DefaultRoot();
+    std::map<std::string, std::shared_ptr<const Asset>> loaded;
+    std::atomic<int> diskReads = 0;  // also counted by a loading thread
+};
+RuntimeLocal<ResourceStore> store;
 
-std::atomic<int>& DiskReadCount() {
-    static std::atomic<int> count = 0;
-    return count;
-}
+std::filesystem::path& RootPath() { return store->root; }
+std::atomic<int>& DiskReadCount() { return store->diskReads; }
 
 }  // namespace
 
@@ -40,10 +42,7 @@ void Resources::SetRoot(std::filesystem::path root) { RootPath() = std::move(roo
 const std::filesystem::path& Resources::Root() { return RootPath(); }
 int Resources::DiskReads() { return DiskReadCount().load(); }
 
-std::map<std::string, std::shared_ptr<const Asset>>& Resources::Loaded() {
-    static std::map<std::string, std::shared_ptr<const Asset>> loaded;
-    return loaded;
-}
+std::map<std::string, std::shared_ptr<const Asset>>& Resources::Loaded() { return store->loaded; }
 
 void Resources::UnloadAll() { Loaded().clear(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Named assets loaded from the resources folder: JSON files whose "type" says which asset class they are.
-// Loaded assets live in this registry until UnloadAll; callers hold shared pointers to read-only data.
+// Loaded assets live in the current runtime's registry until UnloadAll; callers hold shared pointers to
+// read-only data. Each runtime has its own folder and registry.
 
 #include <filesystem>
 #include <map>
@@ -10,6 +11,8 @@
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
+
+#include "engine/core/RuntimeLocal.h"
 
 namespace engine {
 
@@ -57,12 +60,13 @@ private:
 };
 
 /// The static `Instance` cache of a named asset class: loads on first access, again after a failed load or
-/// after the engine unloaded the asset, and never while the loaded object lives.
+/// after the engine unloaded the asset, and never while the loaded object lives. Kept per runtime.
 template <class T>
 class CachedAsset {
 public:
     explicit CachedAsset(std::string assetName) : name(std::move(assetName)) {}
     std::shared_ptr<const T> Get() {
+        std::weak_ptr<const T>& cached = *cache;
         if (auto live = cached.lock()) return live;
         auto loaded = Resources::Load<T>(name);
         cached = loaded;
@@ -71,7 +75,7 @@ public:
 
 private:
     std::string name;
-    std::weak_ptr<const T> cached;
+    RuntimeLocal<std::weak_ptr<const T>> cache;
 };
 
 }  // namespace engine

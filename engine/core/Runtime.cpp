@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -13,7 +15,7 @@ namespace engine {
 namespace {
 
 constexpr std::string_view kTag = "core";
-Runtime* current = nullptr;
+thread_local Runtime* current = nullptr;
 
 template <class T>
 std::vector<Handle<T>> HandlesOf(const std::vector<T*>& pointers) {
@@ -23,15 +25,18 @@ std::vector<Handle<T>> HandlesOf(const std::vector<T*>& pointers) {
 }  // namespace
 
 Runtime::Runtime(RuntimeOptions runtimeOptions) : options(runtimeOptions) {
-    assert(current == nullptr && "only one runtime may exist at a time");
+    previous = current;
+    if (previous) previousLife = previous->life;
     current = this;
-    Time::Current() = Time::State{};
     Random::Seed(options.randomSeed);
     activeScene = std::make_unique<Scene>(*this, -1, "Empty");
     persistentScene = std::make_unique<Scene>(*this, -1, "Kept across loads");
 }
 
 Runtime::~Runtime() {
+    // Teardown runs with this runtime current, so the components going hear their own state.
+    Runtime* const wasCurrent = current;
+    current = this;
     if (backgroundLoad && backgroundLoad->prepared.valid()) backgroundLoad->prepared.wait();
     for (Scene* scene : {activeScene.get(), persistentScene.get()}) {
         std::vector<SceneObject*> roots;
@@ -41,24 +46,65 @@ Runtime::~Runtime() {
     }
     activeScene.reset();
     persistentScene.reset();
-    current = nullptr;
+    context.Clear();
+    life.reset();
+    if (wasCurrent != this)
+        current = wasCurrent;
+    else
+        current = previousLife.expired() ? nullptr : previous;
 }
 
 Runtime& Runtime::Current() {
-    assert(current && "no runtime exists");
+    if (!current) {
+        // A programmer error with no sensible fallback: every facade needs a runtime to act on.
+        std::fprintf(stderr, "engine::Runtime::Current() called with no runtime on this thread\n");
+        std::abort();
+    }
     return *current;
 }
 
 bool Runtime::HasCurrent() { return current != nullptr; }
+void Runtime::MakeCurrent() { current = this; }
 
-void Runtime::AddSystem(RuntimeSystem& system) { systems.push_back(&system); }
+Runtime::Scope::Scope(Runtime& runtime) : saved(current) { current = &runtime; }
+Runtime::Scope::~Scope() { current = saved; }
+
+SystemRegistration Runtime::AddSystem(RuntimeSystem& system) {
+    assert(std::find(systems.begin(), systems.end(), &system) == systems.end() && "system added twice");
+    systems.push_back(&system);
+    return SystemRegistration(*this, system);
+}
 void Runtime::RemoveSystem(RuntimeSystem& system) { std::erase(systems, &system); }
+
+RuntimeSystem::RuntimeSystem(Runtime& owner) : runtime(owner), registration(owner.AddSystem(*this)) {}
+
+SystemRegistration::SystemRegistration(Runtime& owner, RuntimeSystem& added)
+    : runtime(&owner), system(&added), runtimeLife(owner.life) {}
+
+SystemRegistration& SystemRegistration::operator=(SystemRegistration&& other) noexcept {
+    if (this != &other) {
+        Remove();
+        runtime = std::exchange(other.runtime, nullptr);
+        system = std::exchange(other.system, nullptr);
+        runtimeLife = std::move(other.runtimeLife);
+        other.runtimeLife.reset();
+    }
+    return *this;
+}
+
+void SystemRegistration::Remove() {
+    if (system && !runtimeLife.expired()) runtime->RemoveSystem(*system);
+    runtime = nullptr;
+    system = nullptr;
+    runtimeLife.reset();
+}
 
 void Runtime::Enlist(Component& component) { pending.emplace_back(&component); }
 
 // --- The frame -----------------------------------------------------------------------------------------
 
 void Runtime::Step(float dt) {
+    const Scope stepping(*this);
     Time::State& time = Time::Current();
     dt = std::max(0.0f, dt);
     ++time.frameCount;
@@ -295,7 +341,10 @@ std::shared_ptr<const SceneLoad> Runtime::LoadSceneInBackground(int buildIndex) 
     load->recipe = SceneRegistry::MakeRecipe(buildIndex);
     SceneRecipe* recipe = load->recipe.get();
     LoadProgress* progress = &load->progress;
-    load->prepared = std::async(std::launch::async, [recipe, progress] { recipe->Prepare(*progress); });
+    load->prepared = std::async(std::launch::async, [this, recipe, progress] {
+        const Scope loading(*this);  // the recipe reads this runtime's resources
+        recipe->Prepare(*progress);
+    });
     backgroundLoad = load;
     return load;
 }

@@ -5,7 +5,12 @@
 //   5. OnFrame                       6. routines whose waits are over
 //   7. OnLateFrame, systems' LateFrame  8. the GUI pass (OnGui between BeginGui and EndGui)
 //   9. rendering (not headless)      10. destruction of objects marked for it
-// Objects and components created during a frame start on the next one. One runtime exists at a time.
+// Objects and components created during a frame start on the next one.
+//
+// Several runtimes may live in one process, one after another or side by side (a room server and its clients
+// in one test). Each owns its state in its RuntimeContext; the static facades of the engine and the game act
+// on the current runtime: the one being stepped, else the one made current last (a new runtime makes itself
+// current). The current runtime is kept per thread; a background load's worker sees the runtime that started it.
 
 #include <cstdint>
 #include <memory>
@@ -14,12 +19,13 @@
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "engine/core/RuntimeContext.h"
+#include "engine/core/RuntimeSystem.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoading.h"
 
 namespace engine {
 
-class RuntimeSystem;
 
 struct RuntimeOptions {
     bool headless = true;
@@ -37,8 +43,26 @@ public:
     Runtime& operator=(const Runtime&) = delete;
     ~Runtime();
 
+    /// The runtime the static facades act on; there must be one.
     static Runtime& Current();
     static bool HasCurrent();
+    /// Makes this the current runtime of the calling thread until another is made current or stepped.
+    void MakeCurrent();
+
+    /// Makes a runtime current for a scope and puts the previous one back afterwards.
+    class Scope {
+    public:
+        explicit Scope(Runtime& runtime);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        Runtime* saved;
+    };
+
+    /// Everything this runtime owns besides its scenes (RuntimeLocal values).
+    RuntimeContext& Context() { return context; }
 
     void Step(float dt);
     bool Headless() const { return options.headless; }
@@ -70,13 +94,23 @@ public:
         return persistentScene->FindActiveComponent<T>();
     }
 
-    void AddSystem(RuntimeSystem& system);
-    void RemoveSystem(RuntimeSystem& system);
+    /// The first added system that is a T, or nullptr.
+    template <class T>
+    T* FindSystem() const {
+        for (RuntimeSystem* system : systems)
+            if (T* match = dynamic_cast<T*>(system)) return match;
+        return nullptr;
+    }
 
 private:
     friend class SceneObject;
     friend class Component;
+    friend class SystemRegistration;
+    friend class RuntimeSystem;
 
+    /// Drives the system in every frame until the returned registration goes.
+    [[nodiscard]] SystemRegistration AddSystem(RuntimeSystem& system);
+    void RemoveSystem(RuntimeSystem& system);
     void Enlist(Component& component);
     void RunPendingLoad();
     void CreatePending();
@@ -101,6 +135,12 @@ private:
         Handle<Component> component;
         double dueAt = 0.0;  // scaled seconds
     };
+
+    // Declared first so that it goes last: scenes and routines may still reach their state while they go.
+    RuntimeContext context;
+    std::shared_ptr<Lifetime> life = std::make_shared<Lifetime>();
+    Runtime* previous = nullptr;  // current when this one was made; current again when this one goes
+    std::weak_ptr<const Lifetime> previousLife;
 
     RuntimeOptions options;
     std::unique_ptr<Scene> activeScene;

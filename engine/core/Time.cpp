@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
-namespace engine {
+#include "engine/core/RuntimeLocal.h"
 
-Time::State& Time::Current() {
-    static State state;
-    return state;
+namespace engine {
+namespace {
+RuntimeLocal<Time::State> clock;
 }
+
+Time::State& Time::Current() { return *clock; }
 
 float Time::Scale() { return Current().scale; }
 void Time::SetScale(float scale) { Current().scale = std::max(0.0f, scale); }

@@ -1,5 +1,6 @@
 #pragma once
-// The frame clock: a global time scale (0 pauses scaled time), this frame's steps, and the running totals.
+// The frame clock of the current runtime: its time scale (0 pauses scaled time), this frame's steps, and the
+// running totals.
 
 #include <cstdint>
 
@@ -29,8 +30,7 @@ public:
     /// Frames stepped since the runtime started; the first frame is 1.
     static std::int64_t FrameCount();
 
-private:
-    friend class Runtime;
+    /// The clock's values; each runtime has its own.
     struct State {
         float scale = 1.0f;
         float delta = 0.0f;
@@ -41,6 +41,9 @@ private:
         double unscaledSeconds = 0.0;
         std::int64_t frameCount = 0;
     };
+
+private:
+    friend class Runtime;
     static State& Current();
 };
 

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "engine/core/Log.h"
+#include "engine/core/RuntimeLocal.h"
 #include "engine/core/Time.h"
 #include "engine/input/NameMatch.h"
 
@@ -57,10 +58,10 @@ struct State {
     std::set<std::string, std::less<>> warned;
 };
 
-State& S() {
-    static State state;
-    return state;
-}
+// Each runtime reads its own keys, pointer and pads (a test may run a server and two clients in one process).
+RuntimeLocal<State> state;
+
+State& S() { return *state; }
 
 void WarnOnce(std::string_view what, std::string_view name) {
     std::string line = "No input " + std::string(what) + " named " + std::string(name);

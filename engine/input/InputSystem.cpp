@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 
@@ -19,9 +20,10 @@ std::shared_ptr<const InputMap> InputSystem::LoadShippedMap() {
     return InputMap::Defaults();
 }
 
-InputSystem::InputSystem(std::shared_ptr<const InputMap> map) {
+InputSystem::InputSystem(Runtime& runtime, std::shared_ptr<const InputMap> map) : RuntimeSystem(runtime) {
+    const Runtime::Scope mine(runtime);
     Input::Reset();
-    Input::SetMap(std::move(map));
+    Input::SetMap(map ? std::move(map) : LoadShippedMap());
 }
 
 InputSystem::~InputSystem() { DetachWindow(); }

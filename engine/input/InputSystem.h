@@ -3,12 +3,11 @@
 // size current and ends each input frame after the GUI pass.
 //
 // Wiring in the app, once at start-up:
-//     engine::InputSystem input;                               // loads resources/InputMap.json
-//     runtime.AddSystem(input);
+//     engine::InputSystem input(runtime);                      // loads resources/InputMap.json
 //     input.AttachWindow(window.Native(), window.OnSdlEvent);  // windowed only
 // and per frame: window.PumpEvents(); runtime.Step(dt);  The pump runs before Step, so everything pressed
 // since the last frame reads as "went down" for the whole of the next one; EndGui clears it. Headless the
-// system is added the same way without AttachWindow, and tests feed events through InputSimulator.
+// system is made the same way without AttachWindow, and tests feed events through InputSimulator.
 
 #include <cstdint>
 #include <memory>
@@ -28,7 +27,8 @@ class InputSystem : public RuntimeSystem {
 public:
     /// Starts from a clean Input with these bindings; by default the "InputMap" resource, or the built-in
     /// map when it is missing or malformed (logged).
-    explicit InputSystem(std::shared_ptr<const InputMap> map = LoadShippedMap());
+    /// Without a map, the shipped one (or the built-in bindings when it cannot be read).
+    explicit InputSystem(Runtime& runtime, std::shared_ptr<const InputMap> map = nullptr);
     ~InputSystem() override;
     InputSystem(const InputSystem&) = delete;
     InputSystem& operator=(const InputSystem&) = delete;

@@ -33,9 +33,6 @@ namespace {
 
 constexpr std::string_view kTag = "physics";
 
-PhysicsWorld* currentWorld = nullptr;
-Runtime* currentRuntime = nullptr;
-
 // Collision filter groups. Rays and objects that kits add with Bullet's defaults are in the default group;
 // trigger volumes leave it out of their mask, so a default ray (the raycast vehicle's) passes through them.
 constexpr int kGroupDefault = btBroadphaseProxy::DefaultFilter;
@@ -96,7 +93,6 @@ struct PhysicsWorld::State {
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     std::unique_ptr<btDiscreteDynamicsWorld> world = std::make_unique<btDiscreteDynamicsWorld>(
         dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
-    ContactAddedCallback previousContactAdded = nullptr;
 
     std::vector<RigidBody*> bodies;     // registered, in registration order
     std::vector<Collider*> colliders;   // registered, in registration order
@@ -170,8 +166,8 @@ bool PhysicsWorld::State::CombineMaterials(btManifoldPoint& point, const btColli
 
 // --- Construction --------------------------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld(Runtime& owner) : state(std::make_unique<State>()), runtime(owner) {
-    assert((!currentWorld || currentRuntime != &owner) && "one physics world per runtime");
+PhysicsWorld::PhysicsWorld(Runtime& owner) : RuntimeSystem(owner), state(std::make_unique<State>()), runtime(owner) {
+    assert(owner.FindSystem<PhysicsWorld>() == this && "one physics world per runtime");
     state->world->setGravity(ToBullet(gravity));
     state->appliedGravity = gravity;
     // Bullet refreshes the bounds of every object each step unless told otherwise; a track's hundreds of static
@@ -181,11 +177,9 @@ PhysicsWorld::PhysicsWorld(Runtime& owner) : state(std::make_unique<State>()), r
     // not by giving it speed (Bullet's default for shallow ones), so a hit without restitution does not bounce.
     state->world->getSolverInfo().m_splitImpulse = 1;
     state->world->getSolverInfo().m_splitImpulsePenetrationThreshold = 0.0f;
-    state->previousContactAdded = gContactAddedCallback;
+    // Bullet has one contact callback for the process. Ours only reads the two colliders it is handed, so
+    // every world in the process shares it and it stays installed.
     gContactAddedCallback = &State::CombineMaterials;
-    currentWorld = this;
-    currentRuntime = &owner;
-    runtime.AddSystem(*this);
 
     // Bodies and colliders enabled before the world existed join it now.
     for (Scene* scene : {&runtime.ActiveScene(), &runtime.PersistentScene()})
@@ -198,19 +192,12 @@ PhysicsWorld::PhysicsWorld(Runtime& owner) : state(std::make_unique<State>()), r
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    runtime.RemoveSystem(*this);
     while (!state->colliders.empty()) Remove(*state->colliders.back());
     while (!state->bodies.empty()) Remove(*state->bodies.back());
-    gContactAddedCallback = state->previousContactAdded;
-    if (currentWorld == this) {
-        currentWorld = nullptr;
-        currentRuntime = nullptr;
-    }
 }
 
 PhysicsWorld* PhysicsWorld::Current() {
-    if (!currentWorld || !Runtime::HasCurrent() || &Runtime::Current() != currentRuntime) return nullptr;
-    return currentWorld;
+    return Runtime::HasCurrent() ? Runtime::Current().FindSystem<PhysicsWorld>() : nullptr;
 }
 
 btDiscreteDynamicsWorld& PhysicsWorld::Native() { return *state->world; }

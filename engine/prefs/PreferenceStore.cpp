@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/RuntimeLocal.h"
 #include "engine/prefs/SqlitePreferenceBackend.h"
 
 namespace engine {
@@ -32,10 +33,10 @@ struct StoreState {
     std::uint64_t generation = 0;
 };
 
-StoreState& State() {
-    static StoreState state;
-    return state;
-}
+// Each runtime has its own save open (a room server and its clients may share a process).
+RuntimeLocal<StoreState> store;
+
+StoreState& State() { return *store; }
 
 void FailBatch(StoreState& state) {
     state.batchFailed = true;

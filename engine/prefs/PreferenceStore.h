@@ -1,6 +1,7 @@
 #pragma once
 // The engine's persistent key-value store of ints, floats and texts: a static facade, reachable from anywhere like
-// a platform facility, over one open backend (the SQLite save file in the game, memory in unit tests).
+// a platform facility, over one open backend (the SQLite save file in the game, memory in unit tests). Each
+// runtime has its own store; the facade acts on the current runtime's.
 
 #include <cstdint>
 #include <filesystem>

@@ -1,11 +1,13 @@
 #pragma once
 // The enabled components of one drawable kind, in the order they were enabled, so the renderer visits what it
 // draws without searching the scene tree each frame. Components join in OnEnable and leave in OnDisable.
+// Each runtime keeps its own lists.
 
 #include <algorithm>
 #include <vector>
 
 #include "engine/core/Handle.h"
+#include "engine/core/RuntimeLocal.h"
 
 namespace engine {
 
@@ -27,8 +29,8 @@ public:
 
 private:
     static std::vector<Handle<T>>& Items() {
-        static std::vector<Handle<T>> items;
-        return items;
+        static RuntimeLocal<std::vector<Handle<T>>> items;
+        return *items;
     }
 };
 

@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/core/RuntimeLocal.h"
+
 namespace engine {
 namespace {
-int level = 1;
-bool shadows = true;
+// The quality chosen in the options, per runtime.
+struct Chosen {
+    int level = 1;
+    bool shadows = true;
+};
+RuntimeLocal<Chosen> chosen;
 
 const std::array<QualityLevel, GraphicsQuality::kLevelCount>& Levels() {
     static const std::array<QualityLevel, GraphicsQuality::kLevelCount> levels = {{
@@ -18,10 +24,10 @@ const std::array<QualityLevel, GraphicsQuality::kLevelCount>& Levels() {
 }
 }  // namespace
 
-int GraphicsQuality::Level() { return level; }
-void GraphicsQuality::SetLevel(int value) { level = std::clamp(value, 0, kLevelCount - 1); }
+int GraphicsQuality::Level() { return chosen->level; }
+void GraphicsQuality::SetLevel(int value) { chosen->level = std::clamp(value, 0, kLevelCount - 1); }
 const QualityLevel& GraphicsQuality::Settings(int value) { return Levels()[static_cast<std::size_t>(std::clamp(value, 0, kLevelCount - 1))]; }
-bool GraphicsQuality::ShadowsEnabled() { return shadows; }
-void GraphicsQuality::SetShadowsEnabled(bool enabled) { shadows = enabled; }
+bool GraphicsQuality::ShadowsEnabled() { return chosen->shadows; }
+void GraphicsQuality::SetShadowsEnabled(bool enabled) { chosen->shadows = enabled; }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -14,6 +15,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/EnabledList.h"
@@ -32,7 +34,6 @@ namespace engine {
 namespace {
 
 constexpr std::string_view kTag = "render";
-RenderSystem* current = nullptr;
 
 static_assert(sizeof(MeshVertex) == 28, "the vertex layout below expects packed 28-byte vertices");
 
@@ -362,9 +363,8 @@ struct RenderSystem::Gpu {
     }
 };
 
-RenderSystem::RenderSystem(Window& targetWindow) : window(targetWindow) {
-    if (current != nullptr) Log::Warning(kTag, "A second render system replaces the first");
-    current = this;
+RenderSystem::RenderSystem(Runtime& runtime, Window& targetWindow) : RuntimeSystem(runtime), window(targetWindow) {
+    assert(runtime.FindSystem<RenderSystem>() == this && "one render system per runtime");
     if (!window.IsOpen()) {
         Log::Warning(kTag, "No window is open: nothing will be drawn");
         return;
@@ -380,10 +380,11 @@ RenderSystem::RenderSystem(Window& targetWindow) : window(targetWindow) {
 RenderSystem::~RenderSystem() {
     // Without the window's context the GL names are already gone with it.
     if (gpu && window.IsOpen()) gpu->Release();
-    if (current == this) current = nullptr;
 }
 
-RenderSystem* RenderSystem::Current() { return current; }
+RenderSystem* RenderSystem::Current() {
+    return Runtime::HasCurrent() ? Runtime::Current().FindSystem<RenderSystem>() : nullptr;
+}
 
 bool RenderSystem::Ready() const { return gpu != nullptr && window.IsOpen(); }
 

@@ -33,12 +33,12 @@ class Window;
 class RenderSystem : public RuntimeSystem {
 public:
     /// Needs an open window; without one (or when the shaders do not build) it logs and draws nothing.
-    explicit RenderSystem(Window& window);
+    explicit RenderSystem(Runtime& runtime, Window& window);
     ~RenderSystem() override;
     RenderSystem(const RenderSystem&) = delete;
     RenderSystem& operator=(const RenderSystem&) = delete;
 
-    /// The live render system, or nullptr.
+    /// The current runtime's render system, or nullptr.
     static RenderSystem* Current();
     bool Ready() const;
 

@@ -1,6 +1,7 @@
 #pragma once
 // The game's window: an SDL2 window with an OpenGL 3.3 core context loaded through libepoxy, its event pump,
-// and frame read-back for screenshots. One window is open at a time; Current() finds it.
+// and frame read-back for screenshots. One window is open per process, because SDL has one event queue per
+// process and PumpEvents takes every event in it; Current() finds it.
 
 #include <cstdint>
 #include <string>

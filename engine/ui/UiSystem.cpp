@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/RuntimeLocal.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/RenderSystem.h"
@@ -18,15 +19,15 @@ namespace engine {
 namespace {
 
 constexpr std::string_view kTag = "ui";
-bool guiActive = false;
+RuntimeLocal<bool> guiActive;  // inside this runtime's GUI pass
 
 }  // namespace
 
-UiSystem::UiSystem(Runtime& owner) : runtime(owner) {}
+UiSystem::UiSystem(Runtime& owner) : RuntimeSystem(owner), runtime(owner) {}
 
 UiSystem::~UiSystem() { DetachWindow(); }
 
-bool UiSystem::GuiActive() { return guiActive; }
+bool UiSystem::GuiActive() { return Runtime::HasCurrent() && *guiActive; }
 
 bool UiSystem::AttachWindow(SDL_Window* sdlWindow, void* glContext, Event<const SDL_Event&>& sdlEvents,
                             Event<>& drawOverlay) {
@@ -87,7 +88,7 @@ void UiSystem::DetachWindow() {
     window = nullptr;
     renderer.reset();
     frameOpen = frameReady = false;
-    guiActive = false;
+    guiActive.In(runtime) = false;
 }
 
 void UiSystem::LateFrame() {
@@ -114,7 +115,7 @@ void UiSystem::BeginGui() {
     ImGui::NewFrame();
     frameOpen = true;
     frameReady = false;
-    guiActive = true;
+    guiActive.In(runtime) = true;
 }
 
 void UiSystem::EndGui() {
@@ -126,7 +127,7 @@ void UiSystem::EndGui() {
     ImGui::Render();
     frameOpen = false;
     frameReady = true;
-    guiActive = false;
+    guiActive.In(runtime) = false;
 }
 
 void UiSystem::DrawOverlay() {

@@ -10,7 +10,6 @@
 //
 // Wiring in the app, after the input system (the layout follows Input::ScreenSize()):
 //     engine::UiSystem ui(runtime);
-//     runtime.AddSystem(ui);
 //     ui.AttachWindow(window, renderSystem);
 // and destroy (or DetachWindow) it while the window and its GL context still exist.
 

@@ -82,7 +82,7 @@ void UICanvasManager::OnEnable() {
     scored = PlayerManager::OnScoreAchieved.Connect([this](PlayerManager& p) { PlayerManager_OnScoreAchieved(p); });
     // The race controller switches to the replay panel through this hook while an overlay is there to do it.
     engine::Handle<UICanvasManager> self(this);
-    RaceHooks::showReplayPanel = [self] {
+    RaceHooks::Current().showReplayPanel = [self] {
         if (UICanvasManager* overlay = self.Get()) overlay->ShowReplayPanel();
     };
 
@@ -96,7 +96,7 @@ void UICanvasManager::OnDisable() {
     finished.Disconnect();
     scored.Disconnect();
     paused.Disconnect();
-    RaceHooks::showReplayPanel = nullptr;
+    RaceHooks::Current().showReplayPanel = nullptr;
 }
 
 void UICanvasManager::ShowReplayPanel() {

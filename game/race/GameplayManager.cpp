@@ -253,7 +253,7 @@ void GameplayManager::FinishRace() {
         engine::PreferenceStore::SetInt("BestScore", slots[0]);
         if (!batch.Commit()) engine::Log::Error(kTag, "The race results could not be saved; none of them were stored");
     }
-    if (RaceHooks::showInterstitial) RaceHooks::showInterstitial();
+    if (RaceHooks::Current().showInterstitial) RaceHooks::Current().showInterstitial();
 
     if (OnRaceFinished.HasHandlers())
         OnRaceFinished.Raise(score, earned, targetScore1, targetScore2, targetScore3, static_cast<float>(slots[0]),
@@ -282,13 +282,13 @@ void GameplayManager::Restart() {
     engine::Log::Info(kTag, "Restarting");
     engine::Runtime& runtime = engine::Runtime::Current();
     runtime.LoadScene(runtime.ActiveScene().BuildIndex());
-    if (RaceHooks::showInterstitial) RaceHooks::showInterstitial();
+    if (RaceHooks::Current().showInterstitial) RaceHooks::Current().showInterstitial();
 }
 
 void GameplayManager::Replay() {
     engine::Log::Info(kTag, "Replaying");
     if (!record) return;
-    if (RaceHooks::showReplayPanel) RaceHooks::showReplayPanel();
+    if (RaceHooks::Current().showReplayPanel) RaceHooks::Current().showReplayPanel();
     if (vehicle::PlayerCamera* camera = vehicle::PlayerCamera::Active()) {
         camera->autoChangeCamera = true;
         camera->autoChangeTimer = engine::Random::Float(0.0f, kMaxAutoCameraSeconds);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "engine/core/RuntimeLocal.h"
 
 namespace engine {
 class SceneObject;
@@ -50,12 +50,12 @@ public:
     bool isNight = false;  ///< the car's low beams go on at spawn
     bool record = true;    ///< record the run for the replay
 
-    static inline engine::Event<PlayerManager&> OnPlayerSpawned;
-    static inline engine::Event<> OnRaceStarted;
+    static inline engine::RuntimeEvent<PlayerManager&> OnPlayerSpawned;
+    static inline engine::RuntimeEvent<> OnRaceStarted;
     /// (playerScore, playerCoins, targetScore1, targetScore2, targetScore3, bestScore1, bestScore2, bestScore3)
-    static inline engine::Event<float, float, float, float, float, float, float, float> OnRaceFinished;
+    static inline engine::RuntimeEvent<float, float, float, float, float, float, float, float> OnRaceFinished;
     /// True when the race is now paused.
-    static inline engine::Event<bool> OnRacePaused;
+    static inline engine::RuntimeEvent<bool> OnRacePaused;
 
     /// Sets the clock, applies the stored volume, spawns the car and starts the race sequence.
     void StartGame();

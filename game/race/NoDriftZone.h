@@ -3,8 +3,8 @@
 // PlayerManager switches the race's limit when it enters one; the zone itself only holds data.
 
 #include "engine/core/Component.h"
-#include "engine/core/Event.h"
 #include "engine/core/Handle.h"
+#include "engine/core/RuntimeLocal.h"
 
 namespace game {
 
@@ -18,8 +18,8 @@ public:
     float speedLimit = 70.0f;              ///< (km/h) the limit inside this zone
 
     /// Declared for listeners of zone changes; the race raises neither of them.
-    static inline engine::Event<PlayerManager&, float> OnSpeedLimitEntered;
-    static inline engine::Event<PlayerManager&> OnSpeedLimitExited;
+    static inline engine::RuntimeEvent<PlayerManager&, float> OnSpeedLimitEntered;
+    static inline engine::RuntimeEvent<PlayerManager&> OnSpeedLimitExited;
 };
 
 }  // namespace game

@@ -1,12 +1,12 @@
 #include "game/race/OnlineRaceService.h"
+#include "engine/core/RuntimeLocal.h"
 
 namespace game {
 namespace {
 
-std::unique_ptr<OnlineRaceService>& Slot() {
-    static std::unique_ptr<OnlineRaceService> service;
-    return service;
-}
+engine::RuntimeLocal<std::unique_ptr<OnlineRaceService>> installed;
+
+std::unique_ptr<OnlineRaceService>& Slot() { return *installed; }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/RuntimeLocal.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
@@ -40,7 +41,8 @@ constexpr float kSpinMinYawRate = 2.0f;      // (rad/s)
 
 // A missing scoring asset is a broken install; scoring on the class defaults keeps the race playable.
 std::shared_ptr<const Settings> ScoringSettings() {
-    static bool warned = false;  // once per stretch without the asset
+    static engine::RuntimeLocal<bool> warnedMissing;  // once per stretch without the asset
+    bool& warned = *warnedMissing;
     if (auto loaded = Settings::Instance()) {
         warned = false;
         return loaded;

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "engine/core/Component.h"
-#include "engine/core/Event.h"
 #include "engine/core/Handle.h"
+#include "engine/core/RuntimeLocal.h"
 #include "engine/physics/PhysicsEvents.h"
 
 namespace engine {
@@ -36,7 +36,7 @@ public:
     static constexpr float kGraceSeconds = 1.5f;
 
     /// Raised with the car whose combo was just banked; handlers still read the multiplier of that combo.
-    static inline engine::Event<PlayerManager&> OnScoreAchieved;
+    static inline engine::RuntimeEvent<PlayerManager&> OnScoreAchieved;
 
     /// A crash against anything but the road or a prop wipes the running combo.
     void OnCollisionEnter(const engine::Collision& collision) override;

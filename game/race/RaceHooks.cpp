@@ -1,10 +1,12 @@
 #include "game/race/RaceHooks.h"
 
-namespace game {
+#include "engine/core/RuntimeLocal.h"
 
-void RaceHooks::Reset() {
-    showInterstitial = nullptr;
-    showReplayPanel = nullptr;
+namespace game {
+namespace {
+engine::RuntimeLocal<RaceHooks> hooks;
 }
+
+RaceHooks& RaceHooks::Current() { return *hooks; }
 
 }  // namespace game

@@ -1,12 +1,12 @@
 #include "kits/mobile/GamesServices.h"
+#include "engine/core/RuntimeLocal.h"
 
 namespace mobile {
 namespace {
 
-std::unique_ptr<GamesServices>& Installed() {
-    static std::unique_ptr<GamesServices> installed;
-    return installed;
-}
+engine::RuntimeLocal<std::unique_ptr<GamesServices>> backend;
+
+std::unique_ptr<GamesServices>& Installed() { return *backend; }
 
 }  // namespace
 

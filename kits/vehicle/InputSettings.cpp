@@ -1,10 +1,12 @@
 #include "kits/vehicle/InputSettings.h"
+#include "engine/core/RuntimeLocal.h"
 
 namespace vehicle {
 
-InputSettings& InputSettings::Current() {
-    static InputSettings settings;
-    return settings;
+namespace {
+engine::RuntimeLocal<InputSettings> settings;
 }
+
+InputSettings& InputSettings::Current() { return *settings; }
 
 }  // namespace vehicle

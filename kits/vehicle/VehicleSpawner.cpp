@@ -8,6 +8,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
+#include "engine/core/RuntimeLocal.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
@@ -19,10 +20,9 @@
 namespace vehicle {
 namespace {
 
-engine::Handle<VehicleController>& PlayerSlot() {
-    static engine::Handle<VehicleController> player;
-    return player;
-}
+engine::RuntimeLocal<engine::Handle<VehicleController>> player;
+
+engine::Handle<VehicleController>& PlayerSlot() { return *player; }
 
 const char* const kWheelNames[CarTemplate::kWheelCount] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
 

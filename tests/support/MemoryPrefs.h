@@ -1,5 +1,5 @@
 #pragma once
-// Puts an in-memory preference store in place for one test and closes it afterwards.
+// Puts an in-memory preference store in place in the current runtime for one test; it closes with the runtime.
 
 #include <memory>
 
@@ -13,7 +13,6 @@ public:
     MemoryPrefs() : contents(std::make_shared<engine::MemoryPreferenceBackend::Contents>()) {
         engine::PreferenceStore::UseBackend(std::make_unique<engine::MemoryPreferenceBackend>(contents));
     }
-    ~MemoryPrefs() { engine::PreferenceStore::Close(); }
     MemoryPrefs(const MemoryPrefs&) = delete;
     MemoryPrefs& operator=(const MemoryPrefs&) = delete;
 

@@ -1,6 +1,6 @@
 #pragma once
-// Points engine::Resources at a fresh temp folder (or at the resources the game ships) for one test, with
-// nothing loaded, and puts the previous root back afterwards; writes and loads asset files in that folder.
+// A fresh runtime whose resources are read from a temp folder (or from the resources the game ships), with
+// nothing loaded; writes and loads asset files in that folder.
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +12,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/core/Runtime.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
@@ -21,13 +22,8 @@ class ResourceFixture : public ::testing::Test {
 protected:
     ResourceFixture() : ResourceFixture(std::filesystem::path()) {}
     /// Reads assets from `root`; an empty one means the temp folder `dir`.
-    explicit ResourceFixture(const std::filesystem::path& root) : previousRoot(engine::Resources::Root()) {
+    explicit ResourceFixture(const std::filesystem::path& root) {
         engine::Resources::SetRoot(root.empty() ? dir.Path() : root);
-        engine::Resources::UnloadAll();
-    }
-    ~ResourceFixture() override {
-        engine::Resources::UnloadAll();
-        engine::Resources::SetRoot(previousRoot);
     }
 
     /// Writes the asset `name` ("<name>.json", name may hold '/') into `dir`.
@@ -45,11 +41,9 @@ protected:
         return engine::Resources::Load<T>(name);
     }
 
+    engine::Runtime runtime;  // the resources' owner
     TempDir dir;
     LogCapture log;
-
-private:
-    std::filesystem::path previousRoot;
 };
 
 /// For the tests of one asset class; LoadFresh(text) writes it under its type name, as catalogues are stored.

@@ -47,8 +47,6 @@ protected:
         engine::SceneRegistry::Clear();
         engine::SceneRegistry::Register(2, "Harbour Loop",
                                         [] { return std::make_unique<content::TrackSceneRecipe>("tracks/HarbourLoop"); });
-        runtime.AddSystem(input);
-        runtime.AddSystem(ui);
         engine::Input::SetScreenSize({1920.0f, 1080.0f});
         ASSERT_TRUE(runtime.LoadScene(2));
         StepFrames(1);
@@ -57,8 +55,6 @@ protected:
         screen = &overlay->Object();
     }
     void TearDown() override {
-        runtime.RemoveSystem(ui);
-        runtime.RemoveSystem(input);
         engine::SceneRegistry::Clear();
     }
 
@@ -90,7 +86,7 @@ protected:
     testing_support::LogCapture log;
     testing_support::MemoryPrefs prefs;
     engine::PhysicsWorld physics{runtime};
-    engine::InputSystem input{engine::InputMap::Defaults()};
+    engine::InputSystem input{runtime, engine::InputMap::Defaults()};
     engine::UiSystem ui{runtime};
     UICanvasManager* overlay = nullptr;
     SceneObject* screen = nullptr;

@@ -47,8 +47,6 @@ TEST(RaceScreenshotTest, TheRaceShowsSkyRoadAndTheRaceScreen) {
     if (!testing_support::XvfbDisplay::Ensure()) GTEST_SKIP() << "no display and no Xvfb";
     render_test::PinGlDriver();
     testing_support::LogCapture log;
-    testing_support::MemoryPrefs prefs;
-    engine::Resources::SetRoot(CS_TEST_RESOURCES);
     engine::SceneRegistry::Clear();
     content::RegisterScenes();
 
@@ -57,16 +55,15 @@ TEST(RaceScreenshotTest, TheRaceShowsSkyRoadAndTheRaceScreen) {
     Pixels frame;
     {
         engine::Runtime runtime(engine::RuntimeOptions{.headless = false});
+        testing_support::MemoryPrefs prefs;
+        engine::Resources::SetRoot(CS_TEST_RESOURCES);
         engine::PhysicsWorld physics(runtime);
-        engine::InputSystem input;
-        runtime.AddSystem(input);
+        engine::InputSystem input(runtime);
         input.AttachWindow(window.Native(), window.OnSdlEvent);
-        engine::RenderSystem renderer(window);
+        engine::RenderSystem renderer(runtime, window);
         ASSERT_TRUE(renderer.Ready());
         renderer.SetPresent(false);
-        runtime.AddSystem(renderer);
         engine::UiSystem ui(runtime);
-        runtime.AddSystem(ui);
         ASSERT_TRUE(ui.AttachWindow(window, renderer));
 
         content::QuickRace race(2, content::QuickRace::Driver::Autopilot);

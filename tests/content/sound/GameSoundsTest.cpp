@@ -153,9 +153,8 @@ TEST_F(GameSoundsTest, SynthesisGivesTheSameSamplesOnEveryRun) {
 TEST_F(GameSoundsTest, AnEffectAndATrackPlayThroughOpenAlSoft) {
     testing_support::LogCapture capture;
     engine::Runtime runtime;
-    engine::AudioSystem audio({.output = engine::AudioOutput::Loopback});
+    engine::AudioSystem audio(runtime, {.output = engine::AudioOutput::Loopback});
     ASSERT_NE(audio.Device(), nullptr);
-    runtime.AddSystem(audio);
     engine::AudioListener::SetPaused(false);
     runtime.ActiveScene().CreateObject("camera").AddComponent<engine::AudioListener>();
     const auto rate = static_cast<std::size_t>(audio.Device()->SampleRate());

@@ -1,3 +1,4 @@
+#include "engine/core/Runtime.h"
 #include "content/track/TrackGeometry.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ using content::TrackGeometry;
 
 class TrackGeometryTest : public ::testing::Test {
 protected:
+    engine::Runtime runtime;  // owns the save and the resources the case uses
     void SetUp() override {
         engine::Resources::SetRoot(CS_TEST_RESOURCES);
         track = engine::Resources::Load<TrackData>("tracks/HarbourLoop");

@@ -32,8 +32,7 @@ class PlayerDriverTest : public testing_support::RuntimeFixture {
 protected:
     void SetUp() override {
         engine::Resources::SetRoot(CS_TEST_RESOURCES);
-        input = std::make_unique<engine::InputSystem>();
-        runtime.AddSystem(*input);
+        input = std::make_unique<engine::InputSystem>(runtime);
         carTemplate = engine::Resources::Load<vehicle::CarTemplate>("cars/Corvanta");
         ASSERT_NE(carTemplate, nullptr);
         car = &Spawn("Player Car", {.registerAsPlayer = true, .controllable = true, .engineRunning = true});
@@ -41,7 +40,6 @@ protected:
         StepFrames(1);
     }
     void TearDown() override {
-        if (input) runtime.RemoveSystem(*input);
         Input::Reset();
     }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "content/track/TrackSceneRecipe.h"
 #include "engine/core/Resources.h"
@@ -42,6 +43,7 @@ protected:
     void SetUp() override {
         RenderTestScene::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        prefs.emplace();
         physics = std::make_unique<engine::PhysicsWorld>(*runtime);
         engine::Resources::SetRoot(CS_TEST_RESOURCES);
         engine::SceneRegistry::Clear();
@@ -54,7 +56,7 @@ protected:
         engine::SceneRegistry::Clear();
     }
 
-    testing_support::MemoryPrefs prefs;
+    std::optional<testing_support::MemoryPrefs> prefs;  // in the runtime made by SetUp
     std::unique_ptr<engine::PhysicsWorld> physics;
 };
 

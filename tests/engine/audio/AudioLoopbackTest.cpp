@@ -71,23 +71,13 @@ double DifferenceEnergy(const std::vector<float>& stereo, std::size_t from, std:
 
 class LoopbackAudioTest : public testing_support::RuntimeFixture {
 protected:
-    void SetUp() override {
-        AudioListener::SetPaused(false);
-        AudioListener::SetVolume(1.0f);
-        ASSERT_NO_FATAL_FAILURE(Open({.output = engine::AudioOutput::Loopback}));
-    }
-    void TearDown() override {
-        AudioListener::SetPaused(false);
-        AudioListener::SetVolume(1.0f);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Open({.output = engine::AudioOutput::Loopback})); }
 
     /// Replaces the fixture's audio system (one exists at a time) and adds a listener at the origin.
     void Open(engine::AudioSettings settings) {
-        if (audio) runtime.RemoveSystem(*audio);
         audio.reset();
-        audio = std::make_unique<engine::AudioSystem>(settings);
+        audio = std::make_unique<engine::AudioSystem>(runtime, settings);
         ASSERT_NE(audio->Device(), nullptr) << "OpenAL Soft's loopback device did not open";
-        runtime.AddSystem(*audio);
         listener = &Create("camera").AddComponent<AudioListener>();
     }
 
@@ -309,8 +299,7 @@ TEST(DefaultDeviceTest, TheDefaultOutputPlaysThroughTheBackendTheEnvironmentChos
     ASSERT_TRUE(kNullBackend);
     testing_support::LogCapture capture;
     engine::Runtime runtime;
-    engine::AudioSystem audio({.output = engine::AudioOutput::Default});
-    runtime.AddSystem(audio);
+    engine::AudioSystem audio(runtime, {.output = engine::AudioOutput::Default});
     if (!audio.Device()) GTEST_SKIP() << "no default device: " << engine::Log::Messages().back();
     ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
     std::cout << "OpenAL default device: " << alcGetString(device, ALC_DEVICE_SPECIFIER)

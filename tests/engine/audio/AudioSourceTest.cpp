@@ -23,12 +23,8 @@ using testing_support::SineClip;
 class SilentAudioTest : public testing_support::RuntimeFixture {
 protected:
     void SetUp() override {
-        AudioListener::SetPaused(false);
-        AudioListener::SetVolume(1.0f);
-        audio = std::make_unique<engine::AudioSystem>(engine::AudioSettings{.output = engine::AudioOutput::None});
-        runtime.AddSystem(*audio);
+        audio = std::make_unique<engine::AudioSystem>(runtime, engine::AudioSettings{.output = engine::AudioOutput::None});
     }
-    void TearDown() override { AudioListener::SetPaused(false); }
 
     AudioSource& Source(const char* name, float seconds, bool loop = false) {
         auto& source = Create(name).AddComponent<AudioSource>();

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Runtime.h"
+
 namespace {
 
 TEST(RandomTest, SameSeedSameSequence) {
+    engine::Runtime runtime;  // the generator is the runtime's
     engine::Random::Seed(42);
     std::vector<int> first;
     for (int i = 0; i < 100; ++i) first.push_back(engine::Random::Int(0, 1000));
@@ -13,6 +16,7 @@ TEST(RandomTest, SameSeedSameSequence) {
 }
 
 TEST(RandomTest, IntegerUpperBoundIsExcludedAndFloatBoundsIncluded) {
+    engine::Runtime runtime;  // the generator is the runtime's
     engine::Random::Seed(7);
     bool sawLow = false;
     bool sawHigh = false;

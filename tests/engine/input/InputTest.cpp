@@ -39,11 +39,9 @@ protected:
 class InputTest : public testing_support::RuntimeFixture {
 protected:
     InputTest() {
-        runtime.AddSystem(system);
         probe = &Create("probe").AddComponent<InFrame>();
         runtime.Step(kFrame);
     }
-    ~InputTest() override { runtime.RemoveSystem(system); }
 
     /// Steps `frames` frames and runs `check` during the last one.
     void StepThen(int frames, std::function<void()> check) {
@@ -55,7 +53,7 @@ protected:
     void StepThen(std::function<void()> check) { StepThen(1, std::move(check)); }
 
     testing_support::LogCapture log;
-    engine::InputSystem system{engine::InputMap::Defaults()};
+    engine::InputSystem system{runtime, engine::InputMap::Defaults()};
     InFrame* probe = nullptr;
 };
 

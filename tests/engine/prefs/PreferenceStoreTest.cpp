@@ -1,3 +1,4 @@
+#include "engine/core/Runtime.h"
 #include "engine/prefs/PreferenceStore.h"
 
 #include <cstdlib>
@@ -21,6 +22,7 @@ using Contents = engine::MemoryPreferenceBackend::Contents;
 // from what was made durable.
 class PreferenceStoreTest : public ::testing::Test {
 protected:
+    engine::Runtime runtime;  // owns the save and the resources the case uses
     void SetUp() override { Reopen(); }
     void TearDown() override { PreferenceStore::Close(); }
     void Reopen() { PreferenceStore::UseBackend(std::make_unique<engine::MemoryPreferenceBackend>(contents)); }

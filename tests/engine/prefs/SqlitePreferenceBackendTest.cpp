@@ -1,3 +1,4 @@
+#include "engine/core/Runtime.h"
 #include "engine/prefs/SqlitePreferenceBackend.h"
 
 #include <cmath>
@@ -78,6 +79,7 @@ private:
 
 class SqliteSaveTest : public ::testing::Test {
 protected:
+    engine::Runtime runtime;  // owns the save and the resources the case uses
     void TearDown() override { PreferenceStore::Close(); }
 
     /// A cleanly closed save holding `count` text entries "key0".."keyN".

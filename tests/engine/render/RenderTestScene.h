@@ -72,8 +72,6 @@ protected:
     void SetUp() override {
         if (!testing_support::XvfbDisplay::Ensure()) GTEST_SKIP() << "no X display and no Xvfb";
         PinGlDriver();
-        engine::GraphicsQuality::SetLevel(1);
-        engine::GraphicsQuality::SetShadowsEnabled(true);
         engine::WindowOptions options;
         options.title = "render test";
         options.hidden = true;
@@ -82,24 +80,18 @@ protected:
         options.vsync = false;
         options.resizable = false;
         ASSERT_TRUE(window.Open(options)) << "a display is there but no OpenGL 3.3 core context";
-        engine::RuntimeOptions runtimeOptions;
-        runtimeOptions.headless = false;
-        runtime = std::make_unique<engine::Runtime>(runtimeOptions);
-        render = std::make_unique<engine::RenderSystem>(window);
+        runtime = std::make_unique<engine::Runtime>(engine::RuntimeOptions{.headless = false});
+        render = std::make_unique<engine::RenderSystem>(*runtime, window);
         ASSERT_TRUE(render->Ready());
         render->SetPresent(false);
-        runtime->AddSystem(*render);
     }
 
     void TearDown() override {
         for (const std::string& line : engine::Log::Messages(engine::LogLevel::Error))
             EXPECT_NE(line.rfind("OpenGL error", 0), 0u) << line;
-        if (runtime && render) runtime->RemoveSystem(*render);
-        runtime.reset();
         render.reset();
+        runtime.reset();
         window.Close();
-        engine::GraphicsQuality::SetLevel(1);
-        engine::GraphicsQuality::SetShadowsEnabled(true);
     }
 
     /// Writes the frame as <name>.png into the folder named by CS_RENDER_TEST_OUTPUT, when it is set, so

@@ -55,8 +55,6 @@ private:
 class PointerRoutingTest : public testing_support::RuntimeFixture {
 protected:
     PointerRoutingTest() {
-        runtime.AddSystem(input);
-        runtime.AddSystem(ui);
         Input::SetScreenSize({1920.0f, 1080.0f});
 
         auto& popupObject = Create("popup");
@@ -91,10 +89,6 @@ protected:
         sibling->AddComponent<engine::Image>();
         runtime.Step(kFrame);
     }
-    ~PointerRoutingTest() override {
-        runtime.RemoveSystem(ui);
-        runtime.RemoveSystem(input);
-    }
 
     /// A child laid out from its parent's bottom left corner: position and size in canvas units.
     engine::SceneObject& Widget(engine::SceneObject& parent, const std::string& name, Vec2 position, Vec2 size) {
@@ -121,7 +115,7 @@ protected:
     }
 
     testing_support::LogCapture log;
-    engine::InputSystem input{engine::InputMap::Defaults()};
+    engine::InputSystem input{runtime, engine::InputMap::Defaults()};
     engine::UiSystem ui{runtime};
     std::vector<std::string> journal;
     int clicks = 0;
@@ -370,9 +364,8 @@ namespace {
 
 class TouchDriveButtonTest : public testing_support::RuntimeFixture {
 protected:
-    TouchDriveButtonTest() { runtime.AddSystem(input); }
-    ~TouchDriveButtonTest() override { runtime.RemoveSystem(input); }
-    engine::InputSystem input{engine::InputMap::Defaults()};
+    
+    engine::InputSystem input{runtime, engine::InputMap::Defaults()};
 };
 
 TEST_F(TouchDriveButtonTest, APedalOnTheCanvasPushesItsAxisWhileTouched) {

@@ -32,7 +32,7 @@ using engine::Vec2;
 /// Stands in for the scene renderer: clears to black, then raises the overlay event as it would.
 class ClearThenOverlay : public engine::RuntimeSystem {
 public:
-    explicit ClearThenOverlay(Vec2 size) : size(size) {}
+    ClearThenOverlay(engine::Runtime& runtime, Vec2 size) : RuntimeSystem(runtime), size(size) {}
     void Render() override {
         glViewport(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y));
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -80,21 +80,13 @@ protected:
         ASSERT_TRUE(window.Open(options));
         KeepGlDriversLoaded();
         runtime = std::make_unique<engine::Runtime>(engine::RuntimeOptions{.headless = false});
-        input = std::make_unique<engine::InputSystem>(engine::InputMap::Defaults());
+        input = std::make_unique<engine::InputSystem>(*runtime, engine::InputMap::Defaults());
         input->AttachWindow(window.Native(), window.OnSdlEvent);
         ui = std::make_unique<engine::UiSystem>(*runtime);
-        renderer = std::make_unique<ClearThenOverlay>(window.DrawableSize());
+        renderer = std::make_unique<ClearThenOverlay>(*runtime, window.DrawableSize());
         ASSERT_TRUE(ui->AttachWindow(window.Native(), window.GlContext(), window.OnSdlEvent, renderer->onDrawOverlay));
-        runtime->AddSystem(*input);
-        runtime->AddSystem(*ui);
-        runtime->AddSystem(*renderer);
     }
     void TearDown() override {
-        if (runtime) {
-            runtime->RemoveSystem(*renderer);
-            runtime->RemoveSystem(*ui);
-            runtime->RemoveSystem(*input);
-        }
         ui.reset();  // ImGui goes before the window's GL context
         input.reset();
         runtime.reset();
@@ -271,14 +263,12 @@ TEST(UiSystemHeadless, OnGuiRunsWithoutAnImGuiContext) {
     testing_support::LogCapture log;
     engine::Runtime runtime;
     engine::UiSystem ui(runtime);
-    runtime.AddSystem(ui);
     auto& panel = runtime.ActiveScene().CreateObject("debug").AddComponent<DebugPanel>();
     runtime.Step(1.0f / 60.0f);
     EXPECT_FALSE(ui.HasWindow());
     EXPECT_FALSE(engine::UiSystem::GuiActive());
     EXPECT_EQ(panel.drawn, 0);
     EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
-    runtime.RemoveSystem(ui);
 }
 
 /// The real scene renderer with the UI on its overlay: the canvas lands on top of the drawn frame.
@@ -295,16 +285,13 @@ TEST(UiOverScene, TheCanvasIsDrawnOverTheRenderedScene) {
     KeepGlDriversLoaded();
     {
         engine::Runtime runtime(engine::RuntimeOptions{.headless = false});
-        engine::InputSystem input(engine::InputMap::Defaults());
+        engine::InputSystem input(runtime, engine::InputMap::Defaults());
         input.AttachWindow(window.Native(), window.OnSdlEvent);
-        engine::RenderSystem renderer(window);
+        engine::RenderSystem renderer(runtime, window);
         ASSERT_TRUE(renderer.Ready());
         renderer.SetPresent(false);
         engine::UiSystem ui(runtime);
         ASSERT_TRUE(ui.AttachWindow(window, renderer));
-        runtime.AddSystem(input);
-        runtime.AddSystem(ui);
-        runtime.AddSystem(renderer);
 
         auto& hud = runtime.ActiveScene().CreateObject("hud");
         hud.AddComponent<engine::Canvas>();
@@ -325,9 +312,6 @@ TEST(UiOverScene, TheCanvasIsDrawnOverTheRenderedScene) {
         const std::uint8_t* corner = rgba.data() + 4 * 4;  // the scene's sky or clear colour, not the badge
         EXPECT_FALSE(corner[0] == 255 && corner[1] == 0 && corner[2] == 255);
 
-        runtime.RemoveSystem(renderer);
-        runtime.RemoveSystem(ui);
-        runtime.RemoveSystem(input);
     }
     window.Close();
 }

@@ -277,8 +277,7 @@ TEST_F(UICanvasManagerTest, OneScoreEventMarksEveryTargetItReaches) {
 }
 
 TEST_F(UICanvasManagerTest, F1TogglesTheRacePanelAndWhileHiddenEachScoreEventMarksAgain) {
-    engine::InputSystem input{engine::InputMap::Defaults()};
-    runtime.AddSystem(input);
+    engine::InputSystem input{runtime, engine::InputMap::Defaults()};
     const auto pressF1 = [&] {
         engine::InputSimulator::KeyTap(engine::Key::F1);
         StepFrames(1);
@@ -316,7 +315,6 @@ TEST_F(UICanvasManagerTest, F1TogglesTheRacePanelAndWhileHiddenEachScoreEventMar
     overlay->gamePlayPanel->Parent()->SetActive(false);
     pressF1();
     EXPECT_TRUE(Shown(overlay->gamePlayPanel));
-    runtime.RemoveSystem(input);
 }
 
 TEST_F(UICanvasManagerTest, TheResultsScreenRanksTheScoreFromTheTopTarget) {
@@ -393,7 +391,7 @@ TEST_F(UICanvasManagerTest, ThePausePanelFollowsThePauseAndTheReplayHookSwitches
 
     // A disabled overlay leaves the hook and the events alone.
     overlay->SetEnabled(false);
-    EXPECT_FALSE(game::RaceHooks::showReplayPanel);
+    EXPECT_FALSE(game::RaceHooks::Current().showReplayPanel);
     overlay->gameOverPanel->SetActive(true);
     overlay->replayPanel->SetActive(false);
     race->Replay();

@@ -27,15 +27,9 @@ using engine::Vec2;
 class UiBehavioursTest : public testing_support::RuntimeFixture {
 protected:
     UiBehavioursTest() {
-        runtime.AddSystem(input);
-        runtime.AddSystem(ui);
         engine::Input::SetScreenSize({1920.0f, 1080.0f});
         canvas = &Create("Canvas");
         canvas->AddComponent<engine::Canvas>();
-    }
-    ~UiBehavioursTest() override {
-        runtime.RemoveSystem(ui);
-        runtime.RemoveSystem(input);
     }
 
     /// An image laid out from the canvas' bottom left: position and size in pixels.
@@ -47,7 +41,7 @@ protected:
     }
     void Frame() { runtime.Step(kFrame); }
 
-    engine::InputSystem input{engine::InputMap::Defaults()};
+    engine::InputSystem input{runtime, engine::InputMap::Defaults()};
     engine::UiSystem ui{runtime};
     engine::SceneObject* canvas = nullptr;
 };

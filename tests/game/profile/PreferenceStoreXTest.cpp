@@ -1,3 +1,4 @@
+#include "engine/core/Runtime.h"
 #include "game/profile/PreferenceStoreX.h"
 
 #include <limits>
@@ -26,6 +27,7 @@ constexpr Color kWhite{1, 1, 1, 1};
 
 class PreferenceStoreXTest : public ::testing::Test {
 protected:
+    engine::Runtime runtime;  // owns the save and the resources the case uses
     void SetUp() override { PreferenceStore::UseBackend(std::make_unique<engine::MemoryPreferenceBackend>(contents)); }
     void TearDown() override { PreferenceStore::Close(); }
     std::vector<std::string> Errors() const { return engine::Log::Messages(LogLevel::Error); }

@@ -115,7 +115,7 @@ TEST_F(GameplayManagerOnlineTest, PauseLeavesTimeRunningRestartDoesNothingQuitLe
     EXPECT_FALSE(engine::AudioListener::Paused());
 
     int interstitials = 0;
-    game::RaceHooks::showInterstitial = [&] { ++interstitials; };
+    game::RaceHooks::Current().showInterstitial = [&] { ++interstitials; };
     engine::Log::ClearMemory();
     race.Restart();
     StepFrames(1);

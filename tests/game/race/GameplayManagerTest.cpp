@@ -17,8 +17,8 @@
 #include "engine/prefs/PreferenceBackend.h"
 #include "game/profile/KestrowAPI.h"
 #include "game/profile/PreferenceStoreX.h"
-#include "game/race/WaypointManager.h"
 #include "game/race/Waypoint.h"
+#include "game/race/WaypointManager.h"
 #include "kits/vehicle/PlayerCamera.h"
 #include "kits/vehicle/RunRecorder.h"
 #include "kits/vehicle/VehicleSpawner.h"
@@ -354,8 +354,7 @@ TEST_F(GameplayManagerTest, PauseTogglesTimeScaleAndAudioAndHoldsTheClock) {
 }
 
 TEST_F(GameplayManagerTest, PauseKeysWorkOnlyWhileTheRaceRuns) {
-    engine::InputSystem input{engine::InputMap::Defaults()};
-    runtime.AddSystem(input);
+    engine::InputSystem input{runtime, engine::InputMap::Defaults()};
     const auto tapThenStep = [&](engine::Key key) {
         engine::InputSimulator::KeyTap(key);
         StepFrames(1);
@@ -381,7 +380,6 @@ TEST_F(GameplayManagerTest, PauseKeysWorkOnlyWhileTheRaceRuns) {
     tapThenStep(engine::Key::Escape);
     EXPECT_EQ(pauses.size(), 2u);
     EXPECT_EQ(engine::Time::Scale(), 1.0f);
-    runtime.RemoveSystem(input);
 }
 
 TEST_F(GameplayManagerTest, TheCameraRidesTheIntroRigForTheScenesCountdownEvenWhenSkipped) {
@@ -438,7 +436,7 @@ TEST_F(GameplayManagerTest, TheCameraRidesTheIntroRigForTheScenesCountdownEvenWh
 
 TEST_F(GameplayManagerTest, ReplayShowsThePanelAndPlaysTheRecordingWithChangingCameras) {
     int panelSwitches = 0;
-    game::RaceHooks::showReplayPanel = [&] { ++panelSwitches; };
+    game::RaceHooks::Current().showReplayPanel = [&] { ++panelSwitches; };
     GameplayManager& race = StartedTrack();
     StepSeconds(1.0);  // something to replay
     race.FinishRace();
@@ -454,7 +452,7 @@ TEST_F(GameplayManagerTest, ReplayShowsThePanelAndPlaysTheRecordingWithChangingC
 
 TEST_F(GameplayManagerTest, WithoutRecordingNothingIsRecordedAndReplayOnlyLogs) {
     int panelSwitches = 0;
-    game::RaceHooks::showReplayPanel = [&] { ++panelSwitches; };
+    game::RaceHooks::Current().showReplayPanel = [&] { ++panelSwitches; };
     GameplayManager& race = Track();
     race.record = false;
     StepFrames(2);
@@ -469,7 +467,7 @@ TEST_F(GameplayManagerTest, WithoutRecordingNothingIsRecordedAndReplayOnlyLogs) 
 
 TEST_F(GameplayManagerTest, RestartReloadsTheTrackAndQuitGoesToSceneZero) {
     int interstitials = 0;
-    game::RaceHooks::showInterstitial = [&] { ++interstitials; };
+    game::RaceHooks::Current().showInterstitial = [&] { ++interstitials; };
     RegisterScene(0, "Loading");
     LoadTrack([](engine::Scene& scene) { scene.CreateObject("Race").AddComponent<GameplayManager>(); });
     StepFrames(2);

@@ -32,9 +32,10 @@ protected:
     static constexpr float kDriftTime = 3.0f;
     static constexpr float kMinimumCollision = 5.0f;
 
-    RaceFixture() : previousRoot(engine::Resources::Root()) {
+    // The fixture's runtime is fresh, so the race starts with no hooks, no online service, full volume and
+    // nothing loaded; only the scene registry is the process's.
+    RaceFixture() {
         engine::Resources::SetRoot(resources.Path());
-        engine::Resources::UnloadAll();
         Write("Settings", R"({"type": "Settings", "driftPointsMP": 100, "driftTime": 3.0, "minimumCollision": 5.0,
                               "crashedAudioClips": ["crash/1", "crash/2"]})");
         std::string achievements = R"({"type": "Achievements", "achievement": [)";
@@ -44,14 +45,8 @@ protected:
         Write("Achievements", achievements + "]}");
         Write("PlayerCars", R"({"type": "PlayerCars", "playerCars": [{"car": "cars/TestCar", "price": 0}]})");
         Write("cars/TestCar", R"({"type": "CarTemplate", "name": "TestCar"})");
-        ResetGlobals();
     }
-    ~RaceFixture() override {
-        ResetGlobals();
-        engine::SceneRegistry::Clear();
-        engine::Resources::UnloadAll();
-        engine::Resources::SetRoot(previousRoot);
-    }
+    ~RaceFixture() override { engine::SceneRegistry::Clear(); }
 
     void Write(std::string_view name, std::string_view text) const {
         const auto path = resources / (std::string(name) + ".json");
@@ -119,15 +114,6 @@ private:
     private:
         std::function<void(engine::Scene&)> build;
     };
-
-    static void ResetGlobals() {
-        game::RaceHooks::Reset();
-        game::OnlineRaceService::Install(nullptr);
-        engine::AudioListener::SetPaused(false);
-        engine::AudioListener::SetVolume(1.0f);
-    }
-
-    std::filesystem::path previousRoot;
 };
 
 }  // namespace testing_support
