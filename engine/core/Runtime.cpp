@@ -163,14 +163,24 @@ void Runtime::ForEachLiveComponent(unsigned char phase, Callback&& callback) {
 }
 
 void Runtime::CreatePending() {
+    // Components on inactive objects wait in `dormant`; they are looked at again only after something became
+    // active, so a scene full of switched-off props costs nothing per frame. Dormant ones were enlisted before
+    // any pending one, so they go first and creation keeps the order components were added in.
     std::vector<Handle<Component>> batch;
-    batch.swap(pending);  // components added by these callbacks wait for the next frame
+    if (dormantMayWake) {
+        batch.swap(dormant);
+        batch.insert(batch.end(), pending.begin(), pending.end());
+        pending.clear();
+        dormantMayWake = false;
+    } else {
+        batch.swap(pending);  // components added by these callbacks wait for the next frame
+    }
     std::vector<Handle<Component>> created;
     for (const Handle<Component>& handle : batch) {
         Component* component = handle.Get();
         if (!component || component->destroying) continue;
         if (!component->owner->ActiveInHierarchy()) {
-            pending.push_back(handle);  // created when its object first becomes active
+            dormant.push_back(handle);  // created when its object first becomes active
             continue;
         }
         component->created = true;
@@ -225,6 +235,7 @@ void Runtime::RunFixedSteps(float scaledDt) {
 // --- Activation ----------------------------------------------------------------------------------------
 
 void Runtime::ActivateTree(SceneObject& object) {
+    dormantMayWake = true;
     for (const Handle<Component>& handle : ComponentsOf(object.Hierarchy(Inactive::Skip))) {
         Component* c = handle.Get();
         if (c && c->created && c->enabled && !c->enableLive && !c->destroying && c->owner->ActiveInHierarchy()) {

@@ -146,6 +146,8 @@ private:
     std::unique_ptr<Scene> activeScene;
     std::unique_ptr<Scene> persistentScene;
     std::vector<Handle<Component>> pending;    // added, OnCreate not yet run
+    std::vector<Handle<Component>> dormant;    // added on an inactive object: created once it is active
+    bool dormantMayWake = false;               // an object became active since dormant was last looked at
     std::vector<Handle<Component>> unstarted;  // created, OnFirstFrame not yet run
     // Per-frame callback lists, in creation order: fixed step, frame, late frame, GUI. A component leaves a
     // list once it turns out not to override that callback.

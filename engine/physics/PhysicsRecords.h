@@ -53,6 +53,7 @@ struct RigidBody::State {
     Vec3 lastPosition{0.0f};
     Quat lastRotation = IdentityRotation();
     btTransform lastWritten = btTransform::getIdentity();  // body pose last written back to the object
+    std::uint64_t seenVersion = ~std::uint64_t{0};          // the object's transform version at the last look
 
     // Velocities at the start of the step, which contact reports use (after the step the solver has removed
     // the approach speed of a new contact).

@@ -110,6 +110,8 @@ struct PhysicsWorld::State {
     void ApplyMass(RigidBody& body);
     void AddBodyToWorld(RigidBody& body);
     void ApplySettings(RigidBody& body, Vec3 gravity);
+    /// True for a sleeping body whose object, settings and forces nobody changed since the last step.
+    bool Untouched(const RigidBody& body, Vec3 worldGravity) const;
     void DropPairs(std::uint64_t serial);
 
     // Stepping
@@ -561,6 +563,11 @@ void PhysicsWorld::State::BeforeStep(Vec3 worldGravity, float dt) {
     for (RigidBody* body : bodies) {
         RigidBody::State& s = *body->state;
         SceneObject& object = body->Object();
+        if (Untouched(*body, worldGravity)) {  // asleep and left alone: Bullet keeps it where it is
+            s.stepLinear = s.body->getLinearVelocity();
+            s.stepAngular = s.body->getAngularVelocity();
+            continue;
+        }
         ApplySettings(*body, worldGravity);
         if (object.WorldScale() != s.builtScale || body->centerOfMassOffset != s.appliedCenterOfMass) s.dirty = true;
         if (s.dirty) RebuildCompound(*body);
@@ -617,7 +624,23 @@ void PhysicsWorld::State::BeforeStep(Vec3 worldGravity, float dt) {
             if (!body->isKinematic) native.activate(true);
         }
         s.stepCenter = native.getCenterOfMassPosition();
+        s.seenVersion = object.TransformVersion();
     }
+}
+
+bool PhysicsWorld::State::Untouched(const RigidBody& body, Vec3 worldGravity) const {
+    const RigidBody::State& s = *body.state;
+    if (body.isKinematic || s.body->isActive() || s.dirty || body.Object().TransformVersion() != s.seenVersion)
+        return false;
+    if (s.acceleration != Vec3(0.0f) || s.angularAcceleration != Vec3(0.0f)) return false;
+    if (body.mass != s.appliedMass || body.isKinematic != s.appliedKinematic || body.useGravity != s.appliedUseGravity ||
+        worldGravity != s.appliedGravity || body.linearDamping != s.appliedLinearDamping ||
+        body.angularDamping != s.appliedAngularDamping || body.centerOfMassOffset != s.appliedCenterOfMass)
+        return false;
+    // A collider on a child object may have been moved by code; the body's own version does not show that.
+    for (const Collider* child : s.children)
+        if (child && &child->Object() != &body.Object()) return false;
+    return true;
 }
 
 void PhysicsWorld::State::AfterStep() {
