@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "content/visuals/PropMeshes.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
@@ -25,7 +26,6 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/render/PropMeshes.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SkidMarks.h"
@@ -182,11 +182,11 @@ struct RaceScene {
         }
 
         // Street lights, buildings and props.
-        const auto pole = engine::PropMeshes::StreetLight();
-        const auto lamp = engine::PropMeshes::StreetLightLamp();
-        const auto cone = engine::PropMeshes::Cone();
-        const auto barrel = engine::PropMeshes::Barrel();
-        const auto crate = engine::PropMeshes::Crate(1.0f);
+        const auto pole = content::PropMeshes::StreetLight();
+        const auto lamp = content::PropMeshes::StreetLightLamp();
+        const auto cone = content::PropMeshes::Cone();
+        const auto barrel = content::PropMeshes::Barrel();
+        const auto crate = content::PropMeshes::Crate(1.0f);
         int index = 0;
         for (float d = 0.0f; d < kTrackLength; d += 32.5f, ++index) {
             const Sample s = At(d);
@@ -197,7 +197,7 @@ struct RaceScene {
             post.AddComponent<engine::MeshRenderer>(pole);
             scenery.push_back(&post);
             SceneObject& bulb = post.CreateChild("Lamp");
-            bulb.SetLocalPosition(engine::PropMeshes::StreetLightLampPosition());
+            bulb.SetLocalPosition(content::PropMeshes::StreetLightLampPosition());
             engine::Material glow;
             glow.emission = night ? Color{1.0f, 0.85f, 0.6f, 1.5f} : Color{0.2f, 0.2f, 0.2f, 1.0f};
             bulb.AddComponent<engine::MeshRenderer>(lamp, glow).castShadows = false;
@@ -220,7 +220,7 @@ struct RaceScene {
             building.SetPosition(s.position + s.right * (side * (kHalfWidth + 30.0f + 8.0f * static_cast<float>(b % 3))));
             building.SetRotation(Heading(s.forward));
             const float height = 10.0f + 6.0f * static_cast<float>(b % 4);
-            building.AddComponent<engine::MeshRenderer>(engine::PropMeshes::Building(
+            building.AddComponent<engine::MeshRenderer>(content::PropMeshes::Building(
                 {16.0f, height, 12.0f}, {0.55f + 0.05f * static_cast<float>(b % 3), 0.5f, 0.45f, 1}, static_cast<std::uint32_t>(b)));
             scenery.push_back(&building);
         }
@@ -235,13 +235,13 @@ struct RaceScene {
         }
 
         // Eight cars with their wheels, spread along the first 200 m.
-        const engine::CarBodyShape bodyShape = [] {
-            engine::CarBodyShape shape;
+        const content::CarBodyShape bodyShape = [] {
+            content::CarBodyShape shape;
             shape.wheelCentres = {{-0.78f, -0.28f, 1.35f}, {0.78f, -0.28f, 1.35f}, {-0.78f, -0.28f, -1.3f}, {0.78f, -0.28f, -1.3f}};
             return shape;
         }();
-        const auto bodyMesh = engine::PropMeshes::CarBody(bodyShape);
-        const auto wheelMesh = engine::PropMeshes::Wheel({});
+        const auto bodyMesh = content::PropMeshes::CarBody(bodyShape);
+        const auto wheelMesh = content::PropMeshes::Wheel({});
         const Color paints[] = {{0.8f, 0.05f, 0.05f, 1}, {0.05f, 0.2f, 0.8f, 1}, {0.9f, 0.75f, 0.1f, 1}, {0.1f, 0.1f, 0.1f, 1},
                                 {0.9f, 0.9f, 0.9f, 1},   {0.1f, 0.6f, 0.2f, 1}, {0.9f, 0.4f, 0.05f, 1}, {0.5f, 0.1f, 0.6f, 1}};
         for (int c = 0; c < 8; ++c) {

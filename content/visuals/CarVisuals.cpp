@@ -6,14 +6,14 @@
 
 #include "content/visuals/CarEffects.h"
 #include "content/visuals/CarLights.h"
-#include "content/visuals/PlayerDriver.h"
+#include "content/visuals/PropMeshes.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/LensFlare.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/render/PropMeshes.h"
+#include "kits/vehicle/PlayerDriver.h"
 #include "kits/vehicle/VehicleController.h"
 #include "kits/vehicle/WheelCollider.h"
 #include "kits/vehicle/WheelModel.h"
@@ -41,8 +41,8 @@ T& ComponentOn(SceneObject& object, Args&&... args) {
     return object.AddComponent<T>(std::forward<Args>(args)...);
 }
 
-engine::WheelShape ShapeOf(const vehicle::WheelCollider& wheel) {
-    engine::WheelShape shape;
+WheelShape ShapeOf(const vehicle::WheelCollider& wheel) {
+    WheelShape shape;
     shape.radius = wheel.radius;
     shape.width = wheel.width;
     if (const vehicle::WheelModel* model = wheel.model.get()) {
@@ -56,7 +56,7 @@ engine::WheelShape ShapeOf(const vehicle::WheelCollider& wheel) {
     return shape;
 }
 
-bool SameShape(const engine::WheelShape& a, const engine::WheelShape& b) {
+bool SameShape(const WheelShape& a, const WheelShape& b) {
     return a.radius == b.radius && a.width == b.width && a.rimRadius == b.rimRadius && a.spokeCount == b.spokeCount &&
            a.rimColor == b.rimColor && a.tyreColor == b.tyreColor;
 }
@@ -81,7 +81,7 @@ bool DressCar(vehicle::VehicleController& car) {
     const Vec3 h = carTemplate->chassis.halfExtents;
 
     // Body, with arches over the wheels as they are fitted now.
-    engine::CarBodyShape body;
+    CarBodyShape body;
     body.halfExtents = h;
     body.wheelRadius = carTemplate->wheelRadius;
     body.wheelWidth = carTemplate->wheelWidth;
@@ -99,16 +99,16 @@ bool DressCar(vehicle::VehicleController& car) {
         bodyRenderer->material.specular = 0.6f;
         bodyRenderer->material.shininess = 64.0f;
     }
-    bodyRenderer->mesh = engine::PropMeshes::CarBody(body);
+    bodyRenderer->mesh = PropMeshes::CarBody(body);
 
     // Wheels: one mesh shared by every wheel of the same shape.
-    std::vector<std::pair<engine::WheelShape, std::shared_ptr<engine::Mesh>>> wheelMeshes;
+    std::vector<std::pair<WheelShape, std::shared_ptr<engine::Mesh>>> wheelMeshes;
     for (const auto& handle : car.wheels) {
         vehicle::WheelCollider* wheel = handle.Get();
         if (!wheel) continue;
-        const engine::WheelShape shape = ShapeOf(*wheel);
+        const WheelShape shape = ShapeOf(*wheel);
         auto known = std::find_if(wheelMeshes.begin(), wheelMeshes.end(), [&](const auto& entry) { return SameShape(entry.first, shape); });
-        if (known == wheelMeshes.end()) known = wheelMeshes.insert(wheelMeshes.end(), {shape, engine::PropMeshes::Wheel(shape)});
+        if (known == wheelMeshes.end()) known = wheelMeshes.insert(wheelMeshes.end(), {shape, PropMeshes::Wheel(shape)});
         ComponentOn<engine::MeshRenderer>(wheel->Object()).mesh = known->second;
     }
 
@@ -140,7 +140,7 @@ bool DressCar(vehicle::VehicleController& car) {
     }
 
     ComponentOn<CarEffects>(root).vehicle = &car;
-    ComponentOn<PlayerDriver>(root).vehicle = &car;
+    ComponentOn<vehicle::PlayerDriver>(root).vehicle = &car;
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "content/visuals/PlayerCarDresser.h"
+#include "content/visuals/PropMeshes.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
@@ -26,7 +27,6 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/render/PropMeshes.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/SkidMarks.h"
 #include "engine/render/SmokeParticles.h"
@@ -258,11 +258,11 @@ int DressProps(engine::Scene& scene) {
             if (entry.kind == kind && entry.drop == drop) return entry.mesh;
         std::shared_ptr<engine::Mesh> shape;
         if (kind == "cone")
-            shape = engine::PropMeshes::Cone();
+            shape = PropMeshes::Cone();
         else if (kind == "barrel")
-            shape = engine::PropMeshes::Barrel();
+            shape = PropMeshes::Barrel();
         else if (kind == "crate")
-            shape = engine::PropMeshes::Crate(box.y);
+            shape = PropMeshes::Crate(box.y);
         else
             shape = MeshBuilder().AddBox({0.0f, box.y * 0.5f, 0.0f}, box * 0.5f, kConcrete).Build();
         auto mesh = MeshBuilder().AddMesh(*shape, glm::translate(engine::Mat4(1.0f), Vec3(0.0f, -drop, 0.0f))).Build();
@@ -343,7 +343,7 @@ void BuildBuildings(SceneObject& parent, const TrackGeometry& geometry, const Tr
             placed.push_back({centre, radius});
             SceneObject& building = parent.CreateChild("Building " + std::to_string(scenery.buildings + 1));
             building.SetPose(centre, rotation);
-            building.AddComponent<MeshRenderer>(engine::PropMeshes::Building(size, kWalls[wall], static_cast<std::uint32_t>(++seed)))
+            building.AddComponent<MeshRenderer>(PropMeshes::Building(size, kWalls[wall], static_cast<std::uint32_t>(++seed)))
                 .material.specular = 0.15f;
             scenery.statics.push_back(&building);
             ++scenery.buildings;
@@ -354,8 +354,8 @@ void BuildBuildings(SceneObject& parent, const TrackGeometry& geometry, const Tr
 void BuildStreetLights(SceneObject& parent, const TrackGeometry& geometry, const TrackData& data, Scenery& scenery) {
     const auto& samples = geometry.Samples();
     const float lateral = data.roadWidth * 0.5f + data.wallDistance + 1.1f;  // just behind the wall
-    const auto pole = engine::PropMeshes::StreetLight(kStreetLightHeight, kStreetLightArm);
-    const auto lamp = engine::PropMeshes::StreetLightLamp();
+    const auto pole = PropMeshes::StreetLight(kStreetLightHeight, kStreetLightArm);
+    const auto lamp = PropMeshes::StreetLightLamp();
     engine::Material glass;
     glass.emission = data.isNight ? Color{1.0f, 0.85f, 0.6f, 1.6f} : Color{0.0f, 0.0f, 0.0f, 1.0f};
     glass.specular = 0.6f;
@@ -371,7 +371,7 @@ void BuildStreetLights(SceneObject& parent, const TrackGeometry& geometry, const
         post.SetPose(foot, FacingAlong(-at.right * side));  // the arm reaches towards the road
         post.AddComponent<MeshRenderer>(pole).material.specular = 0.4f;
         SceneObject& head = post.CreateChild("Lamp");
-        head.SetLocalPosition(engine::PropMeshes::StreetLightLampPosition(kStreetLightHeight, kStreetLightArm));
+        head.SetLocalPosition(PropMeshes::StreetLightLampPosition(kStreetLightHeight, kStreetLightArm));
         head.AddComponent<MeshRenderer>(lamp, glass).castShadows = false;
         scenery.statics.push_back(&post);
         scenery.statics.push_back(&head);

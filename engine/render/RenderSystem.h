@@ -7,7 +7,7 @@
 //
 // How to add a drawn object (content code, headless or not — meshes need no GL context):
 //
-//     auto crate = engine::PropMeshes::Crate(1.2f);            // or MeshBuilder, CarBody, Wheel, Building ...
+//     auto crate = content::PropMeshes::Crate(1.2f);           // or MeshBuilder, CarBody, Wheel, Building ...
 //     engine::SceneObject& object = scene.CreateObject("Crate");
 //     object.SetLocalPosition({4.0f, 0.0f, 20.0f});
 //     object.AddComponent<engine::MeshRenderer>(crate);       // material.baseColor tints the painted parts

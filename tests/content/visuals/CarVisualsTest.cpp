@@ -6,13 +6,13 @@
 
 #include "content/visuals/CarEffects.h"
 #include "content/visuals/CarLights.h"
-#include "content/visuals/PlayerDriver.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/render/LensFlare.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "kits/vehicle/CarTemplate.h"
+#include "kits/vehicle/PlayerDriver.h"
 #include "kits/vehicle/VehicleController.h"
 #include "kits/vehicle/VehicleSpawner.h"
 #include "kits/vehicle/WheelCollider.h"
@@ -101,7 +101,7 @@ TEST_F(CarVisualsTest, DressingAgainAfterAWheelSetIsFittedRebuildsTheWheelsAndKe
     EXPECT_EQ(Count<engine::Light>(), lights);
     EXPECT_EQ(Count<content::CarLights>(), 1u);
     EXPECT_EQ(Count<content::CarEffects>(), 1u);
-    EXPECT_EQ(Count<content::PlayerDriver>(), 1u);
+    EXPECT_EQ(Count<vehicle::PlayerDriver>(), 1u);
 }
 
 TEST_F(CarVisualsTest, HeadlightsFollowTheLowBeamsAndTailLampsGlowUnderBraking) {

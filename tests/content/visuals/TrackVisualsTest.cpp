@@ -11,7 +11,6 @@
 #include "content/track/TrackSceneRecipe.h"
 #include "content/visuals/CarEffects.h"
 #include "content/visuals/PlayerCarDresser.h"
-#include "content/visuals/PlayerDriver.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Resources.h"
@@ -25,6 +24,7 @@
 #include "game/race/GameplayManager.h"
 #include "game/race/Obstacle.h"
 #include "kits/vehicle/PlayerCamera.h"
+#include "kits/vehicle/PlayerDriver.h"
 #include "kits/vehicle/VehicleController.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryPrefs.h"
@@ -261,7 +261,7 @@ TEST_F(TrackVisualsTest, ThePlayersCarIsDressedWhenTheRaceSpawnsIt) {
     ASSERT_NE(body, nullptr);
     EXPECT_NE(body->FindComponent<MeshRenderer>(), nullptr);
     EXPECT_NE(car.FindComponent<content::CarEffects>(), nullptr);
-    EXPECT_NE(car.FindComponent<content::PlayerDriver>(), nullptr);
+    EXPECT_NE(car.FindComponent<vehicle::PlayerDriver>(), nullptr);
     EXPECT_EQ(runtime.ActiveScene().FindActiveComponent<content::PlayerCarDresser>()->Dressed(), 1);
 }
 

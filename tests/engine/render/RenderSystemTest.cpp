@@ -10,7 +10,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/LensFlare.h"
-#include "engine/render/PropMeshes.h"
 #include "engine/render/ShaderProgram.h"
 #include "engine/render/ShaderSources.h"
 #include "engine/render/SkidMarks.h"

@@ -15,7 +15,6 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/Toggle.h"
-#include "engine/ui/TouchDriveButton.h"
 #include "engine/ui/UiFrame.h"
 #include "engine/ui/UiSystem.h"
 #include "tests/support/LogCapture.h"
@@ -356,51 +355,6 @@ TEST_F(PointerRoutingTest, LayoutOfTheFrameFollowsCanvasOrderAndHierarchy) {
     EXPECT_NEAR(small.min.y, 300.0f, 1e-3f);
     EXPECT_NEAR(small.max.x, 700.0f * 2 / 3, 1e-3f);
     EXPECT_NEAR(small.max.y, 550.0f * 2 / 3, 1e-3f);
-}
-
-}  // namespace
-
-namespace {
-
-class TouchDriveButtonTest : public testing_support::RuntimeFixture {
-protected:
-    
-    engine::InputSystem input{runtime, engine::InputMap::Defaults()};
-};
-
-TEST_F(TouchDriveButtonTest, APedalOnTheCanvasPushesItsAxisWhileTouched) {
-    Input::SetScreenSize({1280.0f, 720.0f});
-    auto& canvas = Create("hud");
-    canvas.AddComponent<engine::Canvas>();
-    auto& pedal = canvas.CreateChild("gas");
-    // Bottom right corner, 300 x 300 canvas units: 200 x 200 pixels on this screen.
-    pedal.AddComponent<engine::RectLayout>().Place({1.0f, 0.0f}, {0.0f, 0.0f}, {300.0f, 300.0f}, {1.0f, 0.0f});
-    auto& gas = pedal.AddComponent<engine::TouchDriveButton>();
-    gas.control = engine::DriveControl::Throttle;
-    auto& left = canvas.CreateChild("left");
-    left.AddComponent<engine::RectLayout>().Place({0.0f, 0.0f}, {0.0f, 0.0f}, {300.0f, 300.0f}, {0.0f, 0.0f});
-    auto& steerLeft = left.AddComponent<engine::TouchDriveButton>();
-    steerLeft.control = engine::DriveControl::SteerLeft;
-    runtime.Step(kFrame);
-
-    InputSimulator::FingerDown(1, {1180.0f, 100.0f});
-    InputSimulator::FingerDown(2, {100.0f, 150.0f});
-    runtime.Step(kFrame);
-    EXPECT_TRUE(gas.IsHeld());
-    EXPECT_TRUE(steerLeft.IsHeld());
-    EXPECT_EQ(Input::GetAxis("Throttle"), 1.0f);
-    EXPECT_LT(Input::GetAxis("Steer"), 0.0f);
-
-    InputSimulator::FingerMove(1, {1000.0f, 100.0f});  // 280 pixels from the right edge: off the pedal
-    runtime.Step(kFrame);
-    EXPECT_FALSE(gas.IsHeld());
-    EXPECT_EQ(Input::GetAxis("Throttle"), 0.0f);
-
-    // A hidden pedal stops working.
-    InputSimulator::FingerMove(1, {1180.0f, 100.0f});
-    pedal.SetActive(false);
-    runtime.Step(kFrame);
-    EXPECT_EQ(Input::GetAxis("Throttle"), 0.0f);
 }
 
 }  // namespace

@@ -12,14 +12,14 @@
 #include "engine/core/Math.h"
 #include "engine/render/Mesh.h"
 
-namespace engine {
+namespace content {
 
 /// The body of a car, in the car's own space with the origin at the centre of the chassis box. The vehicle
 /// kit fills it from its car template: halfExtents = chassis.halfExtents, wheelCentres = each wheel's position,
 /// wheelRadius and wheelWidth as fitted.
 struct CarBodyShape {
-    Vec3 halfExtents{0.9f, 0.45f, 2.2f};  ///< (m) half width, height and length of the chassis box
-    std::vector<Vec3> wheelCentres;       ///< (m) arches are cut above these; empty: a body without arches
+    engine::Vec3 halfExtents{0.9f, 0.45f, 2.2f};  ///< (m) half width, height and length of the chassis box
+    std::vector<engine::Vec3> wheelCentres;       ///< (m) arches are cut above these; empty: a body without arches
     float wheelRadius = 0.33f;            ///< (m)
     float wheelWidth = 0.225f;            ///< (m)
     float archClearance = 0.1f;           ///< (m) room above and around each tyre for the suspension to move
@@ -31,30 +31,30 @@ struct WheelShape {
     float width = 0.225f;    ///< (m) tread width
     float rimRadius = 0.22f;  ///< (m) below radius
     int spokeCount = 5;      ///< 0: a solid disc, otherwise 3..24
-    Color rimColor{0.75f, 0.76f, 0.78f, 1.0f};
-    Color tyreColor{0.06f, 0.06f, 0.06f, 1.0f};
+    engine::Color rimColor{0.75f, 0.76f, 0.78f, 1.0f};
+    engine::Color tyreColor{0.06f, 0.06f, 0.06f, 1.0f};
 };
 
 class PropMeshes {
 public:
     /// Lower body with wheel arches, a glass cabin with a painted roof, bumpers, head- and tail lamps.
-    static std::shared_ptr<Mesh> CarBody(const CarBodyShape& shape);
+    static std::shared_ptr<engine::Mesh> CarBody(const CarBodyShape& shape);
     /// Tyre with sidewalls, rim barrel, spokes (or a disc) and hub on both faces. Nothing is painted.
-    static std::shared_ptr<Mesh> Wheel(const WheelShape& shape);
+    static std::shared_ptr<engine::Mesh> Wheel(const WheelShape& shape);
     /// Pole standing on the origin, an arm reaching along +Z and a lamp housing at its end. The lamp's
     /// glowing face is StreetLightLamp(), placed at StreetLightLampPosition().
-    static std::shared_ptr<Mesh> StreetLight(float height = 8.0f, float armLength = 2.0f);
-    static std::shared_ptr<Mesh> StreetLightLamp();
-    static Vec3 StreetLightLampPosition(float height = 8.0f, float armLength = 2.0f);
+    static std::shared_ptr<engine::Mesh> StreetLight(float height = 8.0f, float armLength = 2.0f);
+    static std::shared_ptr<engine::Mesh> StreetLightLamp();
+    static engine::Vec3 StreetLightLampPosition(float height = 8.0f, float armLength = 2.0f);
     /// A block standing on the origin with rows of windows on its four walls and a roof ledge; the walls are
     /// painted, `seed` varies which windows are lit.
-    static std::shared_ptr<Mesh> Building(Vec3 size, Color wallColor, std::uint32_t seed = 1);
+    static std::shared_ptr<engine::Mesh> Building(engine::Vec3 size, engine::Color wallColor, std::uint32_t seed = 1);
     /// A traffic cone on the origin, about 0.7 m high: orange, with a white band and a black foot.
-    static std::shared_ptr<Mesh> Cone();
+    static std::shared_ptr<engine::Mesh> Cone();
     /// An oil drum standing on the origin (0.9 m high) with two rolled rings; painted.
-    static std::shared_ptr<Mesh> Barrel();
+    static std::shared_ptr<engine::Mesh> Barrel();
     /// A wooden crate with its bottom on the origin, `size` metres along each edge, framed planks.
-    static std::shared_ptr<Mesh> Crate(float size = 1.0f);
+    static std::shared_ptr<engine::Mesh> Crate(float size = 1.0f);
 };
 
-}  // namespace engine
+}  // namespace content

@@ -1,12 +1,20 @@
-#include "engine/render/PropMeshes.h"
+#include "content/visuals/PropMeshes.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/render/MeshBuilder.h"
 
-namespace engine {
+namespace content {
 namespace {
+
+using engine::Color;
+using engine::Mesh;
+using engine::MeshBuilder;
+using engine::Quat;
+using engine::kRight;
+using engine::kUp;
+using engine::Vec3;
 
 constexpr Color kGlass{0.04f, 0.06f, 0.08f, 1.0f};
 constexpr Color kTrim{0.1f, 0.1f, 0.11f, 1.0f};
@@ -218,4 +226,4 @@ std::shared_ptr<Mesh> PropMeshes::Crate(float size) {
     return builder.Build();
 }
 
-}  // namespace engine
+}  // namespace content

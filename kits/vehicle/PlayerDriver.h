@@ -8,15 +8,13 @@
 #include "engine/core/Handle.h"
 
 namespace vehicle {
-class VehicleController;
-}
 
-namespace content {
+class VehicleController;
 
 class PlayerDriver : public engine::Component {
 public:
     /// The car it drives; empty means the vehicle controller on its own object.
-    engine::Handle<vehicle::VehicleController> vehicle;
+    engine::Handle<VehicleController> vehicle;
 
     /// The inputs came from the player in the car's last drive step.
     bool Driving() const { return driving; }
@@ -26,11 +24,11 @@ protected:
     void OnDisable() override;
 
 private:
-    void Drive(vehicle::VehicleController& car);
+    void Drive(VehicleController& car);
 
     engine::Connection connection;
-    engine::Handle<vehicle::VehicleController> driven;
+    engine::Handle<VehicleController> driven;
     bool driving = false;
 };
 
-}  // namespace content
+}  // namespace vehicle

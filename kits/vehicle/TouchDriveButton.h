@@ -6,15 +6,15 @@
 #include "engine/core/Component.h"
 #include "engine/input/Input.h"
 
-namespace engine {
+namespace vehicle {
 
 enum class DriveControl { SteerLeft, SteerRight, Throttle, Brake, Handbrake };
 
-class TouchDriveButton : public Component {
+class TouchDriveButton : public engine::Component {
 public:
     DriveControl control = DriveControl::Throttle;
 
-    bool IsHeld() const { return zone != 0 && Input::TouchZoneHeld(zone); }
+    bool IsHeld() const { return zone != 0 && engine::Input::TouchZoneHeld(zone); }
 
 protected:
     void OnEnable() override;
@@ -24,7 +24,7 @@ protected:
 
 private:
     void Place();
-    TouchZoneId zone = 0;
+    engine::TouchZoneId zone = 0;
 };
 
-}  // namespace engine
+}  // namespace vehicle

@@ -1,10 +1,12 @@
-#include "engine/ui/TouchDriveButton.h"
+#include "kits/vehicle/TouchDriveButton.h"
 
 #include "engine/core/SceneObject.h"
 #include "engine/ui/RectLayout.h"
 
-namespace engine {
+namespace vehicle {
 namespace {
+
+using engine::Input;
 
 const char* AxisOf(DriveControl control) {
     switch (control) {
@@ -32,10 +34,10 @@ void TouchDriveButton::OnDisable() {
 }
 
 void TouchDriveButton::Place() {
-    const RectLayout* layout = Object().FindComponent<RectLayout>();
+    const engine::RectLayout* layout = Object().FindComponent<engine::RectLayout>();
     if (!layout || zone == 0) return;
-    const UiRect pixels = layout->PixelRect(Input::ScreenSize());
-    Input::PlaceTouchZone(zone, ScreenRect{pixels.min, pixels.max});
+    const engine::UiRect pixels = layout->PixelRect(Input::ScreenSize());
+    Input::PlaceTouchZone(zone, engine::ScreenRect{pixels.min, pixels.max});
 }
 
-}  // namespace engine
+}  // namespace vehicle

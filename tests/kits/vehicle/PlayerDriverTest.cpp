@@ -1,4 +1,4 @@
-#include "content/visuals/PlayerDriver.h"
+#include "kits/vehicle/PlayerDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ protected:
         carTemplate = engine::Resources::Load<vehicle::CarTemplate>("cars/Corvanta");
         ASSERT_NE(carTemplate, nullptr);
         car = &Spawn("Player Car", {.registerAsPlayer = true, .controllable = true, .engineRunning = true});
-        driver = &car->Object().AddComponent<content::PlayerDriver>();
+        driver = &car->Object().AddComponent<vehicle::PlayerDriver>();
         StepFrames(1);
     }
     void TearDown() override {
@@ -55,7 +55,7 @@ protected:
     std::unique_ptr<engine::InputSystem> input;
     std::shared_ptr<const vehicle::CarTemplate> carTemplate;
     vehicle::VehicleController* car = nullptr;
-    content::PlayerDriver* driver = nullptr;
+    vehicle::PlayerDriver* driver = nullptr;
 };
 
 TEST_F(PlayerDriverTest, KeysPadAndTouchZonesReachTheCar) {
@@ -100,7 +100,7 @@ TEST_F(PlayerDriverTest, KeysPadAndTouchZonesReachTheCar) {
 
 TEST_F(PlayerDriverTest, AnotherCarIsNotDrivenAndTheCarIsLetGoWhenItStopsBeingThePlayers) {
     vehicle::VehicleController& other = Spawn("Other Car", {.controllable = true});
-    auto& otherDriver = other.Object().AddComponent<content::PlayerDriver>();
+    auto& otherDriver = other.Object().AddComponent<vehicle::PlayerDriver>();
     other.inputs.throttle = 0.3f;
     InputSimulator::KeyDown(Key::Up);
     StepFrames(5);

@@ -1,4 +1,4 @@
-#include "engine/render/PropMeshes.h"
+#include "content/visuals/PropMeshes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 namespace {
 
 using engine::Mesh;
-using engine::PropMeshes;
+using content::PropMeshes;
 using engine::Vec3;
 
 float SignedVolume(const Mesh& mesh) {
@@ -44,9 +44,9 @@ std::optional<float> FirstHit(const Mesh& mesh, Vec3 origin, Vec3 direction) {
     return nearest;
 }
 
-engine::CarBodyShape DefaultCar() {
+content::CarBodyShape DefaultCar() {
     // The vehicle kit's default chassis and wheel layout.
-    engine::CarBodyShape shape;
+    content::CarBodyShape shape;
     shape.halfExtents = {0.9f, 0.45f, 2.2f};
     shape.wheelCentres = {{-0.78f, -0.28f, 1.35f}, {0.78f, -0.28f, 1.35f}, {-0.78f, -0.28f, -1.3f}, {0.78f, -0.28f, -1.3f}};
     shape.wheelRadius = 0.33f;
@@ -55,7 +55,7 @@ engine::CarBodyShape DefaultCar() {
 }
 
 TEST(PropMeshes, CarBodyLeavesArchesSoTheWheelsShowFromTheSide) {
-    const engine::CarBodyShape shape = DefaultCar();
+    const content::CarBodyShape shape = DefaultCar();
     const auto body = PropMeshes::CarBody(shape);
     const float outerFace = 0.78f + shape.wheelWidth * 0.5f;
     for (const Vec3& wheel : shape.wheelCentres) {
@@ -90,7 +90,7 @@ TEST(PropMeshes, CarBodyPaintsTheBodyAndRoofButNotGlassOrLamps) {
 }
 
 TEST(PropMeshes, WheelFitsItsSizeAndTakesItsSpokes) {
-    engine::WheelShape shape;
+    content::WheelShape shape;
     shape.radius = 0.34f;
     shape.width = 0.25f;
     shape.rimRadius = 0.24f;

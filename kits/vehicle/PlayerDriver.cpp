@@ -1,4 +1,4 @@
-#include "content/visuals/PlayerDriver.h"
+#include "kits/vehicle/PlayerDriver.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -7,33 +7,33 @@
 #include "kits/vehicle/VehicleController.h"
 #include "kits/vehicle/VehicleSpawner.h"
 
-namespace content {
+namespace vehicle {
 
 void PlayerDriver::OnEnable() {
-    vehicle::VehicleController* car = vehicle ? vehicle.Get() : Object().FindComponent<vehicle::VehicleController>();
+    VehicleController* car = vehicle ? vehicle.Get() : Object().FindComponent<VehicleController>();
     if (!car) {
-        engine::Log::Warning("content", "The player driver on " + Object().Name() + " has no car to drive");
+        engine::Log::Warning("vehicle", "The player driver on " + Object().Name() + " has no car to drive");
         return;
     }
-    driven = engine::Handle<vehicle::VehicleController>(car);
+    driven = engine::Handle<VehicleController>(car);
     // The drive step comes before the car reads its inputs, in the same fixed step.
-    connection = car->OnDriveStep.Connect([this](vehicle::VehicleController& stepping) { Drive(stepping); });
+    connection = car->OnDriveStep.Connect([this](VehicleController& stepping) { Drive(stepping); });
 }
 
 void PlayerDriver::OnDisable() {
     connection.Disconnect();
-    if (vehicle::VehicleController* car = driven.Get(); car && driving) car->inputs = {};
+    if (VehicleController* car = driven.Get(); car && driving) car->inputs = {};
     driven.Reset();
     driving = false;
 }
 
-void PlayerDriver::Drive(vehicle::VehicleController& car) {
-    const vehicle::Autopilot* pilot = car.Object().FindComponent<vehicle::Autopilot>();
+void PlayerDriver::Drive(VehicleController& car) {
+    const Autopilot* pilot = car.Object().FindComponent<Autopilot>();
     if (pilot && pilot->IsActiveAndEnabled()) {
         driving = false;  // the autopilot writes the inputs
         return;
     }
-    if (vehicle::VehicleSpawner::PlayerVehicle() != &car) {
+    if (VehicleSpawner::PlayerVehicle() != &car) {
         // Let go once, so the car does not keep the last keys held after the player stops driving it.
         if (driving) car.inputs = {};
         driving = false;
@@ -46,4 +46,4 @@ void PlayerDriver::Drive(vehicle::VehicleController& car) {
     driving = true;
 }
 
-}  // namespace content
+}  // namespace vehicle
