@@ -16,9 +16,7 @@ using engine::InputSimulator;
 
 class TouchDriveButtonTest : public testing_support::RuntimeFixture {
 protected:
-    TouchDriveButtonTest() { runtime.AddSystem(input); }
-    ~TouchDriveButtonTest() override { runtime.RemoveSystem(input); }
-    engine::InputSystem input{engine::InputMap::Defaults()};
+    engine::InputSystem input{runtime, engine::InputMap::Defaults()};
 };
 
 TEST_F(TouchDriveButtonTest, APedalOnTheCanvasPushesItsAxisWhileTouched) {
