@@ -4,10 +4,10 @@
 #include <array>
 #include <cmath>
 
+#include "engine/core/Units.h"
+
 namespace engine {
 namespace {
-
-constexpr float kTwoPi = 6.28318530718f;
 
 /// Two unit vectors p, q across `axis` with cross(p, q) == axis.
 void Frame(Vec3 axis, Vec3& p, Vec3& q) {

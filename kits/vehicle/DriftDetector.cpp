@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Units.h"
+
 namespace vehicle {
 
 DriftThresholds DriftThresholds::ForSlipAngleDegrees(float driftSlipAngleDegrees) {
     DriftThresholds t;
     const float degrees = std::clamp(driftSlipAngleDegrees, 1.0f, 89.0f);
-    t.enterSlip = degrees * 3.14159265f / 180.0f;
+    t.enterSlip = engine::Radians(degrees);
     t.exitSlip = t.enterSlip * 0.6f;
     return t;
 }

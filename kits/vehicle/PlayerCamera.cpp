@@ -5,6 +5,7 @@
 #include "engine/core/Instance.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/core/Units.h"
 #include "kits/vehicle/VehicleController.h"
 #include "kits/vehicle/VehicleSpawner.h"
 
@@ -78,7 +79,7 @@ void PlayerCamera::Follow(const VehicleController& car, float dt) {
     // Where the car travels: its nose at low speed, its path once it moves, so the camera swings out in a drift.
     const engine::Vec3 nose = Flat(body.Forward());
     engine::Vec3 heading = glm::length(nose) > 1e-3f ? glm::normalize(nose) : engine::kForward;
-    const float speed = car.SpeedKmh() / 3.6f;
+    const float speed = engine::MetresPerSecond(car.SpeedKmh());
     if (speed > 3.0f) {
         const float slip = car.SlipAngle();
         heading = glm::angleAxis(slip * 0.6f, engine::kUp) * heading;

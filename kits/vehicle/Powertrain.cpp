@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Units.h"
+
 namespace vehicle {
 namespace {
-constexpr float kRadPerSecToRpm = 60.0f / (2.0f * 3.14159265f);
 constexpr float kUpshiftShare = 0.9f;     // of maxRpm
 constexpr float kDownshiftTarget = 0.7f;  // of maxRpm: change down only if the lower gear would sit below this
 // On the throttle the box changes down late: a lower gear mid-slide turns a drift into a spin. Braking for a bend
@@ -33,7 +34,7 @@ float Powertrain::Ratio(int forGear) const {
 }
 
 float Powertrain::RpmAt(float wheelSpeed, int forGear) const {
-    return std::fabs(wheelSpeed) / wheelRadius * Ratio(forGear) * kRadPerSecToRpm;
+    return std::fabs(wheelSpeed) / wheelRadius * Ratio(forGear) * engine::kRpmPerRadianPerSecond;
 }
 
 float Powertrain::EngineBrakeForce() const {

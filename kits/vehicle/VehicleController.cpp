@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/core/Units.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "kits/vehicle/CarDynamics.h"
@@ -17,7 +18,6 @@
 namespace vehicle {
 namespace {
 
-constexpr float kTwoPi = 6.28318531f;
 
 engine::Vec3 FromBullet(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 
@@ -155,8 +155,8 @@ void VehicleController::PoseWheels() {
         wheel->contactPoint = FromBullet(info.m_raycastInfo.m_contactPointWS);
         if (!w.locked) {
             const float radius = std::max(wheel->radius, 0.05f);
-            wheel->spinAngle = std::fmod(wheel->spinAngle + (w.forwardSpeed + w.spin) / radius * dt, kTwoPi);
-            if (wheel->spinAngle < 0.0f) wheel->spinAngle += kTwoPi;
+            wheel->spinAngle = std::fmod(wheel->spinAngle + (w.forwardSpeed + w.spin) / radius * dt, engine::kTwoPi);
+            if (wheel->spinAngle < 0.0f) wheel->spinAngle += engine::kTwoPi;
         }
         // The wheel centre rides up as the spring compresses from its rest length.
         const float rise = carTemplate->suspension.restLength - wheel->suspensionLength;
@@ -172,9 +172,9 @@ float VehicleController::SpeedKmh() const {
     if (state->dynamics) {
         const btVector3 local = state->chassis->getCenterOfMassTransform().getBasis().transpose() *
                                 state->chassis->getLinearVelocity();
-        return std::hypot(static_cast<float>(local.x()), static_cast<float>(local.z())) * 3.6f;
+        return engine::Kmh(std::hypot(static_cast<float>(local.x()), static_cast<float>(local.z())));
     }
-    return glm::length(state->poseVelocity) * 3.6f;
+    return engine::Kmh(glm::length(state->poseVelocity));
 }
 
 bool VehicleController::IsDrifting() const { return state->dynamics && state->dynamics->Drifting(); }
