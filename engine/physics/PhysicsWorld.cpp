@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -897,6 +898,29 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(Vec3 from, Vec3 to, unsigned lay
     hit.distance = glm::length(hit.point - from);
     hit.collider = callback.hit;
     return hit;
+}
+
+// --- State hash ------------------------------------------------------------------------------------------
+
+std::uint64_t PhysicsWorld::StateHash() const {
+    state->SyncStructure(const_cast<PhysicsWorld&>(*this));  // bodies added since the last step count too
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&hash](btScalar value) {
+        unsigned char bytes[sizeof value];
+        std::memcpy(bytes, &value, sizeof value);
+        for (const unsigned char byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+    };
+    const btCollisionObjectArray& objects = state->world->getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) {
+        const btRigidBody* body = btRigidBody::upcast(objects[i]);
+        if (!body || body->isStaticObject()) continue;  // scenery never moves; triggers are not bodies
+        const btTransform& pose = body->getCenterOfMassTransform();
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column) mix(pose.getBasis()[row][column]);
+        for (const btVector3& v : {pose.getOrigin(), body->getLinearVelocity(), body->getAngularVelocity()})
+            for (int axis = 0; axis < 3; ++axis) mix(v[axis]);
+    }
+    return hash;
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // The Bullet world of the current runtime: steps at the runtime's fixed 60 Hz after the components' fixed
 // callbacks, writes poses back to the objects, then reports collisions and trigger overlaps.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,11 @@ public:
 
     /// The nearest non-trigger collider on the segment, optionally only on the layers in layerMask (bit per layer).
     std::optional<RaycastHit> Raycast(Vec3 from, Vec3 to, unsigned layerMask = ~0u) const;
+
+    /// A 64-bit hash (FNV-1a) of every dynamic and kinematic body in Bullet, in the order they joined the world:
+    /// its centre-of-mass pose, linear and angular velocity, bit for bit. Two runs of the same scene agree on it
+    /// only while they agree on every body's motion exactly; determinism tests compare it.
+    std::uint64_t StateHash() const;
 
     /// The Bullet world, for kits that add their own actions (the raycast vehicle). The user pointer and user
     /// index of the objects this world creates are its own; rays with the default filter miss trigger volumes.

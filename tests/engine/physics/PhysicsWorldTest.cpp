@@ -5,7 +5,8 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
-#include <cstring>
+#include <functional>
+#include <limits>
 
 #include "engine/physics/PhysicsWorld.h"
 #include "tests/support/LogCapture.h"
@@ -223,20 +224,6 @@ TEST_F(PhysicsWorldTest, RaycastHonoursTheLayerMaskAndIgnoresTriggers) {
 
 // --- Determinism ------------------------------------------------------------------------------------------
 
-std::uint64_t HashPoses(const std::vector<SceneObject*>& objects) {
-    std::uint64_t hash = 1469598103934665603ull;
-    for (const SceneObject* object : objects) {
-        const Vec3 p = object->Position();
-        const Quat q = object->Rotation();
-        for (float value : {p.x, p.y, p.z, q.w, q.x, q.y, q.z}) {
-            std::uint32_t bits;
-            std::memcpy(&bits, &value, sizeof bits);
-            hash = (hash ^ bits) * 1099511628211ull;
-        }
-    }
-    return hash;
-}
-
 std::pair<std::uint64_t, std::uint64_t> RunStack() {
     Runtime runtime;
     std::uint64_t start = 0;
@@ -255,11 +242,47 @@ std::pair<std::uint64_t, std::uint64_t> RunStack() {
         boxes.push_back(&testing_support::AddBox(scene, "Thrown", {-6.0f, 1.0f, 0.2f}));
         runtime.Step(1.0f / 60.0f);
         boxes.back()->FindComponent<RigidBody>()->SetLinearVelocity({12.0f, 2.0f, 0.0f});
-        start = HashPoses(boxes);
+        start = physics.StateHash();
         for (int i = 0; i < 600; ++i) runtime.Step(1.0f / 60.0f);
-        end = HashPoses(boxes);
+        end = physics.StateHash();
     }
     return {start, end};
+}
+
+TEST_F(PhysicsWorldTest, StateHashSeesOneBitOfAnyMovingBodyAndNothingStatic) {
+    Ground();
+    SceneObject& resting = Box("Resting", {0.0f, 0.5f, 0.0f});
+    SceneObject& flying = Box("Flying", {4.0f, 6.0f, 0.0f});
+    StepFrames(3);
+    RigidBody& body = *flying.FindComponent<RigidBody>();
+    RigidBody& still = *resting.FindComponent<RigidBody>();
+    const auto up = [](float value) { return std::nextafter(value, std::numeric_limits<float>::infinity()); };
+    const std::uint64_t before = physics.StateHash();
+    EXPECT_EQ(physics.StateHash(), before) << "reading the hash changes nothing";
+
+    struct Nudge {
+        const char* what;
+        std::function<void()> apply;
+        bool counts;
+    };
+    const Vec3 velocity = body.LinearVelocity();
+    const Vec3 spin = still.AngularVelocity();
+    const Vec3 position = flying.Position();
+    const Quat rotation = flying.Rotation();
+    const Nudge nudges[] = {
+        // One ulp on one axis of either body is a different state.
+        {"linear velocity", [&] { body.SetLinearVelocity({up(velocity.x), velocity.y, velocity.z}); }, true},
+        {"angular velocity of the resting box", [&] { still.SetAngularVelocity({spin.x, spin.y, up(spin.z)}); }, true},
+        {"position", [&] { body.Teleport({position.x, up(position.y), position.z}, rotation); }, true},
+        // A new static box is scenery, not a body whose motion can differ between runs.
+        {"static scenery", [&] { StaticBox("Wall", {20.0f, 1.0f, 0.0f}, Vec3(1.0f)); }, false},
+    };
+    for (const Nudge& nudge : nudges) {
+        SCOPED_TRACE(nudge.what);
+        const std::uint64_t reference = physics.StateHash();
+        nudge.apply();
+        EXPECT_EQ(physics.StateHash() != reference, nudge.counts);
+    }
 }
 
 TEST(PhysicsDeterminism, SameSceneGivesTheSamePosesBitForBit) {

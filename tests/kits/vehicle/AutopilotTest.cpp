@@ -1,6 +1,5 @@
 #include "kits/vehicle/Autopilot.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -97,22 +96,7 @@ TEST_F(AutopilotTest, WaitingOnTheGridIsNotBeingStuck) {
     EXPECT_LT(std::fabs(car.SlipAngle()), 1.0f) << "moving the way it points";
 }
 
-/// A hash of the car's pose and motion, bit for bit.
-std::uint64_t PoseHash(const VehicleController& car) {
-    std::uint64_t hash = 1469598103934665603ull;
-    auto mix = [&](float v) {
-        hash ^= std::bit_cast<std::uint32_t>(v);
-        hash *= 1099511628211ull;
-    };
-    const engine::Vec3 p = car.Object().Position();
-    const engine::Quat q = car.Object().Rotation();
-    const auto* body = car.Object().FindComponent<engine::RigidBody>();
-    const engine::Vec3 v = body->LinearVelocity(), w = body->AngularVelocity();
-    for (float f : {p.x, p.y, p.z, q.w, q.x, q.y, q.z, v.x, v.y, v.z, w.x, w.y, w.z}) mix(f);
-    return hash;
-}
-
-/// Thirty seconds of the autopilot in a fresh runtime and world; the hash of where it ends.
+/// Thirty seconds of the autopilot in a fresh runtime and world; the hash of the world where it ends.
 std::uint64_t AutopilotRun() {
     engine::Runtime runtime;
     engine::PhysicsWorld physics(runtime);
@@ -128,7 +112,7 @@ std::uint64_t AutopilotRun() {
     controller.Object().AddComponent<Autopilot>().line = track.line;
     for (int i = 0; i < 30 * 60; ++i) runtime.Step(1.0f / 60.0f);
     EXPECT_GT(controller.Object().Position().z, -100.0f);  // it went somewhere on the loop
-    return PoseHash(controller);
+    return physics.StateHash();
 }
 
 TEST(AutopilotDeterminism, TheSameRunTwiceEndsInTheSamePose) {
