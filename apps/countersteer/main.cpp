@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
         engine::PhysicsWorld physics(runtime);
         engine::AudioSystem audio({.output = headless ? engine::AudioOutput::None : engine::AudioOutput::Default});
         runtime.AddSystem(audio);
+        if (audio.Device()) content::PrepareSoundEffects();
         engine::InputSystem input;
         runtime.AddSystem(input);
         content::QuickRace race(options.track,
