@@ -151,7 +151,8 @@ double Median(std::vector<double> values) {
 const ProcessRun& MedianRun(const std::vector<ProcessRun>& runs, double (*measure)(const ProcessRun&)) {
     std::vector<const ProcessRun*> order;
     for (const ProcessRun& run : runs) order.push_back(&run);
-    std::sort(order.begin(), order.end(), [&](const ProcessRun* a, const ProcessRun* b) { return measure(*a) < measure(*b); });
+    std::sort(order.begin(), order.end(),
+              [&](const ProcessRun* a, const ProcessRun* b) { return measure(*a) < measure(*b); });
     return *order[order.size() / 2];
 }
 

@@ -94,12 +94,13 @@ const EffectPlan kEffects[] = {
 };
 
 std::shared_ptr<const engine::AudioClip> Effect(const EffectPlan& plan) {
-    return std::make_shared<engine::AudioClip>(plan.name, 1, SoundEffects::kSampleRate, SoundEffects::Frames(plan.seconds),
+    return std::make_shared<engine::AudioClip>(plan.name, 1, SoundEffects::kSampleRate,
+                                               SoundEffects::Frames(plan.seconds),
                                                engine::AudioClip::FloatRenderer(plan.synthesise));
 }
 
-/// A track's length comes from its plan. Its samples are about 6 MB of 16-bit stereo, and mixing them takes
-/// several times that and a tenth of a second.
+/// A track's length comes from its plan. Its samples are about 6 MB of 16-bit stereo; mixing them takes about a
+/// tenth of a second and several times that memory.
 std::shared_ptr<const engine::AudioClip> Music(const std::string& name, SongPlan plan) {
     const std::size_t frames = MusicTrack(plan).FrameCount();
     return std::make_shared<engine::AudioClip>(name, 2, MusicTrack::kSampleRate, frames, [plan = std::move(plan)] {
@@ -121,7 +122,8 @@ std::vector<GameSound> MakeGameSounds() {
 void RegisterGameSounds() {
     const std::vector<GameSound> sounds = MakeGameSounds();
     for (const GameSound& sound : sounds) engine::AudioClips::Register(sound.name, sound.clip);
-    engine::Log::Info("audio", fmt::format("{} sounds registered; each is synthesised when a sound device first needs it", sounds.size()));
+    engine::Log::Info("audio", fmt::format("{} sounds registered; each is synthesised when a sound device first needs it",
+                                           sounds.size()));
 }
 
 void PrepareSoundEffects() {

@@ -38,7 +38,8 @@ struct AudioClip::Deferred {
     std::vector<Sample> Fitted(std::vector<Sample> made) const {
         if (made.size() != sampleCount) {
             Log::Error("audio", "The sound " + name + " was rendered with " + std::to_string(made.size()) +
-                                    " samples instead of " + std::to_string(sampleCount) + "; it is fitted to its length");
+                                    " samples instead of " + std::to_string(sampleCount) +
+                                    "; it is fitted to its length");
             made.resize(sampleCount, Sample{0});
         }
         return made;

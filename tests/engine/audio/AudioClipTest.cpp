@@ -87,14 +87,15 @@ public:
 
     explicit GatedClip(float seconds) : gate(std::make_shared<Gate>()) {
         const auto frames = static_cast<std::size_t>(seconds * kRate);
-        clip = std::make_shared<AudioClip>("gated", 1, kRate, frames, AudioClip::FloatRenderer([gate = gate, frames] {
-                                               std::unique_lock lock(gate->mutex);
-                                               ++gate->runs;
-                                               gate->thread = std::this_thread::get_id();
-                                               // Bounded, so a caller that wrongly waits for it fails instead of hanging.
-                                               gate->opened.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
-                                               return std::vector<float>(frames, 0.5f);
-                                           }));
+        const auto render = [gate = gate, frames] {
+            std::unique_lock lock(gate->mutex);
+            ++gate->runs;
+            gate->thread = std::this_thread::get_id();
+            // Bounded, so a caller that wrongly waits for it fails instead of hanging.
+            gate->opened.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
+            return std::vector<float>(frames, 0.5f);
+        };
+        clip = std::make_shared<AudioClip>("gated", 1, kRate, frames, AudioClip::FloatRenderer(render));
     }
     ~GatedClip() { Open(); }
 
