@@ -1,9 +1,17 @@
-// Headless race throughput: simulated race seconds per wall-clock second on the Harbour Loop, with the player
-// car alone and with eight autopilot cars, each beside the cost of stepping the same Bullet world alone (same
-// bodies, same track, no game) as the limit to compare with.
+// Headless race throughput on the Harbour Loop, with the player car alone and with eight autopilot cars: the
+// game's step (BM_RaceGame) beside the bare physics of the same race (BM_RaceBarePhysics), and the two side by side
+// in one run with their ratio (BM_RaceGameOverBarePhysics).
+//
+// The bare physics is the limit the game's step is measured against: the same Bullet world (road, walls, props,
+// cars with their raycast vehicles) stepped alone, each car's driving model fed the inputs that the run recorder
+// took from the real race at the same step. Nothing of the game runs (no components, no autopilot, no scoring,
+// no poses written back), yet the cars drive the race's lines, so the contacts and rays are the race's too.
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -20,6 +28,8 @@
 #include "game/menu/PlayerCars.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/PlayerManager.h"
+#include "kits/vehicle/CarDynamics.h"
+#include "kits/vehicle/RunRecorder.h"
 #include "kits/vehicle/VehicleController.h"
 #include "kits/vehicle/VehicleSpawner.h"
 
@@ -28,9 +38,9 @@ namespace {
 constexpr int kRaceFrames = 6000;  // 100 s at 60 frames per second
 constexpr int kTrack = 2;
 
-/// A loaded track with the race started and `cars` autopilot cars driving (the player's car among them).
+/// A loaded track with the race started and `cars` autopilot cars driving (the player's car first).
 struct RaceScene {
-    explicit RaceScene(int cars) {
+    explicit RaceScene(int carCount) {
         engine::Log::SetEchoToStderr(false);
         engine::PreferenceStore::UseBackend(std::make_unique<engine::MemoryPreferenceBackend>());
         engine::Resources::SetRoot(CS_SOURCE_RESOURCES);
@@ -43,13 +53,15 @@ struct RaceScene {
         game::GameplayManager& race = *game::GameplayManager::Instance();
         race.targetTime = 1e6f;  // the clock must not end the measured stretch
         const auto carTemplate = game::PlayerCars::Instance()->playerCars.front().Template();
-        for (int i = 1; i < cars; ++i) {
+        for (int i = 1; i < carCount; ++i) {
             engine::SceneObject& place = *race.spawnPoint[static_cast<std::size_t>(i)];
             auto& car = vehicle::VehicleSpawner::Spawn(runtime.ActiveScene(), carTemplate, place.Position(), place.Rotation(),
                                                        {.registerAsPlayer = false, .controllable = true, .engineRunning = true});
             content::BotDriver::TakeWheel(car.Object());
+            cars.emplace_back(car);
         }
         while (!race.raceStarted) runtime.Step(engine::Time::kFixedDelta);
+        cars.insert(cars.begin(), engine::Handle<vehicle::VehicleController>(*vehicle::VehicleSpawner::PlayerVehicle()));
     }
     ~RaceScene() {
         engine::SceneRegistry::Clear();
@@ -59,33 +71,141 @@ struct RaceScene {
     engine::Runtime runtime;
     engine::PhysicsWorld physics{runtime};
     engine::Connection spawned;
+    std::vector<engine::Handle<vehicle::VehicleController>> cars;
 };
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+/// (s) of kRaceFrames frames of the game.
+double RunGame(RaceScene& scene) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < kRaceFrames; ++frame) scene.runtime.Step(engine::Time::kFixedDelta);
+    return Seconds(start);
+}
+
+/// Every car's inputs at every fixed step of kRaceFrames frames of the race, as the run recorder takes them.
+std::vector<vehicle::RunRecording> RecordRace(int carCount) {
+    RaceScene scene(carCount);
+    std::vector<vehicle::RunRecorder*> recorders;
+    for (const auto& car : scene.cars) {
+        auto& recorder = scene.runtime.ActiveScene().CreateObject("Bench Recorder").AddComponent<vehicle::RunRecorder>();
+        recorder.vehicle = car;
+        recorder.SetMode(vehicle::RecorderMode::Record);
+        recorders.push_back(&recorder);
+    }
+    RunGame(scene);
+    std::vector<vehicle::RunRecording> recordings;
+    for (vehicle::RunRecorder* recorder : recorders) {
+        recorder->SetMode(vehicle::RecorderMode::Idle);
+        recordings.push_back(recorder->Recording());
+    }
+    return recordings;
+}
+
+struct BareRun {
+    double seconds = 0.0;      ///< (s) for kRaceFrames steps
+    double largestSnap = 0.0;  ///< (m) the farthest a car had drifted from the race when it was put back on it
+};
+
+/// The same race in bare physics: per step each car's driving model with its recorded inputs, then Bullet; and,
+/// as a replay does, every car put back to its recorded state at every keyframe, because the game changes the
+/// world now and then (a prop knocked over is removed a few seconds later, a waypoint's trigger is switched on),
+/// and from the smallest change in the order of contacts on, eight cars would drift apart from the race.
+BareRun RunBarePhysics(RaceScene& scene, const std::vector<vehicle::RunRecording>& recordings) {
+    struct Car {
+        vehicle::VehicleController* controller;
+        vehicle::CarDynamics* dynamics;
+        vehicle::CarDynamics::Controls controls;
+        const vehicle::RunRecording* recording;
+    };
+    std::vector<Car> cars;
+    for (std::size_t i = 0; i < scene.cars.size(); ++i) {
+        vehicle::VehicleController& car = *scene.cars[i].Get();
+        vehicle::CarDynamics::Controls controls;
+        controls.counterSteerAssist = car.counterSteerAssist;
+        controls.topSpeedKmh = car.maxspeed;
+        controls.tractionAssistance = car.tractionHelperStrength;
+        controls.brakeTorque = car.brakeTorque;
+        cars.push_back({&car, car.Dynamics(), controls, &recordings[i]});
+    }
+    std::size_t steps = kRaceFrames;
+    for (const Car& car : cars) steps = std::min(steps, car.recording->StepCount());
+
+    BareRun run;
+    btDiscreteDynamicsWorld& world = scene.physics.Native();
+    const float dt = engine::Time::kFixedDelta;
+    constexpr std::size_t kInterval = vehicle::RunRecording::kKeyframeInterval;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t step = 0; step < steps; ++step) {
+        for (Car& car : cars) {
+            if (step % kInterval == 0 && step > 0) {
+                const btVector3 drifted = car.dynamics->Chassis().getCenterOfMassPosition();
+                car.controller->RestoreState(car.recording->KeyframeAt(step / kInterval));
+                const btVector3 back = car.dynamics->Chassis().getCenterOfMassPosition();
+                run.largestSnap = std::max(run.largestSnap, static_cast<double>(drifted.distance(back)));
+            }
+            const vehicle::RunRecording::Step& recorded = car.recording->StepAt(step);
+            car.controls.canControl = recorded.canControl;
+            car.controls.engineRunning = recorded.engineRunning;
+            car.dynamics->Step(recorded.inputs, car.controls, dt);
+        }
+        world.stepSimulation(dt, 0, dt);
+    }
+    run.seconds = Seconds(start) * kRaceFrames / static_cast<double>(std::max<std::size_t>(steps, 1));
+    return run;
+}
 
 void Report(benchmark::State& state, double wallSeconds) {
     state.SetIterationTime(wallSeconds);
     state.counters["x_real_time"] = benchmark::Counter(kRaceFrames / 60.0 / wallSeconds);
 }
 
-template <class Step>
-void Measure(benchmark::State& state, int cars, Step step) {
-    for (auto _ : state) {
-        RaceScene scene(cars);
-        const auto start = std::chrono::steady_clock::now();
-        for (int frame = 0; frame < kRaceFrames; ++frame) step(scene);
-        Report(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-}
-
 void BM_RaceGame(benchmark::State& state) {
-    Measure(state, static_cast<int>(state.range(0)), [](RaceScene& scene) { scene.runtime.Step(engine::Time::kFixedDelta); });
+    for (auto _ : state) {
+        RaceScene scene(static_cast<int>(state.range(0)));
+        Report(state, RunGame(scene));
+    }
 }
 BENCHMARK(BM_RaceGame)->Arg(1)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-/// The same Bullet world (road, walls, props, cars with their raycast vehicles) stepped alone: the limit.
 void BM_RaceBarePhysics(benchmark::State& state) {
-    Measure(state, static_cast<int>(state.range(0)),
-            [](RaceScene& scene) { scene.physics.Native().stepSimulation(engine::Time::kFixedDelta, 0, engine::Time::kFixedDelta); });
+    const int cars = static_cast<int>(state.range(0));
+    const std::vector<vehicle::RunRecording> recordings = RecordRace(cars);
+    for (auto _ : state) {
+        RaceScene scene(cars);
+        const BareRun run = RunBarePhysics(scene, recordings);
+        Report(state, run.seconds);
+        state.counters["largest_snap_m"] = run.largestSnap;
+    }
 }
 BENCHMARK(BM_RaceBarePhysics)->Arg(1)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+/// The game's step over the bare physics of the same race, measured one after the other in each repetition.
+/// Goals: within 1.5 x with one car, 1.15 x with eight.
+void BM_RaceGameOverBarePhysics(benchmark::State& state) {
+    const int cars = static_cast<int>(state.range(0));
+    const std::vector<vehicle::RunRecording> recordings = RecordRace(cars);
+    for (auto _ : state) {
+        double gameSeconds = 0.0;
+        {  // one runtime at a time
+            RaceScene game(cars);
+            gameSeconds = RunGame(game);
+        }
+        RaceScene bare(cars);
+        const BareRun run = RunBarePhysics(bare, recordings);
+        const double ratio = gameSeconds / run.seconds;
+        state.SetIterationTime(gameSeconds);
+        state.counters["game_ms"] = gameSeconds * 1000.0;
+        state.counters["bare_ms"] = run.seconds * 1000.0;
+        state.counters["ratio"] = ratio;
+        std::printf("RaceBench %d car%s, %d frames: game %.1f ms, bare physics %.1f ms: %.2f x (goal %.2f x); "
+                    "between keyframes the bare cars kept within %.3f m of the race\n",
+                    cars, cars == 1 ? "" : "s", kRaceFrames, gameSeconds * 1000.0, run.seconds * 1000.0, ratio,
+                    cars == 1 ? 1.5 : 1.15, run.largestSnap);
+    }
+}
+BENCHMARK(BM_RaceGameOverBarePhysics)->Arg(1)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace

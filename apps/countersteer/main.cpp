@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
     // Each system leaves the runtime when it goes, in the reverse order of these lines.
     engine::PhysicsWorld physics(runtime);
     engine::AudioSystem audio(runtime, {.output = headless ? engine::AudioOutput::None : engine::AudioOutput::Default});
+    if (audio.Device()) content::PrepareSoundEffects();  // rendered on workers, ready before the first crash
     engine::InputSystem input(runtime);
     content::QuickRace race(options.track,
                             options.bot ? content::QuickRace::Driver::Autopilot : content::QuickRace::Driver::Player);

@@ -1,8 +1,5 @@
 #include "content/sound/GameSounds.h"
 
-#include <chrono>
-#include <future>
-
 #include <fmt/format.h>
 
 #include "content/sound/MusicTrack.h"
@@ -77,47 +74,61 @@ SongPlan ThirdSong() {
     return plan;
 }
 
-std::shared_ptr<const engine::AudioClip> Mono(const std::string& name, std::vector<float> samples) {
-    return std::make_shared<engine::AudioClip>(name, 1, SoundEffects::kSampleRate, std::move(samples));
+/// An effect: mono float, its length known from SoundEffects, its samples a few milliseconds of synthesis.
+struct EffectPlan {
+    const char* name;
+    float seconds;
+    std::vector<float> (*synthesise)();
+};
+
+const EffectPlan kEffects[] = {
+    {"crash/1", SoundEffects::CrashSeconds(1), [] { return SoundEffects::Crash(1); }},
+    {"crash/2", SoundEffects::CrashSeconds(2), [] { return SoundEffects::Crash(2); }},
+    {"crash/3", SoundEffects::CrashSeconds(3), [] { return SoundEffects::Crash(3); }},
+    {"crash/4", SoundEffects::CrashSeconds(4), [] { return SoundEffects::Crash(4); }},
+    {"ui/label-slide", SoundEffects::kLabelSlideSeconds, &SoundEffects::LabelSlide},
+    {"ui/counting", SoundEffects::kCountingSeconds, &SoundEffects::Counting},
+    {"ui/click", SoundEffects::kClickSeconds, &SoundEffects::Click},
+    {"engine/loop", SoundEffects::kEngineLoopSeconds, &SoundEffects::EngineLoop},
+    {"tyre/squeal", SoundEffects::kTyreSquealSeconds, &SoundEffects::TyreSqueal},
+};
+
+std::shared_ptr<const engine::AudioClip> Effect(const EffectPlan& plan) {
+    return std::make_shared<engine::AudioClip>(plan.name, 1, SoundEffects::kSampleRate,
+                                               SoundEffects::Frames(plan.seconds),
+                                               engine::AudioClip::FloatRenderer(plan.synthesise));
 }
 
+/// A track's length comes from its plan. Its samples are about 6 MB of 16-bit stereo; mixing them takes about a
+/// tenth of a second and several times that memory.
 std::shared_ptr<const engine::AudioClip> Music(const std::string& name, SongPlan plan) {
-    return std::make_shared<engine::AudioClip>(name, 2, MusicTrack::kSampleRate,
-                                               SignalTools::ToInt16(MusicTrack(std::move(plan)).Render()));
+    const std::size_t frames = MusicTrack(plan).FrameCount();
+    return std::make_shared<engine::AudioClip>(name, 2, MusicTrack::kSampleRate, frames, [plan = std::move(plan)] {
+        return SignalTools::ToInt16(MusicTrack(plan).Render());
+    });
 }
 
 }  // namespace
 
-std::vector<GameSound> SynthesizeGameSounds() {
-    // The three tracks are most of the work and share nothing, so they are written on worker threads while
-    // this one makes the effects.
-    auto first = std::async(std::launch::async, [] { return Music("music/1", FirstSong()); });
-    auto second = std::async(std::launch::async, [] { return Music("music/2", SecondSong()); });
-
+std::vector<GameSound> MakeGameSounds() {
     std::vector<GameSound> sounds;
-    for (int variant = 1; variant <= 4; ++variant) {
-        const std::string name = "crash/" + std::to_string(variant);
-        sounds.push_back({name, Mono(name, SoundEffects::Crash(variant))});
-    }
-    sounds.push_back({"ui/label-slide", Mono("ui/label-slide", SoundEffects::LabelSlide())});
-    sounds.push_back({"ui/counting", Mono("ui/counting", SoundEffects::Counting())});
-    sounds.push_back({"ui/click", Mono("ui/click", SoundEffects::Click())});
-    sounds.push_back({"engine/loop", Mono("engine/loop", SoundEffects::EngineLoop())});
-    sounds.push_back({"tyre/squeal", Mono("tyre/squeal", SoundEffects::TyreSqueal())});
-    auto third = Music("music/3", ThirdSong());
-
-    sounds.push_back({"music/1", first.get()});
-    sounds.push_back({"music/2", second.get()});
-    sounds.push_back({"music/3", std::move(third)});
+    for (const EffectPlan& effect : kEffects) sounds.push_back({effect.name, Effect(effect)});
+    sounds.push_back({"music/1", Music("music/1", FirstSong())});
+    sounds.push_back({"music/2", Music("music/2", SecondSong())});
+    sounds.push_back({"music/3", Music("music/3", ThirdSong())});
     return sounds;
 }
 
 void RegisterGameSounds() {
-    const auto started = std::chrono::steady_clock::now();
-    const std::vector<GameSound> sounds = SynthesizeGameSounds();
+    const std::vector<GameSound> sounds = MakeGameSounds();
     for (const GameSound& sound : sounds) engine::AudioClips::Register(sound.name, sound.clip);
-    const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
-    engine::Log::Info("audio", fmt::format("Synthesised {} sounds in {:.0f} ms", sounds.size(), took.count()));
+    engine::Log::Info("audio", fmt::format("{} sounds registered; each is synthesised when a sound device first needs it",
+                                           sounds.size()));
+}
+
+void PrepareSoundEffects() {
+    for (const EffectPlan& effect : kEffects)
+        if (const auto clip = engine::AudioClips::Get(effect.name)) clip->PrepareSamples();
 }
 
 }  // namespace content

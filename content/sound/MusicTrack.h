@@ -42,6 +42,8 @@ public:
     std::vector<float> Render();
     /// Seconds the track lasts: the bars, the closing bar and its ring-out.
     double Length() const;
+    /// Stereo frames Render() gives, known before rendering.
+    std::size_t FrameCount() const { return frames; }
 
 private:
     struct Chord {

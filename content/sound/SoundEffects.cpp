@@ -18,7 +18,7 @@ constexpr float kRate = static_cast<float>(SoundEffects::kSampleRate);
 constexpr float kTwoPi = Oscillator::kTwoPi;
 constexpr int kFilterUpdate = 32;  // samples between cutoff moves of a swept filter
 
-std::size_t Frames(float seconds) { return static_cast<std::size_t>(seconds * kRate); }
+std::size_t Frames(float seconds) { return SoundEffects::Frames(seconds); }
 
 /// A falling sine "thump": the body of an impact.
 void AddThump(std::vector<float>& out, float start, float fromHz, float toHz, float sweep, float decay, float gain) {
@@ -65,7 +65,7 @@ std::vector<float> Finish(std::vector<float> samples, float peak, float fadeOutS
 
 std::vector<float> HeavyThud() {
     SynthRandom random(0xC4A51);
-    std::vector<float> out(Frames(1.2f));
+    std::vector<float> out(Frames(SoundEffects::CrashSeconds(1)));
     AddThump(out, 0.0f, 95.0f, 38.0f, 0.08f, 0.35f, 0.9f);
     ResonantFilter body(Mode::LowPass, 3000.0f, 0.9f, kRate);
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -81,7 +81,7 @@ std::vector<float> HeavyThud() {
 
 std::vector<float> CrumplingMetal() {
     SynthRandom random(0xC4A52);
-    std::vector<float> out(Frames(1.4f));
+    std::vector<float> out(Frames(SoundEffects::CrashSeconds(2)));
     AddThump(out, 0.0f, 110.0f, 60.0f, 0.03f, 0.12f, 0.6f);
     AddNoiseBurst(out, random, Mode::HighPass, 0.0f, 800.0f, 0.7f, 0.0005f, 0.03f, 0.9f);
     AddNoiseBurst(out, random, Mode::BandPass, 0.0f, 1200.0f, 1.5f, 0.002f, 0.4f, 1.2f);
@@ -101,7 +101,7 @@ std::vector<float> CrumplingMetal() {
 
 std::vector<float> GlassAndPlastic() {
     SynthRandom random(0xC4A53);
-    std::vector<float> out(Frames(1.5f));
+    std::vector<float> out(Frames(SoundEffects::CrashSeconds(3)));
     AddThump(out, 0.0f, 90.0f, 55.0f, 0.04f, 0.15f, 0.7f);
     AddNoiseBurst(out, random, Mode::HighPass, 0.0f, 3000.0f, 0.7f, 0.0005f, 0.15f, 0.9f);
     for (int shard = 0; shard < 40; ++shard) {
@@ -116,7 +116,7 @@ std::vector<float> GlassAndPlastic() {
 
 std::vector<float> BangAndScrape() {
     SynthRandom random(0xC4A54);
-    std::vector<float> out(Frames(1.9f));
+    std::vector<float> out(Frames(SoundEffects::CrashSeconds(4)));
     AddThump(out, 0.0f, 120.0f, 70.0f, 0.03f, 0.15f, 0.8f);
     AddNoiseBurst(out, random, Mode::LowPass, 0.0f, 1500.0f, 0.8f, 0.0005f, 0.08f, 1.0f);
     ResonantFilter scrape(Mode::BandPass, 1000.0f, 3.0f, kRate);
@@ -148,8 +148,7 @@ std::vector<float> SoundEffects::Crash(int variant) {
 
 std::vector<float> SoundEffects::LabelSlide() {
     SynthRandom random(0x5117E);
-    const float length = 0.45f;
-    std::vector<float> out(Frames(length));
+    std::vector<float> out(Frames(kLabelSlideSeconds));
     ResonantFilter air(Mode::BandPass, 400.0f, 1.2f, kRate);
     ResonantFilter body(Mode::LowPass, 500.0f, 0.7f, kRate);
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -165,7 +164,7 @@ std::vector<float> SoundEffects::LabelSlide() {
 
 std::vector<float> SoundEffects::Counting() {
     SynthRandom random(0x71C);
-    std::vector<float> out(Frames(0.06f));
+    std::vector<float> out(Frames(kCountingSeconds));
     AddRing(out, 0.0f, 1850.0f, 0.009f, 1.0f);
     AddRing(out, 0.0f, 3700.0f, 0.005f, 0.5f);
     for (std::size_t i = 0; i < Frames(0.0015f); ++i) out[i] += 0.4f * random.Bipolar();
@@ -174,7 +173,7 @@ std::vector<float> SoundEffects::Counting() {
 
 std::vector<float> SoundEffects::Click() {
     SynthRandom random(0xC11C);
-    std::vector<float> out(Frames(0.09f));
+    std::vector<float> out(Frames(kClickSeconds));
     AddRing(out, 0.0f, 1100.0f, 0.015f, 1.0f);
     AddRing(out, 0.0f, 2600.0f, 0.008f, 0.6f);
     AddNoiseBurst(out, random, Mode::HighPass, 0.0f, 2000.0f, 0.7f, 0.0002f, 0.002f, 0.8f);
@@ -184,7 +183,8 @@ std::vector<float> SoundEffects::Click() {
 std::vector<float> SoundEffects::EngineLoop() {
     // Every partial is a whole number of hertz, so one second holds a whole number of its cycles and the
     // loop point is invisible in the waveform.
-    constexpr std::size_t kLoop = static_cast<std::size_t>(kSampleRate);  // one second
+    constexpr std::size_t kLoop = Frames(kEngineLoopSeconds);
+    static_assert(kLoop == kSampleRate, "whole-hertz partials repeat exactly only over one second");
     constexpr double kFiring = 60.0;                                       // Hz
     SynthRandom random(0xE9619E);
     std::vector<double> tone(kLoop, 0.0);
@@ -228,7 +228,8 @@ std::vector<float> SoundEffects::EngineLoop() {
 std::vector<float> SoundEffects::TyreSqueal() {
     // The screech's wobbles are whole cycles per loop and its mean pitch a whole number of cycles, so the
     // tone joins itself exactly; the hiss under it is cross-faded.
-    constexpr std::size_t kLoop = static_cast<std::size_t>(2 * kSampleRate);
+    constexpr std::size_t kLoop = Frames(kTyreSquealSeconds);
+    static_assert(kLoop % kSampleRate == 0, "the wobbles repeat exactly only over whole seconds");
     constexpr double kTwoPiD = 2.0 * 3.14159265358979;
     SynthRandom random(0x5AEA1);
     const double wobblePhase[4] = {random.Range(0.0f, kTwoPi), random.Range(0.0f, kTwoPi), random.Range(0.0f, kTwoPi),

@@ -152,7 +152,7 @@ void AudioDevice::ReleaseVoice(const Voice& voice) {
 // --- Buffers -------------------------------------------------------------------------------------------
 
 ALuint AudioDevice::BufferFor(const std::shared_ptr<const AudioClip>& clip) {
-    if (!clip || clip->Empty()) return 0;
+    if (!clip || clip->Empty() || !clip->PrepareSamples()) return 0;  // a deferred clip joins once rendered
     if (const auto found = buffers.find(clip.get()); found != buffers.end()) {
         if (!found->second.clip.expired()) return found->second.name;
         alDeleteBuffers(1, &found->second.name);  // a new clip at a dead one's address

@@ -64,7 +64,8 @@ public:
     /// Stops it, detaches its buffer and filter and returns it to the pool.
     void ReleaseVoice(const Voice& voice);
 
-    /// The buffer holding the clip, uploaded on first use; 0 for an empty clip.
+    /// The buffer holding the clip, uploaded on first use; 0 for an empty clip and for a deferred one whose samples
+    /// are not rendered yet (asking starts that).
     ALuint BufferFor(const std::shared_ptr<const AudioClip>& clip);
     /// Deletes the buffers of clips that nobody holds any more.
     void CollectBuffers();

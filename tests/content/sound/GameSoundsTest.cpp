@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "content/sound/GameSounds.h"
@@ -11,6 +13,7 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "tests/support/LogCapture.h"
@@ -136,18 +139,23 @@ TEST_F(GameSoundsTest, MusicIsStereoAndEveryTrackIsItsOwn) {
     EXPECT_NE(tracks[1]->Frames(), tracks[2]->Frames());
 }
 
-TEST_F(GameSoundsTest, SynthesisGivesTheSameSamplesOnEveryRun) {
-    const std::vector<content::GameSound> again = content::SynthesizeGameSounds();
+TEST_F(GameSoundsTest, SoundsWaitForTheirFirstUseAndAreTheSameOnEveryRun) {
+    testing_support::LogCapture capture;
+    const std::vector<content::GameSound> again = content::MakeGameSounds();
     ASSERT_EQ(again.size(), std::size(kSounds));
     for (const content::GameSound& sound : again) {
         SCOPED_TRACE(sound.name);
+        EXPECT_FALSE(sound.clip->SamplesReady()) << "synthesised before anything needed it";
         const auto registered = engine::AudioClips::Get(sound.name);
         ASSERT_NE(registered, nullptr);
         ASSERT_NE(registered, sound.clip) << "a fresh synthesis, not the same object";
         EXPECT_TRUE(std::ranges::equal(registered->FloatSamples(), sound.clip->FloatSamples()));
         EXPECT_TRUE(std::ranges::equal(registered->Int16Samples(), sound.clip->Int16Samples()));
         EXPECT_EQ(registered->Frames(), sound.clip->Frames());
+        EXPECT_TRUE(sound.clip->SamplesReady());
     }
+    // A clip whose synthesis gives another length than the one it was timed by says so.
+    EXPECT_TRUE(engine::Log::Messages(engine::LogLevel::Error).empty());
 }
 
 TEST_F(GameSoundsTest, AnEffectAndATrackPlayThroughOpenAlSoft) {
@@ -165,10 +173,13 @@ TEST_F(GameSoundsTest, AnEffectAndATrackPlayThroughOpenAlSoft) {
         return sum / double(to - from);
     };
 
-    // A mono float effect at 44.1 kHz, resampled by the library to the device's rate.
+    // A mono float effect at 44.1 kHz, resampled by the library to the device's rate. The game starts the effects'
+    // synthesis when the device opens; this waits for it, so the impact is mixed from the first frame.
+    content::PrepareSoundEffects();
     auto& crash = runtime.ActiveScene().CreateObject("crash").AddComponent<engine::AudioSource>();
     crash.clip = engine::AudioClips::Get("crash/1");
     ASSERT_NE(crash.clip, nullptr);
+    ASSERT_FALSE(crash.clip->FloatSamples().empty());
     const int frames = static_cast<int>(crash.clip->Length() * 60.0f) + 2;
     for (int frame = 0; frame < frames; ++frame) runtime.Step(1.0f / 60.0f);
     EXPECT_FALSE(crash.IsPlaying());
@@ -176,13 +187,29 @@ TEST_F(GameSoundsTest, AnEffectAndATrackPlayThroughOpenAlSoft) {
     engine::DestroyNow(crash.Object());
     audio.ClearRendered();
 
-    // A stereo 16-bit track: a long buffer in the other sample format.
+    // A stereo 16-bit track in the other sample format, played before its synthesis: it keeps time silently
+    // while a worker writes it, then joins the mix where its clock has got to.
+    const std::vector<content::GameSound> fresh = content::MakeGameSounds();  // the registered ones may be done
+    const auto found = std::ranges::find(fresh, std::string("music/1"), &content::GameSound::name);
+    ASSERT_NE(found, fresh.end());
+    const auto track = found->clip;
+    ASSERT_FALSE(track->SamplesReady());
     auto& music = runtime.ActiveScene().CreateObject("music").AddComponent<engine::AudioSource>();
-    music.clip = engine::AudioClips::Get("music/1");
+    music.clip = track;
+    int joinedAt = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (music.AlSource() == 0 && std::chrono::steady_clock::now() < giveUp) {
+        runtime.Step(1.0f / 60.0f);
+        ++joinedAt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_NE(music.AlSource(), 0u) << "the track never joined";
+    EXPECT_TRUE(track->SamplesReady());
+    EXPECT_NEAR(music.PlaybackTime(), joinedAt / 60.0f, 1e-3f) << "its clock ran on while it was silent";
     for (int frame = 0; frame < 300; ++frame) runtime.Step(1.0f / 60.0f);
-    ASSERT_NE(music.AlSource(), 0u);
     EXPECT_TRUE(music.IsPlaying());
-    EXPECT_GT(energy(rate * 2, rate * 5), 1e-3) << "the intro's chords";
+    const std::size_t joined = rate * static_cast<std::size_t>(joinedAt) / 60;
+    EXPECT_GT(energy(joined + rate, joined + rate * 4), 1e-3) << "the intro's chords";
 }
 
 }  // namespace
