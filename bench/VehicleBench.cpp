@@ -87,7 +87,8 @@ void AutopilotStep(benchmark::State& state) {
         // step, between these two.
         Clock::time_point began;
         double spent = 0.0;  // (s)
-        const engine::Connection start = car.OnDriveStep.Connect([&](vehicle::VehicleController&) { began = Clock::now(); });
+        const engine::Connection start =
+            car.OnDriveStep.Connect([&](vehicle::VehicleController&) { began = Clock::now(); });
         runtime.Step(kStep);
         const engine::Connection stop = car.OnDriveStep.Connect([&](vehicle::VehicleController&) {
             spent += std::chrono::duration<double>(Clock::now() - began).count();

@@ -102,7 +102,8 @@ Autopilot::Situation Autopilot::Locate(const VehicleController& car) {
 
 Autopilot::Controls Autopilot::Steer(Situation& now) const {
     const AutopilotSettings::Steering& s = tuning->steering;
-    const float lookAhead = std::clamp(s.lookAheadBase + s.lookAheadPerSpeed * now.speed, s.lookAheadMin, s.lookAheadMax);
+    const float lookAhead =
+        std::clamp(s.lookAheadBase + s.lookAheadPerSpeed * now.speed, s.lookAheadMin, s.lookAheadMax);
     engine::Vec3 toTarget = line->PositionAt(progress + lookAhead) - now.position;
     toTarget.y = 0.0f;
     const float reach = std::max(glm::length(toTarget), 1.0f);
@@ -144,9 +145,10 @@ void Autopilot::RunDriftPhase(const Situation& now, Controls& controls) {
     // Coming out of a slide the rear bites again; a gentle throttle keeps it from snapping the car the other way.
     const AutopilotSettings::Exit& e = tuning->exit;
     sinceDrift = phase == Phase::Grip ? sinceDrift + kDt : 0.0f;
-    if (phase == Phase::Grip)
-        controls.throttle = std::min(controls.throttle, e.regripThrottle + (1.0f - e.regripThrottle) *
-                                                                               std::clamp(sinceDrift / e.regripTime, 0.0f, 1.0f));
+    if (phase == Phase::Grip) {
+        const float regrip = std::clamp(sinceDrift / e.regripTime, 0.0f, 1.0f);
+        controls.throttle = std::min(controls.throttle, e.regripThrottle + (1.0f - e.regripThrottle) * regrip);
+    }
     // Close to a spin nothing but a lift and steering into the slide helps.
     if (std::fabs(now.slip) > d.spinSlip) {
         controls.throttle = 0.0f;
@@ -191,9 +193,8 @@ void Autopilot::HoldSlide(const Situation& now, float heldSlip, Controls& contro
     // The angle first: too shallow wants throttle, too deep or growing too fast wants less. The speed only trims
     // it, so a slow slide is not floored into a spin.
     const float speedTrim = std::clamp(h.trimPerSpeed * (now.planned - now.speed), -h.trimMaxCut, h.trimMaxAdd);
-    controls.throttle = std::clamp(h.throttle + h.throttlePerAngle * (wanted - heldSlip) - h.throttlePerGrowth * growth +
-                                       speedTrim,
-                                   0.0f, 1.0f);
+    const float angleThrottle = h.throttle + h.throttlePerAngle * (wanted - heldSlip) - h.throttlePerGrowth * growth;
+    controls.throttle = std::clamp(angleThrottle + speedTrim, 0.0f, 1.0f);
     if (heldSlip > wanted + h.liftBeyond) controls.throttle = 0.0f;
     controls.brake = 0.0f;
     // A slide that never came (a heavy car, a short flick) is given up for grip and the brakes.
@@ -308,7 +309,9 @@ bool Autopilot::GentlerThan(float at, float radius) const {
     return line->CompareBend(at, curvature) < 0 && line->CompareBend(at, -curvature) > 0;
 }
 
-float Autopilot::SideOf(float at, float radius) const { return line->CompareBend(at, 1.0f / radius) > 0 ? 1.0f : -1.0f; }
+float Autopilot::SideOf(float at, float radius) const {
+    return line->CompareBend(at, 1.0f / radius) > 0 ? 1.0f : -1.0f;
+}
 
 float Autopilot::BendAhead(const Situation& now) const {
     return progress + std::max(tuning->drift.bendAheadMin, now.speed * tuning->drift.bendAheadTime);

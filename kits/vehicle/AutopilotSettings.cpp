@@ -143,7 +143,8 @@ std::shared_ptr<AutopilotSettings> AutopilotSettings::FromJson(const nlohmann::j
     for (const Section& section : Layout(*settings)) {
         // A section that is not there at all is one problem, not one for each of its values.
         if (!file.Has(section.name)) {
-            settings->problems.push_back(fmt::format("{} is missing; all its values keep their defaults", section.name));
+            settings->problems.push_back(
+                fmt::format("{} is missing; all its values keep their defaults", section.name));
             continue;
         }
         try {

@@ -38,16 +38,18 @@ RacingLine::RacingLine(std::vector<Point> input, bool closedLine) : closed(close
 void RacingLine::BuildTables() {
     const auto stations = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(length / kStationStep)));
     stationSegments.reserve(stations + 1);
-    for (std::size_t k = 0; k <= stations; ++k)
-        stationSegments.push_back(static_cast<std::uint32_t>(SearchSegment(std::min(static_cast<float>(k) * kStationStep, length))));
+    for (std::size_t k = 0; k <= stations; ++k) {
+        const float at = std::min(static_cast<float>(k) * kStationStep, length);
+        stationSegments.push_back(static_cast<std::uint32_t>(SearchSegment(at)));
+    }
 
     std::vector<float> bend(stations * kBendSamples + 1);
     for (std::size_t j = 0; j < bend.size(); ++j) {
         const float at = static_cast<float>(j) * (kStationStep / static_cast<float>(kBendSamples));
         bend[j] = CurvatureAt(std::min(at, length), kBendSpan);
     }
-    // A reading is rounded at a few units in the last place of the largest coordinate or distance it works with;
-    // moving a point δ across the chord moves the curvature by about 2δ/span².
+    // A reading rounds at a few units in the last place of the largest coordinate or distance it works with, and
+    // moving one of its three points δ across the chord moves the curvature by about 2δ/span².
     float extent = 3.0f * length;  // (m) a reading ahead may run a length or two past the end of a closed line
     for (const Point& p : points) extent = std::max({extent, std::fabs(p.position.x), std::fabs(p.position.z)});
     const float rounding = 8.0f / (kBendSpan * kBendSpan) * extent * std::numeric_limits<float>::epsilon() + 1e-6f;
@@ -120,7 +122,8 @@ std::size_t RacingLine::StationBefore(float wrapped) const {
 std::size_t RacingLine::SegmentAt(float distance) const {
     const float d = Wrap(distance);
     if (!(d >= 0.0f)) return SearchSegment(d);  // NaN
-    // From the station's segment on to the last one starting at or before d, which is what the search finds.
+    // From the station's segment on to the last one starting at or before d, which is what the search finds. (The
+    // station is never past d while its step is a power of two; the walk back keeps the answer should it be.)
     std::size_t i = stationSegments[StationBefore(d)];
     while (i + 1 < starts.size() && starts[i + 1] <= d) ++i;
     while (i > 0 && starts[i] > d) --i;

@@ -1,8 +1,8 @@
 #pragma once
 // The line a driver follows round a track: a polyline of points, each with the speed to hold there, open or
 // closed. Distances along it are metres from the first point; on a closed line they wrap around. Built once, it
-// keeps tables along its length every kStationStep metres, so that a driver reading it many times a step pays O(1)
-// a reading: which segment holds a distance, and how far the line's curvature ranges between two stations.
+// keeps tables every kStationStep metres along its length, so that a driver reading it dozens of times a step pays
+// O(1) a reading: the segment at each station, and how far the curvature ranges from one station to the next.
 
 #include <compare>
 #include <cstddef>
@@ -71,6 +71,7 @@ private:
     /// The segment a binary search over the starts finds; builds the station table SegmentAt starts from.
     std::size_t SearchSegment(float wrapped) const;
     std::size_t SegmentAt(float distance) const;
+    /// The last station at or before a distance within 0..Length.
     std::size_t StationBefore(float wrapped) const;
     std::size_t SegmentCount() const { return closed ? points.size() : points.size() - 1; }
     const Point& Next(std::size_t i) const { return points[(i + 1) % points.size()]; }
