@@ -13,9 +13,7 @@ namespace vehicle {
 namespace {
 
 constexpr float kDegToRad = 3.14159265f / 180.0f;
-constexpr float kDriftCurvature = 1.0f / 60.0f;  // (1/m) bends tighter than a 60 m radius are worth a drift
-constexpr float kStraightCurvature = 1.0f / 110.0f;
-constexpr float driftSpeedShare = 0.9f;  // of the line's speed, in bends taken sideways
+constexpr float kDt = engine::Time::kFixedDelta;  // (s) it drives once a fixed step
 
 /// Signed angle from `from` to `to` in the ground plane, positive to the right.
 float BearingRight(engine::Vec3 from, engine::Vec3 to) {
@@ -30,6 +28,7 @@ void Autopilot::OnEnable() {
         engine::Log::Warning("vehicle", "The autopilot on " + Object().Name() + " has no car to drive");
         return;
     }
+    tuning = settings ? settings : AutopilotSettings::Load();
     driven = engine::Handle<VehicleController>(car);
     connection = car->OnDriveStep.Connect([this](VehicleController& stepping) { Drive(stepping); });
     located = false;
@@ -47,219 +46,277 @@ int Autopilot::LapsCompleted() const {
     return static_cast<int>(std::floor(std::max(travelled, 0.0f) / line->Length()));
 }
 
-float Autopilot::LineSpeed(float at) const {
-    // An open line ends in a stop.
-    if (!line->Closed() && at >= line->Length() - 1.0f) return 0.0f;
-    // A slide carries less speed round a bend than grip does.
-    const bool drifted = drift && std::fabs(line->CurvatureAt(at, 6.0f)) > kDriftCurvature;
-    return line->SpeedAt(at) * speedScale * (drifted ? driftSpeedShare : 1.0f) / 3.6f;
-}
-
-float Autopilot::AllowedSpeed(float at, float speed) const {
-    // The slowest of the line's speeds ahead, each raised by what braking from here to there takes off.
-    const float reach = speed * speed / (2.0f * braking) + 4.0f;
-    float allowed = LineSpeed(at);
-    for (float d = 3.0f; d <= reach; d += 3.0f) {
-        const float there = LineSpeed(at + d);
-        allowed = std::min(allowed, std::sqrt(there * there + 2.0f * braking * d));
-    }
-    return allowed;
-}
-
 void Autopilot::Drive(VehicleController& car) {
-    if (!IsActiveAndEnabled()) return;
+    if (!ReadyToDrive(car)) return;   // nothing to follow or drive, or held on the grid: hands and feet off
+    Situation now = Locate(car);      // where on the line the car is, and how it moves
+    Controls controls = Steer(now);   // pure pursuit of a point ahead
+    PlanSpeed(now, controls);         // pedals for the speed the line allows a moment ahead
+    RunDriftPhase(now, controls);     // grip, flick, hold the slide or come out of it
+    Recover(now, controls);           // spins, rolling back, sliding off the line, stuck, parked at the end
+    Apply(car, now, controls);        // the wheel angle as a steering input, and the pedals
+}
+
+bool Autopilot::ReadyToDrive(VehicleController& car) {
+    if (!IsActiveAndEnabled()) return false;
     if (!line || !line->Usable() || !car.carTemplate) {
         car.inputs = {};
-        return;
+        return false;
     }
     if (!car.canControl || !car.engineRunning) {
         // Waiting on the grid is not being stuck: nothing may build up before the car can move.
         stuckTime = 0.0f;
         reverseTime = 0.0f;
         car.inputs = {};
-        return;
+        return false;
     }
-    const float dt = engine::Time::kFixedDelta;
+    return true;
+}
+
+Autopilot::Situation Autopilot::Locate(const VehicleController& car) {
     const CarTemplate& carTemplate = *car.carTemplate;
     const engine::SceneObject& body = car.Object();
-    const engine::Vec3 position = body.Position();
-    engine::Vec3 nose = body.Forward();
-    nose.y = 0.0f;
-    nose = glm::length(nose) > 1e-4f ? glm::normalize(nose) : engine::kForward;
+    Situation now;
+    now.position = body.Position();
+    now.nose = body.Forward();
+    now.nose.y = 0.0f;
+    now.nose = glm::length(now.nose) > 1e-4f ? glm::normalize(now.nose) : engine::kForward;
 
-    // --- Where on the line -----------------------------------------------------------------------------------
-    const float now = line->Project(position, located ? progress : -1.0f, 40.0f);
+    const float at = line->Project(now.position, located ? progress : -1.0f, tuning->steering.projectWindow);
     if (located) {
-        float step = now - progress;
+        float step = at - progress;
         if (line->Closed()) {
             if (step < -line->Length() * 0.5f) step += line->Length();
             if (step > line->Length() * 0.5f) step -= line->Length();
         }
         travelled += step;
     }
-    progress = now;
+    progress = at;
     located = true;
 
-    const float speed = car.SpeedKmh() / 3.6f;
-    const float slip = car.SlipAngle();
-    const float maxSteer = carTemplate.maxSteerAngle * kDegToRad;
-    const float wheelbase = std::max(0.5f, carTemplate.wheels[0].position.z - carTemplate.wheels[2].position.z);
-    phaseTime += dt;
-    cooldown = std::max(0.0f, cooldown - dt);
+    now.speed = car.SpeedKmh() / 3.6f;
+    now.slip = car.SlipAngle();
+    now.maxSteer = carTemplate.maxSteerAngle * kDegToRad;
+    now.wheelbase = std::max(0.5f, carTemplate.wheels[0].position.z - carTemplate.wheels[2].position.z);
+    return now;
+}
 
-    // --- Steering: pure pursuit of a point ahead -------------------------------------------------------------
-    const float lookAhead = std::clamp(4.0f + 0.4f * speed, 5.0f, 25.0f);
-    engine::Vec3 toTarget = line->PositionAt(progress + lookAhead) - position;
+Autopilot::Controls Autopilot::Steer(Situation& now) const {
+    const AutopilotSettings::Steering& s = tuning->steering;
+    const float lookAhead =
+        std::clamp(s.lookAheadBase + s.lookAheadPerSpeed * now.speed, s.lookAheadMin, s.lookAheadMax);
+    engine::Vec3 toTarget = line->PositionAt(progress + lookAhead) - now.position;
     toTarget.y = 0.0f;
-    const float bearing = BearingRight(nose, toTarget);
+    const float reach = std::max(glm::length(toTarget), 1.0f);
+    now.bearing = BearingRight(now.nose, toTarget);
     // Pursued from where the car is going, not where it points: in a slide the front wheels then line up with
     // the path, which is the counter-steer, and the pursuit turns the path towards the target.
-    const float fromPath = bearing - slip;
-    const float pursuit = std::atan(2.0f * wheelbase * std::sin(fromPath) / std::max(glm::length(toTarget), 1.0f));
-    float wheelAngle = speed > 2.0f ? slip + pursuit : std::atan(2.0f * wheelbase * std::sin(bearing) / std::max(glm::length(toTarget), 1.0f));
+    now.fromPath = now.bearing - now.slip;
+    Controls controls;
+    controls.wheelAngle = now.speed > s.pathPursuitSpeed
+                              ? now.slip + std::atan(2.0f * now.wheelbase * std::sin(now.fromPath) / reach)
+                              : std::atan(2.0f * now.wheelbase * std::sin(now.bearing) / reach);
+    return controls;
+}
 
-    // --- Speed ---------------------------------------------------------------------------------------------
-    // Planned a quarter second ahead: the pedals take that long to bite.
-    const float allowed = AllowedSpeed(progress + speed * 0.25f, speed);
-    const float error = allowed - speed;
-    float throttle = std::clamp(0.3f + 0.35f * error, 0.0f, 1.0f);
-    float brake = error < -0.3f ? std::clamp(-0.8f * (error + 0.3f), 0.0f, 1.0f) : 0.0f;
-    if (brake > 0.0f) throttle = 0.0f;
-    float handbrake = 0.0f;
+void Autopilot::PlanSpeed(Situation& now, Controls& controls) const {
+    const AutopilotSettings::Speed& s = tuning->speed;
+    // Planned a moment ahead: the pedals take that long to bite.
+    now.planned = AllowedSpeed(progress + now.speed * s.planAhead, now.speed);
+    const float error = now.planned - now.speed;
+    controls.throttle = std::clamp(s.cruiseThrottle + s.throttlePerSpeed * error, 0.0f, 1.0f);
+    controls.brake = error < -s.brakeAbove ? std::clamp(-s.brakePerSpeed * (error + s.brakeAbove), 0.0f, 1.0f) : 0.0f;
+    if (controls.brake > 0.0f) controls.throttle = 0.0f;
+    controls.handbrake = 0.0f;
+}
 
-    // --- Drifting ------------------------------------------------------------------------------------------
-    const float bendAhead = line->CurvatureAt(progress + std::max(6.0f, speed * 0.55f), 6.0f);
-    const float bendHere = line->CurvatureAt(progress + 2.0f, 6.0f);
-    const float kmh = speed * 3.6f;
+void Autopilot::RunDriftPhase(const Situation& now, Controls& controls) {
+    const AutopilotSettings::Drift& d = tuning->drift;
+    phaseTime += kDt;
+    cooldown = std::max(0.0f, cooldown - kDt);
     // The slide to hold leans outwards: in a right-hand bend the car slides to the left (negative slip).
-    const float heldSlip = -driftSide * slip;
-
+    const float heldSlip = -driftSide * now.slip;
     switch (phase) {
-        case Phase::Grip: {
-            const float bendSpeed = line->SpeedAt(progress + speed * 0.55f) * speedScale;
-            if (drift && cooldown <= 0.0f && kmh > driftMinSpeedKmh && bendSpeed > driftMinSpeedKmh &&
-                speed < allowed + 2.0f &&
-                std::fabs(bendAhead) > kDriftCurvature && std::fabs(slip) < 0.15f) {
-                phase = Phase::Entry;
-                phaseTime = 0.0f;
-                driftSide = bendAhead > 0.0f ? 1.0f : -1.0f;
-                ++driftsStarted;
-            } else if (std::fabs(slip) > 0.12f) {
-                // An unplanned slide: ease off and let the front wheels find the line again.
-                throttle *= std::max(0.0f, 1.0f - (std::fabs(slip) - 0.12f) * 4.0f);
-            }
-            break;
-        }
-        case Phase::Entry:
-            // The flick: steer into the bend, declutch and snatch the handbrake until the tail comes round.
-            wheelAngle = driftSide * maxSteer * 0.7f;
-            handbrake = 1.0f;
-            throttle = 0.0f;
-            brake = 0.0f;
-            if (heldSlip > 0.22f || phaseTime > 0.45f) {
-                phase = Phase::Hold;
-                phaseTime = 0.0f;
-            }
-            break;
-        case Phase::Hold: {
-            // The throttle keeps the slide at the angle wanted. Too fast for the bend, it slides wider, which
-            // scrubs the speed off.
-            const float wanted = std::min(driftAngle + 0.04f * std::max(0.0f, speed - allowed), 0.8f);
-            // The slide answers the throttle late, so its growth counts against it, or the angle overshoots.
-            const float growth = (heldSlip - lastHeldSlip) / dt;
-            // The angle first: too shallow wants throttle, too deep or growing too fast wants less. The speed
-            // only trims it, so a slow slide is not floored into a spin.
-            const float speedTrim = std::clamp(0.35f * (allowed - speed), -1.0f, 0.25f);
-            throttle = std::clamp(0.35f + 0.8f * (wanted - heldSlip) - 0.6f * growth + speedTrim, 0.0f, 1.0f);
-            if (heldSlip > wanted + 0.25f) throttle = 0.0f;
-            brake = 0.0f;
-            // A slide that never came (a heavy car, a short flick) is given up for grip and the brakes.
-            const bool noSlide = phaseTime > 0.4f && heldSlip < 0.1f;
-            const bool bendOver = std::fabs(bendAhead) < kStraightCurvature && std::fabs(bendHere) < kDriftCurvature;
-            const bool wrongWay = bendHere * driftSide < 0.0f && std::fabs(bendHere) > kDriftCurvature;
-            if (noSlide) {
-                phase = Phase::Grip;
-                phaseTime = 0.0f;
-                cooldown = 0.6f;
-            } else if (bendOver || wrongWay || heldSlip > 1.0f || heldSlip < -0.1f || kmh < driftMinSpeedKmh * 0.7f ||
-                phaseTime > 8.0f) {
-                phase = Phase::Exit;
-                phaseTime = 0.0f;
-            }
-            break;
-        }
-        case Phase::Exit:
-            throttle = std::fabs(slip) > 0.35f ? 0.0f : std::min(throttle, 0.25f);
-            brake = 0.0f;
-            if (std::fabs(slip) < 0.12f || phaseTime > 2.0f) {
-                phase = Phase::Grip;
-                phaseTime = 0.0f;
-                cooldown = 0.6f;
-            }
-            break;
+        case Phase::Grip: Grip(now, controls); break;
+        case Phase::Entry: FlickIn(now, heldSlip, controls); break;
+        case Phase::Hold: HoldSlide(now, heldSlip, controls); break;
+        case Phase::Exit: ComeOut(now, controls); break;
     }
     lastHeldSlip = heldSlip;
     // Coming out of a slide the rear bites again; a gentle throttle keeps it from snapping the car the other way.
-    sinceDrift = phase == Phase::Grip ? sinceDrift + dt : 0.0f;
-    if (phase == Phase::Grip) throttle = std::min(throttle, 0.35f + 0.65f * std::clamp(sinceDrift / 1.2f, 0.0f, 1.0f));
-    // Close to a spin nothing but a lift and steering into the slide helps.
-    if (std::fabs(slip) > 1.25f) {
-        throttle = 0.0f;
-        if (phase == Phase::Hold || phase == Phase::Entry) {
-            phase = Phase::Exit;
-            phaseTime = 0.0f;
-        }
+    const AutopilotSettings::Exit& e = tuning->exit;
+    sinceDrift = phase == Phase::Grip ? sinceDrift + kDt : 0.0f;
+    if (phase == Phase::Grip) {
+        const float regrip = std::clamp(sinceDrift / e.regripTime, 0.0f, 1.0f);
+        controls.throttle = std::min(controls.throttle, e.regripThrottle + (1.0f - e.regripThrottle) * regrip);
     }
+    // Close to a spin nothing but a lift and steering into the slide helps.
+    if (std::fabs(now.slip) > d.spinSlip) {
+        controls.throttle = 0.0f;
+        if (phase == Phase::Hold || phase == Phase::Entry) EnterPhase(Phase::Exit);
+    }
+}
 
-    // Facing the wrong way after a spin: turn round on full lock at a crawl.
-    if (speed < 6.0f && std::fabs(bearing) > 1.6f) {
-        phase = Phase::Grip;
-        wheelAngle = std::copysign(maxSteer, bearing);
-        throttle = std::min(throttle, 0.5f);
-        brake = 0.0f;
-    } else if (std::fabs(slip) > 1.9f) {
+void Autopilot::Grip(const Situation& now, Controls& controls) {
+    const AutopilotSettings::Drift& d = tuning->drift;
+    const float kmh = now.speed * 3.6f;
+    const float bendSpeed = line->SpeedAt(progress + now.speed * d.bendAheadTime) * speedScale;  // (km/h)
+    if (drift && cooldown <= 0.0f && kmh > d.minSpeedKmh && bendSpeed > d.minSpeedKmh &&
+        now.speed < now.planned + d.entryOverspeed && TighterThan(BendAhead(now), d.bendRadius) &&
+        std::fabs(now.slip) < d.entryMaxSlip) {
+        EnterPhase(Phase::Entry);
+        driftSide = SideOf(BendAhead(now), d.bendRadius);
+        ++driftsStarted;
+    } else if (std::fabs(now.slip) > d.gripSlip) {
+        // An unplanned slide: ease off and let the front wheels find the line again.
+        controls.throttle *= std::max(0.0f, 1.0f - (std::fabs(now.slip) - d.gripSlip) * d.slideThrottleCut);
+    }
+}
+
+void Autopilot::FlickIn(const Situation& now, float heldSlip, Controls& controls) {
+    // The flick: steer into the bend, declutch and snatch the handbrake until the tail comes round.
+    const AutopilotSettings::Flick& f = tuning->flick;
+    controls.wheelAngle = driftSide * now.maxSteer * f.steerShare;
+    controls.handbrake = 1.0f;
+    controls.throttle = 0.0f;
+    controls.brake = 0.0f;
+    if (heldSlip > f.endSlip || phaseTime > f.maxTime) EnterPhase(Phase::Hold);
+}
+
+void Autopilot::HoldSlide(const Situation& now, float heldSlip, Controls& controls) {
+    const AutopilotSettings::Hold& h = tuning->hold;
+    const AutopilotSettings::Drift& d = tuning->drift;
+    // The throttle keeps the slide at the angle wanted. Too fast for the bend, it slides wider, which scrubs the
+    // speed off.
+    const float wanted = std::min(h.angle + h.anglePerOverspeed * std::max(0.0f, now.speed - now.planned), h.maxAngle);
+    // The slide answers the throttle late, so its growth counts against it, or the angle overshoots.
+    const float growth = (heldSlip - lastHeldSlip) / kDt;
+    // The angle first: too shallow wants throttle, too deep or growing too fast wants less. The speed only trims
+    // it, so a slow slide is not floored into a spin.
+    const float speedTrim = std::clamp(h.trimPerSpeed * (now.planned - now.speed), -h.trimMaxCut, h.trimMaxAdd);
+    const float angleThrottle = h.throttle + h.throttlePerAngle * (wanted - heldSlip) - h.throttlePerGrowth * growth;
+    controls.throttle = std::clamp(angleThrottle + speedTrim, 0.0f, 1.0f);
+    if (heldSlip > wanted + h.liftBeyond) controls.throttle = 0.0f;
+    controls.brake = 0.0f;
+    // A slide that never came (a heavy car, a short flick) is given up for grip and the brakes.
+    if (phaseTime > h.noSlideTime && heldSlip < h.noSlideAngle) {
+        EnterPhase(Phase::Grip);
+        cooldown = d.cooldown;
+        return;
+    }
+    const bool bendOver = GentlerThan(BendAhead(now), d.straightRadius) && GentlerThan(BendHere(), d.bendRadius);
+    const bool wrongWay = TighterThan(BendHere(), d.bendRadius) && SideOf(BendHere(), d.bendRadius) != driftSide;
+    if (bendOver || wrongWay || heldSlip > h.maxSlip || heldSlip < -h.wrongSlip ||
+        now.speed * 3.6f < d.minSpeedKmh * h.minSpeedShare || phaseTime > h.maxTime)
+        EnterPhase(Phase::Exit);
+}
+
+void Autopilot::ComeOut(const Situation& now, Controls& controls) {
+    const AutopilotSettings::Exit& e = tuning->exit;
+    controls.throttle = std::fabs(now.slip) > e.liftSlip ? 0.0f : std::min(controls.throttle, e.throttle);
+    controls.brake = 0.0f;
+    if (std::fabs(now.slip) < tuning->drift.gripSlip || phaseTime > e.maxTime) {
+        EnterPhase(Phase::Grip);
+        cooldown = tuning->drift.cooldown;
+    }
+}
+
+void Autopilot::EnterPhase(Phase next) {
+    phase = next;
+    phaseTime = 0.0f;
+}
+
+void Autopilot::Recover(const Situation& now, Controls& controls) {
+    const AutopilotSettings::Recovery& r = tuning->recovery;
+    if (now.speed < r.turnRoundSpeed && std::fabs(now.bearing) > r.turnRoundBearing) {
+        // Facing the wrong way after a spin: turn round on full lock at a crawl.
+        EnterPhase(Phase::Grip);
+        controls.wheelAngle = std::copysign(now.maxSteer, now.bearing);
+        controls.throttle = std::min(controls.throttle, r.turnRoundThrottle);
+        controls.brake = 0.0f;
+    } else if (std::fabs(now.slip) > r.rollBackSlip) {
         // Rolling backwards: the brake pedal would only reverse harder, so drive forwards until the car stops.
-        throttle = 0.6f;
-        brake = 0.0f;
-        handbrake = 0.0f;
-    } else if (std::fabs(fromPath) > 1.6f) {
+        controls.throttle = r.rollBackThrottle;
+        controls.brake = 0.0f;
+        controls.handbrake = 0.0f;
+    } else if (std::fabs(now.fromPath) > r.offPathBearing) {
         // Sliding away from the line at speed: scrub it off first.
-        throttle = 0.0f;
-        brake = 0.6f;
+        controls.throttle = 0.0f;
+        controls.brake = r.offPathBrake;
     }
     // Stuck against something: back off with the wheels turned the other way, then try again.
-    stuckTime = speed < 1.0f && throttle > 0.3f ? stuckTime + dt : std::max(0.0f, stuckTime - dt);
-    if (stuckTime > 1.0f) {
-        reverseTime = 1.5f;
+    stuckTime = now.speed < r.stuckSpeed && controls.throttle > r.stuckThrottle ? stuckTime + kDt
+                                                                                 : std::max(0.0f, stuckTime - kDt);
+    if (stuckTime > r.stuckTime) {
+        reverseTime = r.reverseTime;
         stuckTime = 0.0f;
     }
     if (reverseTime > 0.0f) {
-        reverseTime -= dt;
-        phase = Phase::Grip;
-        wheelAngle = -std::copysign(maxSteer, bearing);
-        throttle = 0.0f;
-        brake = 0.7f;
-        handbrake = 0.0f;
+        reverseTime -= kDt;
+        EnterPhase(Phase::Grip);
+        controls.wheelAngle = -std::copysign(now.maxSteer, now.bearing);
+        controls.throttle = 0.0f;
+        controls.brake = r.reverseBrake;
+        controls.handbrake = 0.0f;
     }
-
     // Parked at the end of an open line: the handbrake holds it (a held footbrake would select reverse).
-    if (allowed < 0.5f && speed < 2.0f) {
-        phase = Phase::Grip;
-        throttle = 0.0f;
-        brake = 0.0f;
-        handbrake = 1.0f;
+    if (now.planned < r.parkPlannedSpeed && now.speed < r.parkSpeed) {
+        EnterPhase(Phase::Grip);
+        controls.throttle = 0.0f;
+        controls.brake = 0.0f;
+        controls.handbrake = 1.0f;
     }
+}
 
-    wheelAngle = std::clamp(wheelAngle, -maxSteer, maxSteer);
+void Autopilot::Apply(VehicleController& car, const Situation& now, Controls controls) const {
+    controls.wheelAngle = std::clamp(controls.wheelAngle, -now.maxSteer, now.maxSteer);
     VehicleInputs inputs;
     if (const CarDynamics* dynamics = car.Dynamics())
-        inputs.steer = dynamics->SteerInputFor(wheelAngle, car.counterSteerAssist);
+        inputs.steer = dynamics->SteerInputFor(controls.wheelAngle, car.counterSteerAssist);
     else
-        inputs.steer = std::clamp(wheelAngle / maxSteer, -1.0f, 1.0f);
-    inputs.throttle = throttle;
-    inputs.brake = brake;
-    inputs.handbrake = handbrake;
+        inputs.steer = std::clamp(controls.wheelAngle / now.maxSteer, -1.0f, 1.0f);
+    inputs.throttle = controls.throttle;
+    inputs.brake = controls.brake;
+    inputs.handbrake = controls.handbrake;
     car.inputs = inputs;
 }
+
+float Autopilot::LineSpeed(float at) const {
+    // An open line ends in a stop.
+    if (!line->Closed() && at >= line->Length() - tuning->speed.stopBeforeEnd) return 0.0f;
+    // A slide carries less speed round a bend than grip does.
+    const bool drifted = drift && TighterThan(at, tuning->drift.bendRadius);
+    return line->SpeedAt(at) * speedScale * (drifted ? tuning->drift.speedShare : 1.0f) / 3.6f;
+}
+
+float Autopilot::AllowedSpeed(float at, float speed) const {
+    const AutopilotSettings::Speed& s = tuning->speed;
+    const float reach = speed * speed / (2.0f * s.braking) + s.readBeyond;
+    float allowed = LineSpeed(at);
+    for (float d = s.readStep; d <= reach; d += s.readStep) {
+        const float there = LineSpeed(at + d);
+        allowed = std::min(allowed, std::sqrt(there * there + 2.0f * s.braking * d));
+    }
+    return allowed;
+}
+
+bool Autopilot::TighterThan(float at, float radius) const {
+    const float curvature = 1.0f / radius;
+    return line->CompareBend(at, curvature) > 0 || line->CompareBend(at, -curvature) < 0;
+}
+
+bool Autopilot::GentlerThan(float at, float radius) const {
+    const float curvature = 1.0f / radius;
+    return line->CompareBend(at, curvature) < 0 && line->CompareBend(at, -curvature) > 0;
+}
+
+float Autopilot::SideOf(float at, float radius) const {
+    return line->CompareBend(at, 1.0f / radius) > 0 ? 1.0f : -1.0f;
+}
+
+float Autopilot::BendAhead(const Situation& now) const {
+    return progress + std::max(tuning->drift.bendAheadMin, now.speed * tuning->drift.bendAheadTime);
+}
+
+float Autopilot::BendHere() const { return progress + tuning->drift.bendHereAhead; }
 
 }  // namespace vehicle

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vehicle {
 namespace {
+
+constexpr std::size_t kBendSamples = 8;  // curvature samples between two stations when the bend table is built
 
 engine::Vec2 Flat(engine::Vec3 v) { return {v.x, v.z}; }
 
@@ -23,9 +26,44 @@ RacingLine::RacingLine(std::vector<Point> input, bool closedLine) : closed(close
         return;
     }
     starts.reserve(SegmentCount());
+    segmentLengths.reserve(SegmentCount());
     for (std::size_t i = 0; i < SegmentCount(); ++i) {
         starts.push_back(length);
-        length += glm::distance(Flat(points[i].position), Flat(Next(i).position));
+        segmentLengths.push_back(glm::distance(Flat(points[i].position), Flat(Next(i).position)));
+        length += segmentLengths.back();
+    }
+    BuildTables();
+}
+
+void RacingLine::BuildTables() {
+    const auto stations = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(length / kStationStep)));
+    stationSegments.reserve(stations + 1);
+    for (std::size_t k = 0; k <= stations; ++k) {
+        const float at = std::min(static_cast<float>(k) * kStationStep, length);
+        stationSegments.push_back(static_cast<std::uint32_t>(SearchSegment(at)));
+    }
+
+    std::vector<float> bend(stations * kBendSamples + 1);
+    for (std::size_t j = 0; j < bend.size(); ++j) {
+        const float at = static_cast<float>(j) * (kStationStep / static_cast<float>(kBendSamples));
+        bend[j] = CurvatureAt(std::min(at, length), kBendSpan);
+    }
+    // A reading rounds at a few units in the last place of the largest coordinate or distance it works with, and
+    // moving one of its three points δ across the chord moves the curvature by about 2δ/span².
+    float extent = 3.0f * length;  // (m) a reading ahead may run a length or two past the end of a closed line
+    for (const Point& p : points) extent = std::max({extent, std::fabs(p.position.x), std::fabs(p.position.z)});
+    const float rounding = 8.0f / (kBendSpan * kBendSpan) * extent * std::numeric_limits<float>::epsilon() + 1e-6f;
+    bendRanges.resize(stations);
+    for (std::size_t k = 0; k < stations; ++k) {
+        const std::size_t first = k * kBendSamples, last = first + kBendSamples;
+        const auto [low, high] = std::minmax_element(bend.begin() + static_cast<std::ptrdiff_t>(first),
+                                                     bend.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+        // Between two samples the curvature strays from them by less than the largest change from one sample to
+        // the next nearby: it is smooth between the corners of the line, and turns at each corner.
+        float change = 0.0f;
+        for (std::size_t j = first > 0 ? first - 1 : first; j < std::min(last + 1, bend.size() - 1); ++j)
+            change = std::max(change, std::fabs(bend[j + 1] - bend[j]));
+        bendRanges[k] = {*low - change - rounding, *high + change + rounding};
     }
 }
 
@@ -63,15 +101,33 @@ RacingLine RacingLine::FromPath(const std::vector<engine::Vec3>& path, bool clos
 float RacingLine::Wrap(float distance) const {
     if (!Usable()) return 0.0f;
     if (!closed) return std::clamp(distance, 0.0f, length);
+    // fmod is exact, and so is taking the length off a distance within one to two lengths: the quick cases give
+    // the same float.
+    if (distance >= 0.0f && distance < length) return distance;
+    if (distance >= length && distance < 2.0f * length) return distance - length;
     float wrapped = std::fmod(distance, length);
     if (wrapped < 0.0f) wrapped += length;
     return wrapped;
 }
 
+std::size_t RacingLine::SearchSegment(float wrapped) const {
+    const auto it = std::upper_bound(starts.begin(), starts.end(), wrapped);
+    return it == starts.begin() ? 0 : static_cast<std::size_t>(it - starts.begin()) - 1;
+}
+
+std::size_t RacingLine::StationBefore(float wrapped) const {
+    return std::min(static_cast<std::size_t>(wrapped / kStationStep), stationSegments.size() - 1);
+}
+
 std::size_t RacingLine::SegmentAt(float distance) const {
     const float d = Wrap(distance);
-    const auto it = std::upper_bound(starts.begin(), starts.end(), d);
-    return it == starts.begin() ? 0 : static_cast<std::size_t>(it - starts.begin()) - 1;
+    if (!(d >= 0.0f)) return SearchSegment(d);  // NaN
+    // From the station's segment on to the last one starting at or before d, which is what the search finds. (The
+    // station is never past d while its step is a power of two; the walk back keeps the answer should it be.)
+    std::size_t i = stationSegments[StationBefore(d)];
+    while (i + 1 < starts.size() && starts[i + 1] <= d) ++i;
+    while (i > 0 && starts[i] > d) --i;
+    return i;
 }
 
 float RacingLine::Project(engine::Vec3 position, float hint, float window) const {
@@ -81,7 +137,7 @@ float RacingLine::Project(engine::Vec3 position, float hint, float window) const
     const auto consider = [&](std::size_t i) {
         const engine::Vec2 a = Flat(points[i].position), b = Flat(Next(i).position);
         const engine::Vec2 ab = b - a;
-        const float segmentLength = glm::length(ab);
+        const float segmentLength = segmentLengths[i];
         const float t = segmentLength > 0.0f ? std::clamp(glm::dot(p - a, ab) / (segmentLength * segmentLength), 0.0f, 1.0f) : 0.0f;
         const float d = glm::distance(p, a + ab * t);
         if (d < bestDistance) {
@@ -126,7 +182,7 @@ engine::Vec3 RacingLine::PositionAt(float distance) const {
     const float d = Wrap(distance);
     const std::size_t i = SegmentAt(d);
     const engine::Vec3 a = points[i].position, b = Next(i).position;
-    const float segmentLength = glm::distance(Flat(a), Flat(b));
+    const float segmentLength = segmentLengths[i];
     const float t = segmentLength > 0.0f ? std::clamp((d - starts[i]) / segmentLength, 0.0f, 1.0f) : 0.0f;
     return glm::mix(a, b, t);
 }
@@ -143,7 +199,7 @@ float RacingLine::SpeedAt(float distance) const {
     if (!Usable()) return 0.0f;
     const float d = Wrap(distance);
     const std::size_t i = SegmentAt(d);
-    const float segmentLength = glm::distance(Flat(points[i].position), Flat(Next(i).position));
+    const float segmentLength = segmentLengths[i];
     const float t = segmentLength > 0.0f ? std::clamp((d - starts[i]) / segmentLength, 0.0f, 1.0f) : 0.0f;
     return points[i].targetSpeed + (Next(i).targetSpeed - points[i].targetSpeed) * t;
 }
@@ -163,6 +219,16 @@ float RacingLine::CurvatureAt(float distance, float span) const {
     const float lu = glm::length(u), lv = glm::length(v);
     if (chord < 1e-4f || lu < 1e-4f || lv < 1e-4f) return 0.0f;
     return -2.0f * cross / (lu * lv * chord);
+}
+
+std::partial_ordering RacingLine::CompareBend(float distance, float limit) const {
+    const float d = Wrap(distance);
+    if (!bendRanges.empty() && d >= 0.0f) {
+        const BendRange& range = bendRanges[std::min(StationBefore(d), bendRanges.size() - 1)];
+        if (range.low > limit) return std::partial_ordering::greater;
+        if (range.high < limit) return std::partial_ordering::less;
+    }
+    return CurvatureAt(distance, kBendSpan) <=> limit;
 }
 
 float RacingLine::Offset(engine::Vec3 position, float distance) const {

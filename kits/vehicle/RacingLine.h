@@ -1,8 +1,12 @@
 #pragma once
 // The line a driver follows round a track: a polyline of points, each with the speed to hold there, open or
-// closed. Distances along it are metres from the first point; on a closed line they wrap around.
+// closed. Distances along it are metres from the first point; on a closed line they wrap around. Built once, it
+// keeps tables every kStationStep metres along its length, so that a driver reading it dozens of times a step pays
+// O(1) a reading: the segment at each station, and how far the curvature ranges from one station to the next.
 
+#include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -46,13 +50,37 @@ public:
     /// (m) how far `position` lies to the right (positive) or left of the line at that distance.
     float Offset(engine::Vec3 position, float distance) const;
 
+    /// (m) between the stations of the line's tables.
+    static constexpr float kStationStep = 0.5f;
+    /// (m) either side of a distance over which the bend table measures the line's curvature.
+    static constexpr float kBendSpan = 6.0f;
+    /// How CurvatureAt(distance, kBendSpan) compares with `limit` (1/m), always exactly as that computation would
+    /// answer: the bend table decides where the curvature between the stations round `distance` stays clear of the
+    /// limit, the computation itself within a station or two of where it crosses the limit.
+    std::partial_ordering CompareBend(float distance, float limit) const;
+
 private:
+    /// (1/m) the least and greatest curvature over kBendSpan between two stations, widened by what the samples
+    /// taken to find them might have missed and by the rounding of the computation itself.
+    struct BendRange {
+        float low = 0.0f;
+        float high = 0.0f;
+    };
+
+    void BuildTables();
+    /// The segment a binary search over the starts finds; builds the station table SegmentAt starts from.
+    std::size_t SearchSegment(float wrapped) const;
     std::size_t SegmentAt(float distance) const;
+    /// The last station at or before a distance within 0..Length.
+    std::size_t StationBefore(float wrapped) const;
     std::size_t SegmentCount() const { return closed ? points.size() : points.size() - 1; }
     const Point& Next(std::size_t i) const { return points[(i + 1) % points.size()]; }
 
     std::vector<Point> points;
-    std::vector<float> starts;  // distance at the start of each segment
+    std::vector<float> starts;          // distance at the start of each segment
+    std::vector<float> segmentLengths;  // (m) of each segment in the ground plane
+    std::vector<std::uint32_t> stationSegments;  // the segment holding each station
+    std::vector<BendRange> bendRanges;           // from each station to the next
     bool closed = false;
     float length = 0.0f;
 };

@@ -96,6 +96,20 @@ TEST_F(AutopilotTest, WaitingOnTheGridIsNotBeingStuck) {
     EXPECT_LT(std::fabs(car.SlipAngle()), 1.0f) << "moving the way it points";
 }
 
+TEST_F(AutopilotTest, DrivesByTheSettingsItIsGiven) {
+    // With drifting kept for speeds the car never reaches, every bend of the loop is taken on grip.
+    const TestTrack track = vehicle_testing::HairpinLoop();
+    VehicleController& car = SpawnCar("Corvanta", 0.0f, 2.0f);
+    auto& pilot = car.Object().AddComponent<Autopilot>();
+    pilot.line = track.line;
+    auto gripOnly = std::make_shared<vehicle::AutopilotSettings>();
+    gripOnly->drift.minSpeedKmh = 200.0f;
+    pilot.settings = gripOnly;
+    StepSeconds(30.0);
+    EXPECT_EQ(pilot.DriftsStarted(), 0);
+    EXPECT_GT(pilot.Travelled(), 300.0f) << "still round the loop";
+}
+
 /// Thirty seconds of the autopilot in a fresh runtime and world; the hash of the world where it ends.
 std::uint64_t AutopilotRun() {
     engine::Runtime runtime;

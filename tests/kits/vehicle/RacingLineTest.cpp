@@ -1,6 +1,7 @@
 #include "kits/vehicle/RacingLine.h"
 
 #include <cmath>
+#include <compare>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,53 @@ TEST(RacingLine, ProjectionWithAHintKeepsToTheStretchTheCarIsOn) {
     EXPECT_NEAR(line.Project(onLine), 200.0f, 0.5f);
     // Near the start of a closed line the hint window wraps round.
     EXPECT_NEAR(line.Project(line.PositionAt(2.0f), line.Length() - 3.0f, 20.0f), 2.0f, 0.5f);
+}
+
+/// The speed at `distance` found the slow way: walking the segments from the first point.
+float SpeedByWalking(const RacingLine& line, float distance) {
+    const auto& points = line.Points();
+    const std::size_t segments = line.Closed() ? points.size() : points.size() - 1;
+    const float d = line.Wrap(distance);
+    float start = 0.0f;
+    for (std::size_t i = 0;; ++i) {
+        const RacingLine::Point& a = points[i];
+        const RacingLine::Point& b = points[(i + 1) % points.size()];
+        const float length =
+            glm::distance(engine::Vec2(a.position.x, a.position.z), engine::Vec2(b.position.x, b.position.z));
+        if (d < start + length || i + 1 == segments) {
+            const float t = std::clamp((d - start) / length, 0.0f, 1.0f);
+            return a.targetSpeed + (b.targetSpeed - a.targetSpeed) * t;
+        }
+        start += length;
+    }
+}
+
+/// An open line that wiggles, with uneven point spacing, kilometres from the origin where positions round coarsely.
+RacingLine FarAwayWiggle() {
+    std::vector<Vec3> path;
+    const float spacing[] = {0.7f, 2.9f, 1.3f, 0.2f, 4.1f};
+    float x = 0.0f;
+    for (int i = 0; x < 400.0f; ++i) {
+        path.push_back({1500.0f + 25.0f * std::sin(x / 30.0f) + 8.0f * std::sin(x / 7.0f), 0.0f, -2500.0f + x});
+        x += spacing[i % 5];
+    }
+    return RacingLine::FromPath(path, false);
+}
+
+TEST(RacingLine, TheTablesAnswerAsTheDirectComputationDoes) {
+    const vehicle_testing::TestTrack track = vehicle_testing::HairpinLoop();
+    const RacingLine wiggle = FarAwayWiggle();
+    const float limits[] = {1.0f / 60.0f, -1.0f / 60.0f, 1.0f / 110.0f, -1.0f / 110.0f, 0.0f, 1.0f / 12.0f};
+    for (const RacingLine* line : {track.line.get(), &wiggle}) {
+        // Readings run ahead of the car past the end of a closed line, and off both ends of an open one.
+        for (float at = -20.0f; at < 2.0f * line->Length() + 20.0f; at += 0.0173f) {
+            ASSERT_EQ(line->SpeedAt(at), SpeedByWalking(*line, at)) << "at " << at;
+            const float curvature = line->CurvatureAt(at, RacingLine::kBendSpan);
+            for (float limit : limits) {
+                ASSERT_EQ(line->CompareBend(at, limit), curvature <=> limit) << "at " << at << " against " << limit;
+            }
+        }
+    }
 }
 
 TEST(RacingLine, OffsetIsPositiveToTheRightOfTheDirectionOfTravel) {
