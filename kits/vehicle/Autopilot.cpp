@@ -6,13 +6,13 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/core/Units.h"
 #include "kits/vehicle/CarDynamics.h"
 #include "kits/vehicle/VehicleController.h"
 
 namespace vehicle {
 namespace {
 
-constexpr float kDegToRad = 3.14159265f / 180.0f;
 constexpr float kDt = engine::Time::kFixedDelta;  // (s) it drives once a fixed step
 
 /// Signed angle from `from` to `to` in the ground plane, positive to the right.
@@ -93,9 +93,9 @@ Autopilot::Situation Autopilot::Locate(const VehicleController& car) {
     progress = at;
     located = true;
 
-    now.speed = car.SpeedKmh() / 3.6f;
+    now.speed = engine::MetresPerSecond(car.SpeedKmh());
     now.slip = car.SlipAngle();
-    now.maxSteer = carTemplate.maxSteerAngle * kDegToRad;
+    now.maxSteer = engine::Radians(carTemplate.maxSteerAngle);
     now.wheelbase = std::max(0.5f, carTemplate.wheels[0].position.z - carTemplate.wheels[2].position.z);
     return now;
 }
@@ -158,7 +158,7 @@ void Autopilot::RunDriftPhase(const Situation& now, Controls& controls) {
 
 void Autopilot::Grip(const Situation& now, Controls& controls) {
     const AutopilotSettings::Drift& d = tuning->drift;
-    const float kmh = now.speed * 3.6f;
+    const float kmh = engine::Kmh(now.speed);
     const float bendSpeed = line->SpeedAt(progress + now.speed * d.bendAheadTime) * speedScale;  // (km/h)
     if (drift && cooldown <= 0.0f && kmh > d.minSpeedKmh && bendSpeed > d.minSpeedKmh &&
         now.speed < now.planned + d.entryOverspeed && TighterThan(BendAhead(now), d.bendRadius) &&
@@ -206,7 +206,7 @@ void Autopilot::HoldSlide(const Situation& now, float heldSlip, Controls& contro
     const bool bendOver = GentlerThan(BendAhead(now), d.straightRadius) && GentlerThan(BendHere(), d.bendRadius);
     const bool wrongWay = TighterThan(BendHere(), d.bendRadius) && SideOf(BendHere(), d.bendRadius) != driftSide;
     if (bendOver || wrongWay || heldSlip > h.maxSlip || heldSlip < -h.wrongSlip ||
-        now.speed * 3.6f < d.minSpeedKmh * h.minSpeedShare || phaseTime > h.maxTime)
+        engine::Kmh(now.speed) < d.minSpeedKmh * h.minSpeedShare || phaseTime > h.maxTime)
         EnterPhase(Phase::Exit);
 }
 
@@ -285,7 +285,7 @@ float Autopilot::LineSpeed(float at) const {
     if (!line->Closed() && at >= line->Length() - tuning->speed.stopBeforeEnd) return 0.0f;
     // A slide carries less speed round a bend than grip does.
     const bool drifted = drift && TighterThan(at, tuning->drift.bendRadius);
-    return line->SpeedAt(at) * speedScale * (drifted ? tuning->drift.speedShare : 1.0f) / 3.6f;
+    return engine::MetresPerSecond(line->SpeedAt(at) * speedScale * (drifted ? tuning->drift.speedShare : 1.0f));
 }
 
 float Autopilot::AllowedSpeed(float at, float speed) const {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/Units.h"
+
 namespace vehicle {
 namespace {
 
@@ -76,8 +78,8 @@ RacingLine RacingLine::FromPath(const std::vector<engine::Vec3>& path, bool clos
     if (!line.Usable()) return line;
 
     const std::size_t n = line.points.size();
-    const float top = topSpeedKmh / 3.6f;
-    const float slowest = std::min(minSpeedKmh, topSpeedKmh) / 3.6f;
+    const float top = engine::MetresPerSecond(topSpeedKmh);
+    const float slowest = engine::MetresPerSecond(std::min(minSpeedKmh, topSpeedKmh));
     std::vector<float> speed(n);
     for (std::size_t i = 0; i < n; ++i) {
         const float at = i < line.starts.size() ? line.starts[i] : line.length;
@@ -94,7 +96,7 @@ RacingLine RacingLine::FromPath(const std::vector<engine::Vec3>& path, bool clos
             speed[i] = std::min(speed[i], std::sqrt(speed[next] * speed[next] + 2.0f * braking * gap));
         }
     }
-    for (std::size_t i = 0; i < n; ++i) line.points[i].targetSpeed = speed[i] * 3.6f;
+    for (std::size_t i = 0; i < n; ++i) line.points[i].targetSpeed = engine::Kmh(speed[i]);
     return line;
 }
 
