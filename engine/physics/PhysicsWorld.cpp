@@ -649,7 +649,9 @@ void PhysicsWorld::State::AfterStep() {
     std::vector<std::pair<int, RigidBody*>> order;
     order.reserve(bodies.size());
     for (RigidBody* body : bodies) {
-        if (body->isKinematic) continue;
+        // Bullet moves only active bodies, and puts an island to sleep before it integrates, so a sleeping
+        // body is where it was last written.
+        if (body->isKinematic || !body->state->body->isActive()) continue;
         const btTransform& pose = body->state->body->getWorldTransform();
         if (SameTransform(pose, body->state->lastWritten)) continue;
         int depth = 0;
