@@ -335,7 +335,7 @@ TEST_F(ShippedCarTemplates, EveryCarAndTheDefaultsLoadWithoutAWord) {
     int cars = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(CS_TEST_RESOURCES) / "cars")) {
         const std::string name = "cars/" + entry.path().stem().string();
-        if (name == vehicle::CarDefaults::kResourceName) continue;
+        if (entry.path().extension() != ".json" || name == vehicle::CarDefaults::kResourceName) continue;
         SCOPED_TRACE(name);
         EXPECT_NE(engine::Resources::Load<CarTemplate>(name), nullptr);
         ++cars;
