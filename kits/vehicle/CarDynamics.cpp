@@ -136,29 +136,31 @@ void CarDynamics::Step(const VehicleInputs& rawInputs, const Controls& controls,
     float target = in.steer * maxSteer * LockShare();
     if (controls.counterSteerAssist) target += AssistAngle();
     target = std::clamp(target, -maxSteer, maxSteer);
-    const float maxChange = steerRate * dt;
+    const float maxChange = car->steering.rate * dt;
     steerAngle += std::clamp(target - steerAngle, -maxChange, maxChange);
     for (int i = 0; i < kWheels; ++i)
         vehicle->setSteeringValue(car->wheels[static_cast<std::size_t>(i)].steered ? steerAngle : 0.0f, i);
 
-    vehicle->yawAssist.enabled = controls.counterSteerAssist;
+    const YawAssistSettings& yaw = car->yawAssist;
+    vehicle->assist.enabled = controls.counterSteerAssist;
     // The catch starts before the front wheels reach full lock, so it has the angle left to work with.
-    vehicle->yawAssist.lockSlip = 0.6f * maxSteer;
-    vehicle->yawAssist.catchShare = reverse ? 0.0f : 1.0f - std::clamp(pedal * 2.0f, 0.0f, 1.0f);
+    vehicle->assist.lockSlip = yaw.catchLockShare * maxSteer;
+    vehicle->assist.catchShare = reverse ? 0.0f : 1.0f - std::clamp(pedal / yaw.catchFadeThrottle, 0.0f, 1.0f);
 }
 
 float CarDynamics::LockShare() const {
     // Less lock at speed keeps a straight line calm; a slide gets the full lock back for counter-steering.
-    const float slide = glm::smoothstep(0.06f, 0.25f, std::fabs(slipAngle)) * glm::smoothstep(2.0f, 6.0f, planarSpeed);
-    const float speedLock = 1.0f - 0.6f * glm::smoothstep(8.0f, 45.0f, std::fabs(forwardSpeed));
+    const SteeringSettings& steering = car->steering;
+    const float slide = steering.slide.Share(slipAngle, planarSpeed);
+    const float speedCut = glm::smoothstep(steering.lockCutFrom, steering.lockCutFull, std::fabs(forwardSpeed));
+    const float speedLock = 1.0f - steering.lockCutAtSpeed * speedCut;
     return speedLock + (1.0f - speedLock) * slide;
 }
 
 float CarDynamics::AssistAngle() const {
     // The assist turns the front wheels into the slide, towards where the car is going.
     if (forwardSpeed <= 0.0f) return 0.0f;
-    const float slide = glm::smoothstep(0.06f, 0.25f, std::fabs(slipAngle)) * glm::smoothstep(2.0f, 6.0f, planarSpeed);
-    return counterSteerGain * slipAngle * slide;
+    return car->steering.counterSteerGain * slipAngle * car->steering.slide.Share(slipAngle, planarSpeed);
 }
 
 float CarDynamics::SteerInputFor(float wheelAngle, bool counterSteerAssist) const {

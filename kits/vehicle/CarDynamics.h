@@ -1,6 +1,7 @@
 #pragma once
 // One car's driving on Bullet, independent of scene objects: the raycast vehicle with its tyre model, the
-// powertrain, steering and its assist, brakes, handbrake, reverse, traction assistance and the drift flag.
+// powertrain, steering and its assist, brakes, handbrake, reverse, traction assistance and the drift flag, all
+// tuned by the car template.
 // The vehicle controller feeds it once per fixed step before the world steps; tests and benchmarks can use it on a
 // bare Bullet world.
 
@@ -76,10 +77,6 @@ public:
     using Snapshot = DynamicsSnapshot;
     Snapshot Save() const;
     void Restore(const Snapshot& snapshot);
-
-    // Steering feel.
-    float counterSteerGain = 0.85f;  ///< share of the slip angle the assist steers into the slide
-    float steerRate = 5.0f;          ///< (rad/s) how fast the steered wheels turn
 
 private:
     /// Share of the full lock the steer input reaches now, and the assist's own wheel angle (rad).

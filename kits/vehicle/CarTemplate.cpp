@@ -1,22 +1,286 @@
 #include "kits/vehicle/CarTemplate.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
+#include <set>
+#include <utility>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/JsonFields.h"
+#include "engine/core/Log.h"
+
+// Sections: value rules · every value of a template, once · reading values with fallback · soundness · loading
 
 namespace vehicle {
 namespace {
 
+constexpr std::string_view kTag = "vehicle";
 constexpr float kGravity = 9.81f;  // (m/s²)
+constexpr float kNoLimit = std::numeric_limits<float>::infinity();
 
-bool Positive(engine::Vec3 v) { return v.x > 0.0f && v.y > 0.0f && v.z > 0.0f; }
-bool Within(float value, float low, float high) { return value >= low && value <= high; }
+// --- Value rules: what one value must meet on its own ---------------------------------------------------------
 
+/// The range a number must lie in, with its unit for the messages.
+struct Limits {
+    float low = -kNoLimit;
+    float high = kNoLimit;
+    bool lowIncluded = true;
+    bool highIncluded = true;
+    std::string_view unit;
+
+    bool Holds(float v) const {
+        return (lowIncluded ? v >= low : v > low) && (highIncluded ? v <= high : v < high);
+    }
+    std::string Words() const {
+        const std::string unitText = unit.empty() ? std::string() : " " + std::string(unit);
+        if (high == kNoLimit) return fmt::format("{} {}{}", lowIncluded ? "at least" : "above", low, unitText);
+        if (lowIncluded && highIncluded) return fmt::format("within {}..{}{}", low, high, unitText);
+        return fmt::format("{} {} and {} {}{}", lowIncluded ? "at least" : "above", low,
+                           highIncluded ? "at most" : "below", high, unitText);
+    }
+};
+
+Limits Above(float low, std::string_view unit = {}) { return {low, kNoLimit, false, true, unit}; }
+Limits AtLeast(float low, std::string_view unit = {}) { return {low, kNoLimit, true, true, unit}; }
+Limits Within(float low, float high, std::string_view unit = {}) { return {low, high, true, true, unit}; }
+Limits AboveAtMost(float low, float high, std::string_view unit = {}) { return {low, high, false, true, unit}; }
+Limits Between(float low, float high, std::string_view unit = {}) { return {low, high, false, false, unit}; }
+const Limits kShare = Within(0.0f, 1.0f);
+
+struct AnyValue {};        // a value with no rule of its own, e.g. an offset
+struct ForwardGears {};    // gear ratios: at least one, each above 0 and below the one before
+
+std::string Show(float v) { return fmt::format("{}", v); }
 std::string Show(engine::Vec3 v) { return fmt::format("({}, {}, {})", v.x, v.y, v.z); }
+std::string Show(engine::Vec4 v) { return fmt::format("({}, {}, {}, {})", v.x, v.y, v.z, v.w); }
+std::string Show(const std::vector<float>& list) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < list.size(); ++i) text += (i ? ", " : "") + Show(list[i]);
+    return text + "]";
+}
+
+// Each Problem is empty when the value keeps its rule, or what follows the field's path in the message.
+std::string Problem(float v, const Limits& limits) {
+    return limits.Holds(v) ? std::string() : fmt::format(" must be {}, got {}", limits.Words(), v);
+}
+template <class Vec>
+std::string Problem(const Vec& v, const Limits& limits) {
+    for (glm::length_t i = 0; i < Vec::length(); ++i)
+        if (!limits.Holds(v[i])) return fmt::format(" must all be {}, got {}", limits.Words(), Show(v));
+    return {};
+}
+template <class T>
+std::string Problem(const T&, AnyValue) {
+    return {};
+}
+std::string Problem(const std::vector<float>& gears, ForwardGears) {
+    if (gears.empty()) return " must list at least one forward gear";
+    for (std::size_t i = 0; i < gears.size(); ++i) {
+        if (!(gears[i] > 0.0f)) return fmt::format("[{}] must be above 0, got {}", i, gears[i]);
+        if (i > 0 && !(gears[i] < gears[i - 1]))
+            return fmt::format("[{}] ({}) must be below the gear before it ({})", i, gears[i], gears[i - 1]);
+    }
+    return {};
+}
+
+// --- Every value of a template, once: its path in the file and its rule -------------------------------------
+// The reader and the soundness check both walk this list, so a field's name and range are written down once.
+// The name and the wheel layout are not values with defaults of their own and are read apart.
+
+template <class Car, class Visit>
+void ForEachValue(Car& car, Visit&& visit) {
+    visit("chassis.halfExtents", car.chassis.halfExtents, Above(0.0f, "m"));
+    visit("chassis.mass", car.chassis.mass, Above(0.0f, "kg"));
+    visit("chassis.centreOfMassOffset", car.chassis.centreOfMassOffset, AnyValue{});
+    visit("chassis.dragArea", car.chassis.dragArea, AtLeast(0.0f, "m²"));
+
+    visit("powertrain.maxTorque", car.powertrain.maxTorque, Above(0.0f, "Nm"));
+    visit("powertrain.idleRpm", car.powertrain.idleRpm, Above(0.0f, "rpm"));
+    visit("powertrain.maxRpm", car.powertrain.maxRpm, Above(0.0f, "rpm"));
+    visit("powertrain.gearRatios", car.powertrain.gearRatios, ForwardGears{});
+    visit("powertrain.reverseRatio", car.powertrain.reverseRatio, Above(0.0f));
+    visit("powertrain.finalDrive", car.powertrain.finalDrive, Above(0.0f));
+
+    visit("topSpeed", car.topSpeed, Above(0.0f, "km/h"));
+    visit("tractionAssistance", car.tractionAssistance, kShare);
+    visit("brakeTorque", car.brakeTorque, Above(0.0f, "Nm"));
+    visit("antiLockShare", car.antiLockShare, kShare);
+    visit("handbrakeTorque", car.handbrakeTorque, AtLeast(0.0f, "Nm"));
+    visit("maxSteerAngle", car.maxSteerAngle, AboveAtMost(0.0f, 60.0f, "deg"));
+    visit("driftSlipAngle", car.driftSlipAngle, Between(0.0f, 90.0f, "deg"));
+
+    auto& steering = car.steering;
+    visit("steering.rate", steering.rate, Above(0.0f, "rad/s"));
+    visit("steering.lockCutAtSpeed", steering.lockCutAtSpeed, kShare);
+    visit("steering.lockCutFrom", steering.lockCutFrom, AtLeast(0.0f, "m/s"));
+    visit("steering.lockCutFull", steering.lockCutFull, Above(0.0f, "m/s"));
+    visit("steering.counterSteerGain", steering.counterSteerGain, Within(0.0f, 2.0f));
+    visit("steering.slide.slipStart", steering.slide.slipStart, AtLeast(0.0f, "rad"));
+    visit("steering.slide.slipFull", steering.slide.slipFull, Above(0.0f, "rad"));
+    visit("steering.slide.speedStart", steering.slide.speedStart, AtLeast(0.0f, "m/s"));
+    visit("steering.slide.speedFull", steering.slide.speedFull, Above(0.0f, "m/s"));
+
+    auto& assist = car.yawAssist;
+    visit("yawAssist.softSlip", assist.softSlip, Above(0.0f, "rad"));
+    visit("yawAssist.hardSlip", assist.hardSlip, Above(0.0f, "rad"));
+    visit("yawAssist.damping", assist.damping, AtLeast(0.0f, "1/s"));
+    visit("yawAssist.dampLimit", assist.dampLimit, Above(0.0f, "rad"));
+    visit("yawAssist.slideMark", assist.slideMark, Above(0.0f, "rad"));
+    visit("yawAssist.swingWindow", assist.swingWindow, AtLeast(0.0f, "s"));
+    visit("yawAssist.swingSlipStart", assist.swingSlipStart, AtLeast(0.0f, "rad"));
+    visit("yawAssist.swingSlipFull", assist.swingSlipFull, Above(0.0f, "rad"));
+    visit("yawAssist.catchRate", assist.catchRate, AtLeast(0.0f, "1/s"));
+    visit("yawAssist.catchLockShare", assist.catchLockShare, kShare);
+    visit("yawAssist.catchFadeThrottle", assist.catchFadeThrottle, AboveAtMost(0.0f, 1.0f));
+    visit("yawAssist.catchLimit", assist.catchLimit, Above(0.0f, "rad"));
+    visit("yawAssist.minSpeed", assist.minSpeed, AtLeast(0.0f, "m/s"));
+    visit("yawAssist.fullSpeed", assist.fullSpeed, Above(0.0f, "m/s"));
+
+    visit("suspension.restLength", car.suspension.restLength, Above(0.0f, "m"));
+    visit("suspension.stiffness", car.suspension.stiffness, Above(0.0f, "N/m"));
+    visit("suspension.compressionDamping", car.suspension.compressionDamping, AtLeast(0.0f, "N s/m"));
+    visit("suspension.reboundDamping", car.suspension.reboundDamping, AtLeast(0.0f, "N s/m"));
+    visit("suspension.travel", car.suspension.travel, Above(0.0f, "m"));
+
+    for (const char* axle : {"front", "rear"}) {
+        auto& tyre = axle[0] == 'f' ? car.tyres.front : car.tyres.rear;
+        const std::string at = fmt::format("tyres.{}.", axle);
+        visit(at + "friction", tyre.friction, Above(0.0f));
+        visit(at + "grip.peakSlip", tyre.grip.peakSlip, Above(0.0f, "rad"));
+        visit(at + "grip.slideSlip", tyre.grip.slideSlip, Above(0.0f, "rad"));
+        visit(at + "grip.slideRatio", tyre.grip.slideRatio, AboveAtMost(0.0f, 1.0f));
+        visit(at + "grip.spinRatio", tyre.grip.spinRatio, AboveAtMost(0.0f, 1.0f));
+        visit(at + "grip.lateralFloor", tyre.grip.lateralFloor, kShare);
+        visit(at + "grip.lockedSideFloor", tyre.grip.lockedSideFloor, kShare);
+        visit(at + "grip.minRollingSpeed", tyre.grip.minRollingSpeed, Above(0.0f, "m/s"));
+    }
+    visit("tyres.rollInfluence", car.tyres.rollInfluence, kShare);
+    visit("tyres.rollingResistance", car.tyres.rollingResistance, kShare);
+    visit("tyres.spin.buildRate", car.tyres.spin.buildRate, AtLeast(0.0f, "m/s²"));
+    visit("tyres.spin.maxSpin", car.tyres.spin.maxSpin, AtLeast(0.0f, "m/s"));
+    visit("tyres.spin.decayRate", car.tyres.spin.decayRate, AtLeast(0.0f, "1/s"));
+    visit("tyres.spin.airBuildRate", car.tyres.spin.airBuildRate, AtLeast(0.0f, "m/s²"));
+    visit("tyres.spin.airMaxSpin", car.tyres.spin.airMaxSpin, AtLeast(0.0f, "m/s"));
+    visit("tyres.spin.airDecayRate", car.tyres.spin.airDecayRate, AtLeast(0.0f, "1/s"));
+
+    visit("wheelRadius", car.wheelRadius, Above(0.0f, "m"));
+    visit("wheelWidth", car.wheelWidth, Above(0.0f, "m"));
+    visit("bodyPaint.baseColor", car.bodyPaint.baseColor, kShare);
+}
+
+// --- Reading values with fallback -----------------------------------------------------------------------------
+
+/// Reads a file's values over a template that already holds their defaults. A bad value is reported once, naming
+/// the file and the field, and the default stays; so does every value of a section that is not an object.
+class ValueReader {
+public:
+    /// `file` names the data file in the warnings, e.g. "cars/Strixa.json"; `ownKeys` are top-level keys read
+    /// elsewhere, which the unknown-field check leaves alone.
+    ValueReader(const nlohmann::json& data, std::string file, std::set<std::string> ownKeys)
+        : data(data), file(std::move(file)), known(std::move(ownKeys)) {}
+
+    template <class T, class Rule>
+    void operator()(const std::string& path, T& value, const Rule& rule) {
+        known.insert(path);
+        const std::size_t dot = path.rfind('.');
+        const std::optional<engine::JsonFields> section =
+            Section(dot == std::string::npos ? std::string() : path.substr(0, dot));
+        const std::string key = dot == std::string::npos ? path : path.substr(dot + 1);
+        if (!section || !section->Has(key)) return;
+        T read = value;  // a reader may fail half-way through a list
+        try {
+            section->Read(key, read);
+        } catch (const engine::JsonFieldError& error) {
+            Keep(error.what(), Show(value));
+            return;
+        }
+        if (const std::string problem = Problem(read, rule); !problem.empty()) {
+            Keep(path + problem, Show(value));
+            return;
+        }
+        value = std::move(read);
+    }
+
+    /// Reports each key of the file that is no value of a template, which is most often a misspelt override.
+    void ReportUnknownFields() const { ReportUnknown(data, {}); }
+
+private:
+    /// The object at this dotted path, or nothing when one on the way is not an object (reported once).
+    std::optional<engine::JsonFields> Section(const std::string& path) {
+        engine::JsonFields fields(data);
+        std::size_t start = 0;
+        while (start < path.size()) {
+            const std::size_t end = std::min(path.find('.', start), path.size());
+            const std::string key = path.substr(start, end - start);
+            try {
+                fields = fields.Object(key);
+            } catch (const engine::JsonFieldError& error) {
+                if (brokenSections.insert(fields.Path(key)).second)
+                    engine::Log::Warning(kTag,
+                                         fmt::format("{}: {}; its values keep their defaults", file, error.what()));
+                return std::nullopt;
+            }
+            start = end + 1;
+        }
+        return fields;
+    }
+
+    void Keep(const std::string& problem, const std::string& fallback) const {
+        engine::Log::Warning(kTag, fmt::format("{}: {}; using {}", file, problem, fallback));
+    }
+
+    void ReportUnknown(const nlohmann::json& object, const std::string& where) const {
+        for (const auto& [key, value] : object.items()) {
+            const std::string path = where.empty() ? key : where + "." + key;
+            if (known.contains(path)) continue;
+            const auto after = known.lower_bound(path + ".");
+            const bool isSection = after != known.end() && after->starts_with(path + ".");
+            if (isSection && value.is_object()) ReportUnknown(value, path);
+            if (!isSection)
+                engine::Log::Warning(kTag, fmt::format("{}: {} is no field of a car template; ignored", file, path));
+        }
+    }
+
+    const nlohmann::json& data;
+    std::string file;
+    std::set<std::string> known;
+    std::set<std::string> brokenSections;
+};
+
+/// Every value of the file over `car`, then the unknown-field check.
+void ReadValues(const nlohmann::json& data, const std::string& file, std::set<std::string> ownKeys, CarTemplate& car) {
+    ValueReader reader(data, file, std::move(ownKeys));
+    ForEachValue(car, reader);
+    reader.ReportUnknownFields();
+}
+
+/// The wheel layout, if the file lists one; a listed layout replaces the default whole, so flags left out of a
+/// wheel are off, not inherited. Throws JsonFieldError on a list it cannot read.
+void ReadWheels(const engine::JsonFields& fields, std::vector<WheelSettings>& out) {
+    std::vector<WheelSettings> wheels;
+    const bool listed = fields.ForEachObject("wheels", [&](const engine::JsonFields& item) {
+        WheelSettings wheel;
+        item.Read("position", wheel.position);
+        item.Read("driven", wheel.driven);
+        item.Read("steered", wheel.steered);
+        item.Read("handbrake", wheel.handbrake);
+        wheels.push_back(wheel);
+    });
+    if (listed) out = std::move(wheels);
+}
+
+std::string DataFile(std::string_view resourceName) { return fmt::format("{}.json", resourceName); }
 
 }  // namespace
+
+// --- Soundness --------------------------------------------------------------------------------------------------
+
+float SlideCurve::Share(float slipAngle, float speed) const {
+    return glm::smoothstep(slipStart, slipFull, std::fabs(slipAngle)) * glm::smoothstep(speedStart, speedFull, speed);
+}
 
 std::vector<WheelSettings> CarTemplate::DefaultWheels() {
     return {
@@ -32,61 +296,49 @@ float CarTemplate::StaticSag() const { return chassis.mass * kGravity / (4.0f * 
 std::string CarTemplate::FirstProblem() const {
     if (name.empty()) return "name is empty";
 
-    if (!Positive(chassis.halfExtents))
-        return "chassis.halfExtents must all be above 0 m, got " + Show(chassis.halfExtents);
-    if (!(chassis.mass > 0.0f)) return fmt::format("chassis.mass must be above 0 kg, got {}", chassis.mass);
+    std::string valueProblem;
+    ForEachValue(*this, [&](const std::string& path, const auto& value, const auto& rule) {
+        if (valueProblem.empty())
+            if (const std::string problem = Problem(value, rule); !problem.empty()) valueProblem = path + problem;
+    });
+    if (!valueProblem.empty()) return valueProblem;
+
+    // Values that are each fine but do not fit together.
     const engine::Vec3 com = glm::abs(chassis.centreOfMassOffset);
     if (com.x > chassis.halfExtents.x || com.y > chassis.halfExtents.y || com.z > chassis.halfExtents.z)
         return "chassis.centreOfMassOffset " + Show(chassis.centreOfMassOffset) + " lies outside the chassis box";
+    if (!(powertrain.maxRpm > powertrain.idleRpm))
+        return fmt::format("powertrain.maxRpm ({}) must be above idleRpm ({})", powertrain.maxRpm, powertrain.idleRpm);
 
-    const PowertrainSettings& p = powertrain;
-    if (!(p.maxTorque > 0.0f)) return fmt::format("powertrain.maxTorque must be above 0 Nm, got {}", p.maxTorque);
-    if (!(p.idleRpm > 0.0f)) return fmt::format("powertrain.idleRpm must be above 0, got {}", p.idleRpm);
-    if (!(p.maxRpm > p.idleRpm))
-        return fmt::format("powertrain.maxRpm ({}) must be above idleRpm ({})", p.maxRpm, p.idleRpm);
-    if (p.gearRatios.empty()) return "powertrain.gearRatios must list at least one forward gear";
-    for (std::size_t i = 0; i < p.gearRatios.size(); ++i) {
-        if (!(p.gearRatios[i] > 0.0f))
-            return fmt::format("powertrain.gearRatios[{}] must be above 0, got {}", i, p.gearRatios[i]);
-        if (i > 0 && !(p.gearRatios[i] < p.gearRatios[i - 1]))
-            return fmt::format("powertrain.gearRatios[{}] ({}) must be below the gear before it ({})", i,
-                               p.gearRatios[i], p.gearRatios[i - 1]);
+    // Each ramp needs its end above its start.
+    const auto ramp = [](std::string_view section, std::string_view from, float start, std::string_view to,
+                         float full) {
+        if (full > start) return std::string();
+        return fmt::format("{0}.{1} ({2}) must be above {0}.{3} ({4})", section, to, full, from, start);
+    };
+    const SlideCurve& slide = steering.slide;
+    const YawAssistSettings& yaw = yawAssist;
+    for (const std::string& problem : {
+             ramp("steering", "lockCutFrom", steering.lockCutFrom, "lockCutFull", steering.lockCutFull),
+             ramp("steering.slide", "slipStart", slide.slipStart, "slipFull", slide.slipFull),
+             ramp("steering.slide", "speedStart", slide.speedStart, "speedFull", slide.speedFull),
+             ramp("yawAssist", "softSlip", yaw.softSlip, "hardSlip", yaw.hardSlip),
+             ramp("yawAssist", "swingSlipStart", yaw.swingSlipStart, "swingSlipFull", yaw.swingSlipFull),
+             ramp("yawAssist", "minSpeed", yaw.minSpeed, "fullSpeed", yaw.fullSpeed),
+             ramp("tyres.front.grip", "peakSlip", tyres.front.grip.peakSlip, "slideSlip", tyres.front.grip.slideSlip),
+             ramp("tyres.rear.grip", "peakSlip", tyres.rear.grip.peakSlip, "slideSlip", tyres.rear.grip.slideSlip),
+         }) {
+        if (!problem.empty()) return problem;
     }
-    if (!(p.reverseRatio > 0.0f)) return fmt::format("powertrain.reverseRatio must be above 0, got {}", p.reverseRatio);
-    if (!(p.finalDrive > 0.0f)) return fmt::format("powertrain.finalDrive must be above 0, got {}", p.finalDrive);
-
-    if (!(topSpeed > 0.0f)) return fmt::format("topSpeed must be above 0 km/h, got {}", topSpeed);
-    if (!Within(tractionAssistance, 0.0f, 1.0f))
-        return fmt::format("tractionAssistance must be within 0..1, got {}", tractionAssistance);
-    if (!(brakeTorque > 0.0f)) return fmt::format("brakeTorque must be above 0 Nm, got {}", brakeTorque);
-    if (!(handbrakeTorque >= 0.0f)) return fmt::format("handbrakeTorque must not be negative, got {}", handbrakeTorque);
-    if (!(maxSteerAngle > 0.0f && maxSteerAngle <= 60.0f))
-        return fmt::format("maxSteerAngle must be above 0 and at most 60 degrees, got {}", maxSteerAngle);
-    if (!(driftSlipAngle > 0.0f && driftSlipAngle < 90.0f))
-        return fmt::format("driftSlipAngle must be between 0 and 90 degrees, got {}", driftSlipAngle);
 
     const SuspensionSettings& s = suspension;
-    if (!(s.restLength > 0.0f)) return fmt::format("suspension.restLength must be above 0 m, got {}", s.restLength);
-    if (!(s.stiffness > 0.0f)) return fmt::format("suspension.stiffness must be above 0 N/m, got {}", s.stiffness);
-    if (!(s.compressionDamping >= 0.0f) || !(s.reboundDamping >= 0.0f))
-        return fmt::format("suspension damping must not be negative, got {} and {}", s.compressionDamping,
-                           s.reboundDamping);
-    if (!(s.travel > 0.0f && s.travel <= s.restLength))
-        return fmt::format("suspension.travel must be above 0 and at most restLength ({} m), got {}", s.restLength,
-                           s.travel);
+    if (!(s.travel <= s.restLength))
+        return fmt::format("suspension.travel ({} m) must be at most restLength ({} m)", s.travel, s.restLength);
     if (!(StaticSag() < s.travel))
         return fmt::format("suspension.stiffness {} N/m is too soft for {} kg: the car would sit {} m down, "
                            "beyond its travel of {} m",
                            s.stiffness, chassis.mass, StaticSag(), s.travel);
 
-    if (!(tyres.frontFriction > 0.0f) || !(tyres.rearFriction > 0.0f))
-        return fmt::format("tyre friction must be above 0, got front {} and rear {}", tyres.frontFriction,
-                           tyres.rearFriction);
-    if (!Within(tyres.rollInfluence, 0.0f, 1.0f))
-        return fmt::format("tyres.rollInfluence must be within 0..1, got {}", tyres.rollInfluence);
-
-    if (!(wheelRadius > 0.0f)) return fmt::format("wheelRadius must be above 0 m, got {}", wheelRadius);
-    if (!(wheelWidth > 0.0f)) return fmt::format("wheelWidth must be above 0 m, got {}", wheelWidth);
     if (wheels.size() != kWheelCount)
         return fmt::format("wheels must list {} wheels (front left, front right, rear left, rear right), got {}",
                            static_cast<std::size_t>(kWheelCount), wheels.size());
@@ -108,72 +360,44 @@ std::string CarTemplate::FirstProblem() const {
     }
     if (!anyDriven) return "no wheel is driven";
     if (!anySteered) return "no wheel is steered";
-
-    for (glm::length_t i = 0; i < 4; ++i) {
-        if (!Within(bodyPaint.baseColor[i], 0.0f, 1.0f))
-            return fmt::format("bodyPaint.baseColor components must be within 0..1, got {}", bodyPaint.baseColor[i]);
-    }
     return {};
 }
 
-std::shared_ptr<CarTemplate> CarTemplate::FromJson(const nlohmann::json& data) {
-    auto car = std::make_shared<CarTemplate>();
-    // Templates are authored by hand, so every field is checked for its own JSON type and named when wrong.
-    const engine::JsonFields fields(data);
-    fields.Read("name", car->name);
+// --- Loading ----------------------------------------------------------------------------------------------------
 
-    const auto chassis = fields.Object("chassis");
-    chassis.Read("halfExtents", car->chassis.halfExtents);
-    chassis.Read("mass", car->chassis.mass);
-    chassis.Read("centreOfMassOffset", car->chassis.centreOfMassOffset);
-
-    const auto powertrain = fields.Object("powertrain");
-    powertrain.Read("maxTorque", car->powertrain.maxTorque);
-    powertrain.Read("idleRpm", car->powertrain.idleRpm);
-    powertrain.Read("maxRpm", car->powertrain.maxRpm);
-    powertrain.Read("gearRatios", car->powertrain.gearRatios);
-    powertrain.Read("reverseRatio", car->powertrain.reverseRatio);
-    powertrain.Read("finalDrive", car->powertrain.finalDrive);
-
-    fields.Read("topSpeed", car->topSpeed);
-    fields.Read("tractionAssistance", car->tractionAssistance);
-    fields.Read("brakeTorque", car->brakeTorque);
-    fields.Read("handbrakeTorque", car->handbrakeTorque);
-    fields.Read("maxSteerAngle", car->maxSteerAngle);
-    fields.Read("driftSlipAngle", car->driftSlipAngle);
-
-    const auto suspension = fields.Object("suspension");
-    suspension.Read("restLength", car->suspension.restLength);
-    suspension.Read("stiffness", car->suspension.stiffness);
-    suspension.Read("compressionDamping", car->suspension.compressionDamping);
-    suspension.Read("reboundDamping", car->suspension.reboundDamping);
-    suspension.Read("travel", car->suspension.travel);
-
-    const auto tyres = fields.Object("tyres");
-    tyres.Read("frontFriction", car->tyres.frontFriction);
-    tyres.Read("rearFriction", car->tyres.rearFriction);
-    tyres.Read("rollInfluence", car->tyres.rollInfluence);
-
-    fields.Read("wheelRadius", car->wheelRadius);
-    fields.Read("wheelWidth", car->wheelWidth);
-    // A listed layout replaces the default one whole: flags left out of a wheel are off, not inherited.
-    std::vector<WheelSettings> wheels;
-    const bool listed = fields.ForEachObject("wheels", [&](const engine::JsonFields& item) {
-        WheelSettings wheel;
-        item.Read("position", wheel.position);
-        item.Read("driven", wheel.driven);
-        item.Read("steered", wheel.steered);
-        item.Read("handbrake", wheel.handbrake);
-        wheels.push_back(wheel);
-    });
-    if (listed) car->wheels = std::move(wheels);
-
-    fields.Object("bodyPaint").Read("baseColor", car->bodyPaint.baseColor);
-
-    if (const std::string problem = car->FirstProblem(); !problem.empty()) {
-        const std::string named = car->name.empty() ? std::string("without a name") : car->name;
-        throw engine::JsonFieldError("car template " + named + ": " + problem);
+std::shared_ptr<CarDefaults> CarDefaults::FromJson(const nlohmann::json& data) {
+    auto defaults = std::make_shared<CarDefaults>();
+    const std::string file = DataFile(kResourceName);
+    ReadValues(data, file, {"type", "wheels"}, defaults->car);
+    try {
+        ReadWheels(engine::JsonFields(data), defaults->car.wheels);
+    } catch (const engine::JsonFieldError& error) {
+        engine::Log::Warning(kTag, fmt::format("{}: {}; using the built-in wheel layout", file, error.what()));
     }
+    // Values that do not fit together would refuse every car that keeps them, so the defaults fall back whole.
+    CarTemplate named = defaults->car;
+    named.name = "defaults";
+    if (const std::string problem = named.FirstProblem(); !problem.empty()) {
+        engine::Log::Warning(kTag, fmt::format("{}: {}; every car starts from the built-in defaults", file, problem));
+        defaults->car = CarTemplate{};
+    }
+    return defaults;
+}
+
+std::shared_ptr<CarTemplate> CarTemplate::FromJson(const nlohmann::json& data) {
+    const engine::JsonFields fields(data);
+    std::string name;
+    fields.Read("name", name);
+    if (name.empty()) throw engine::JsonFieldError("car template without a name: name is empty");
+
+    const auto defaults = engine::Resources::Load<CarDefaults>(CarDefaults::kResourceName);
+    auto car = std::make_shared<CarTemplate>(defaults ? defaults->car : CarTemplate{});
+    car->name = name;
+    ReadValues(data, DataFile("cars/" + name), {"type", "name", "wheels"}, *car);
+    ReadWheels(fields, car->wheels);
+
+    if (const std::string problem = car->FirstProblem(); !problem.empty())
+        throw engine::JsonFieldError("car template " + name + ": " + problem);
     return car;
 }
 

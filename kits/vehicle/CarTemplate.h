@@ -1,7 +1,8 @@
 #pragma once
-// A car's tuning as the raycast vehicle reads it (chassis, powertrain, brakes, steering, suspension, tyres,
-// wheel layout, paint), loaded from resources/cars/<Name>.json. Axes are the engine's: +X right, +Y up,
-// +Z forward; positions are relative to the centre of the chassis box.
+// A car's tuning as the raycast vehicle reads it (chassis, powertrain, brakes, steering and its assist, suspension,
+// tyres, wheel layout, paint), loaded from resources/cars/<Name>.json on top of the shared defaults in
+// resources/cars/Defaults.json. Axes are the engine's: +X right, +Y up, +Z forward; positions are relative to the
+// centre of the chassis box.
 
 #include <cstddef>
 #include <memory>
@@ -20,6 +21,7 @@ struct ChassisSettings {
     engine::Vec3 halfExtents{0.9f, 0.45f, 2.2f};          ///< (m) half width, height and length of the body box
     float mass = 1250.0f;                                  ///< (kg)
     engine::Vec3 centreOfMassOffset{0.0f, -0.2f, 0.05f};  ///< (m) from the box centre, inside the box; low keeps the car upright
+    float dragArea = 0.75f;                                ///< (m²) drag coefficient times frontal area
 };
 
 struct PowertrainSettings {
@@ -39,10 +41,85 @@ struct SuspensionSettings {
     float travel = 0.2f;                 ///< (m) how far the wheel moves either way from rest; at most restLength
 };
 
+/// How a tyre's sideways grip falls off once it slides. The friction circle has a radius of friction × load; drive
+/// and brakes take their share of it first and the side force gets what is left, shaped by this curve.
+struct GripCurve {
+    float peakSlip = 0.12f;          ///< (rad) slip angle of full sideways grip
+    float slideSlip = 0.45f;         ///< (rad) from here on the tyre grips at slideRatio; above peakSlip
+    float slideRatio = 0.82f;        ///< 0..1, sliding grip over peak grip; below 1 lets a slide keep going
+    float spinRatio = 0.9f;          ///< 0..1, grip of a spinning or locked tyre over its rolling grip
+    float lateralFloor = 0.3f;       ///< 0..1, share of sideways grip a spinning tyre still keeps
+    float lockedSideFloor = 0.08f;   ///< 0..1, share of sideways grip a locked tyre keeps however straight it slides
+    float minRollingSpeed = 2.0f;    ///< (m/s) slip angles are measured against at least this speed
+};
+
+/// The tyres of one axle. The grip curve is where a fuller tyre model (slip-angle curves, a friction ellipse) will go.
 struct TyreSettings {
-    float frontFriction = 1.1f;  ///< grip coefficient; 1 is a road tyre on dry tarmac
-    float rearFriction = 1.0f;   ///< below the front lets the tail step out into a drift
-    float rollInfluence = 0.1f;  ///< 0..1, share of the side force that may roll the body; low keeps it on its wheels
+    float friction = 1.0f;  ///< grip coefficient; 1 is a road tyre on dry tarmac
+    GripCurve grip;
+};
+
+/// How wheelspin (the tread running faster than the road) builds while the drive overpowers a tyre and dies away
+/// once it grips again, on the road and in the air.
+struct WheelSpinSettings {
+    float buildRate = 60.0f;     ///< (m/s² per unit of excess) the excess is the drive beyond the grip over the load
+    float maxSpin = 30.0f;       ///< (m/s)
+    float decayRate = 6.0f;      ///< (1/s) share of the spin a gripping tyre loses per second
+    float airBuildRate = 20.0f;  ///< (m/s²) a driven wheel in the air under power
+    float airMaxSpin = 25.0f;    ///< (m/s)
+    float airDecayRate = 2.0f;   ///< (1/s) share of the spin a wheel in the air loses per second without power
+};
+
+/// The car's tyres: one TyreSettings per axle, and what all four share.
+struct TyreSet {
+    TyreSettings front{.friction = 1.1f, .grip = {}};
+    TyreSettings rear{.friction = 1.0f, .grip = {}};  ///< less friction than the front lets the tail out into a drift
+    float rollInfluence = 0.1f;        ///< 0..1, share of the side force that may roll the body; low keeps it upright
+    float rollingResistance = 0.012f;  ///< 0..1, share of its load a free-rolling tyre loses as a braking force
+    WheelSpinSettings spin;
+
+    /// The tyres of the wheel at this WheelIndex: the first two are the front axle.
+    const TyreSettings& OfWheel(std::size_t wheel) const { return wheel < 2 ? front : rear; }
+};
+
+/// When the body counts as sliding, for the steering: a smooth ramp in its slip angle times one in its speed.
+struct SlideCurve {
+    float slipStart = 0.06f;  ///< (rad) body slip angle where a slide starts to count
+    float slipFull = 0.25f;   ///< (rad) a full slide from here; above slipStart
+    float speedStart = 2.0f;  ///< (m/s) ground speed below which nothing counts as a slide
+    float speedFull = 6.0f;   ///< (m/s) above speedStart
+
+    /// 0 gripping .. 1 sliding, at this body slip angle (rad, either side) and ground speed (m/s).
+    float Share(float slipAngle, float speed) const;
+};
+
+/// How the steered wheels follow the steer input, and the counter-steer assist's own steering.
+struct SteeringSettings {
+    float rate = 5.0f;               ///< (rad/s) how fast the steered wheels turn
+    float lockCutAtSpeed = 0.6f;     ///< 0..1, share of the lock taken away at speed, which keeps a straight line calm
+    float lockCutFrom = 8.0f;        ///< (m/s) forward speed where the cut starts
+    float lockCutFull = 45.0f;       ///< (m/s) the whole cut from here; above lockCutFrom
+    float counterSteerGain = 0.85f;  ///< 0..2, share of the body slip angle the assist steers into the slide
+    SlideCurve slide;                ///< a slide gets the full lock back and brings in the assist's steering
+};
+
+/// The counter-steer assist's yaw help, applied to the body inside the physics step: it damps slides that deepen
+/// and, with the throttle off, turns a car that is sideways beyond its lock back towards its path.
+struct YawAssistSettings {
+    float softSlip = 0.5f;           ///< (rad) slides beyond this are damped when they deepen
+    float hardSlip = 1.15f;          ///< (rad) near a spin the damping is at full strength; above softSlip
+    float damping = 6.0f;            ///< (1/s) how quickly a deepening slide's growth is taken out at full strength
+    float dampLimit = 2.0f;          ///< (rad) a car further round than this is spinning and is left to it
+    float slideMark = 0.25f;         ///< (rad) a slide this deep may swing the car over to the other side after it
+    float swingWindow = 1.2f;        ///< (s) after a slide, a swing to the other side is caught from its start
+    float swingSlipStart = 0.02f;    ///< (rad) the swing's damping starts here ...
+    float swingSlipFull = 0.2f;      ///< (rad) ... and is at full strength here; above swingSlipStart
+    float catchRate = 3.0f;          ///< (1/s) turn rate per radian of slip beyond the catch's start
+    float catchLockShare = 0.6f;     ///< 0..1, share of the full steering lock, as a slip angle, where the catch starts
+    float catchFadeThrottle = 0.5f;  ///< 0..1, throttle at which the driver has taken all of the catching over
+    float catchLimit = 1.6f;         ///< (rad) the catch gives up on a car further round than this
+    float minSpeed = 3.0f;           ///< (m/s) ground speed below which the assist rests
+    float fullSpeed = 8.0f;          ///< (m/s) full strength from here; above minSpeed
 };
 
 struct WheelSettings {
@@ -67,11 +144,14 @@ struct CarTemplate : engine::Asset {
     float topSpeed = 220.0f;            ///< (km/h) the drive is cut above it
     float tractionAssistance = 0.3f;    ///< 0..1, share of wheelspin the traction control takes away
     float brakeTorque = 2000.0f;        ///< (Nm) per wheel at full brake
+    float antiLockShare = 0.9f;         ///< 0..1, share of a tyre's grip the footbrake may use; anti-lock keeps it there
     float handbrakeTorque = 3500.0f;    ///< (Nm) per handbrake wheel
     float maxSteerAngle = 35.0f;        ///< (deg) steered wheel angle at full lock, 0..60
     float driftSlipAngle = 12.0f;       ///< (deg) body slip angle above which the car counts as drifting, 0..90
+    SteeringSettings steering;
+    YawAssistSettings yawAssist;
     SuspensionSettings suspension;
-    TyreSettings tyres;
+    TyreSet tyres;
     float wheelRadius = 0.33f;  ///< (m) tyre outer radius; a fitted wheel set brings its own
     float wheelWidth = 0.225f;  ///< (m)
     std::vector<WheelSettings> wheels = DefaultWheels();  ///< exactly kWheelCount, in WheelIndex order
@@ -83,12 +163,27 @@ struct CarTemplate : engine::Asset {
     /// What makes this template unusable for the vehicle, in words; empty when it is sound.
     std::string FirstProblem() const;
 
-    /// Fields left out keep their defaults. A wrongly typed field or a template that fails FirstProblem throws,
-    /// which Resources reports as a warning naming the file.
+    /// Starts from CarDefaults and takes what the file sets. A value that is wrong on its own (wrong type, out of
+    /// its range) is logged once, naming the file (cars/<name>.json, where the game files every car) and the
+    /// field, and keeps its default; a field the template does not have is logged and ignored. A name or wheel
+    /// layout that cannot be read, or values that do not fit together (FirstProblem), throw, which Resources
+    /// reports as a warning naming the file.
     static std::shared_ptr<CarTemplate> FromJson(const nlohmann::json& json);
 
     /// The weight on one wheel compresses its spring this far at rest, assuming an even spread. (m)
     float StaticSag() const;
+};
+
+/// The values every car template starts from, read once from resources/cars/Defaults.json. A bad value in it is
+/// logged once and keeps the in-class default above; so does every value when the file is missing.
+struct CarDefaults : engine::Asset {
+    static constexpr std::string_view kAssetType = "CarDefaults";
+    static constexpr std::string_view kResourceName = "cars/Defaults";
+
+    CarTemplate car;  ///< without a name; each car brings its own
+
+    /// Never throws on a bad value: the defaults file must not take every car down with it.
+    static std::shared_ptr<CarDefaults> FromJson(const nlohmann::json& json);
 };
 
 }  // namespace vehicle

@@ -21,7 +21,7 @@ btRaycastVehicle::btVehicleTuning TuningFor(const CarTemplate& car) {
     tuning.m_suspensionCompression = car.suspension.compressionDamping / mass;
     tuning.m_suspensionDamping = car.suspension.reboundDamping / mass;
     tuning.m_maxSuspensionTravelCm = car.suspension.travel * 100.0f;
-    tuning.m_frictionSlip = car.tyres.frontFriction;
+    tuning.m_frictionSlip = car.tyres.front.friction;
     tuning.m_maxSuspensionForce = mass * kGravity * 6.0f;
     return tuning;
 }
@@ -30,14 +30,18 @@ btRaycastVehicle::btVehicleTuning TuningFor(const CarTemplate& car) {
 
 DriftVehicle::DriftVehicle(btRigidBody& chassis, btVehicleRaycaster& raycaster, const CarTemplate& car,
                            const std::array<btVector3, kWheels>& connectionPoints)
-    : btRaycastVehicle(TuningFor(car), &chassis, &raycaster) {
+    : btRaycastVehicle(TuningFor(car), &chassis, &raycaster),
+      tyres(car.tyres),
+      yawAssist(car.yawAssist),
+      antiLockShare(car.antiLockShare),
+      dragArea(car.chassis.dragArea) {
     // The engine's axes: +X right, +Y up, +Z forward.
     setCoordinateSystem(0, 1, 2);
     btVehicleTuning tuning = TuningFor(car);
     for (int i = 0; i < kWheels; ++i) {
         // Wheels come front left, front right, rear left, rear right; the axle decides the tyre.
         const bool front = i < 2;
-        tuning.m_frictionSlip = front ? car.tyres.frontFriction : car.tyres.rearFriction;
+        tuning.m_frictionSlip = tyres.OfWheel(static_cast<std::size_t>(i)).friction;
         // Hanging down along -Y, turning about +X: a positive engine force drives along +Z.
         btWheelInfo& wheel = addWheel(connectionPoints[static_cast<std::size_t>(i)], btVector3(0, -1, 0),
                                       btVector3(1, 0, 0), car.suspension.restLength, car.wheelRadius, tuning, front);
@@ -75,6 +79,8 @@ void DriftVehicle::updateFriction(btScalar dt) {
         btWheelInfo& wheel = m_wheelInfo[i];
         WheelState& state = states[static_cast<std::size_t>(i)];
         const WheelCommand& command = commands[static_cast<std::size_t>(i)];
+        const GripCurve& grip = tyres.OfWheel(static_cast<std::size_t>(i)).grip;
+        const WheelSpinSettings& spin = tyres.spin;
         state.grounded = wheel.m_raycastInfo.m_isInContact;
         state.locked = false;
         if (!state.grounded) {
@@ -83,7 +89,8 @@ void DriftVehicle::updateFriction(btScalar dt) {
             state.skid = 0.0f;
             state.slipAngle = 0.0f;
             // A wheel in the air spins up freely under power and winds down without it.
-            state.spin = command.drive != 0.0f ? std::min(state.spin + 20.0f * dt, 25.0f) : state.spin * (1.0f - 2.0f * dt);
+            state.spin = command.drive != 0.0f ? std::min(state.spin + spin.airBuildRate * dt, spin.airMaxSpin)
+                                               : state.spin * (1.0f - spin.airDecayRate * dt);
             continue;
         }
 
@@ -112,13 +119,13 @@ void DriftVehicle::updateFriction(btScalar dt) {
         // Brakes can at most stop the contact point this step; the footbrake's anti-lock keeps it within grip.
         const float forwardMass = 1.0f / body.computeImpulseDenominator(point, forward);
         const float stopForce = vForward * forwardMass / dt;
-        const float footbrake = std::min(command.brake, 0.9f * radius);
+        const float footbrake = std::min(command.brake, antiLockShare * radius);
         const float brakeCap = footbrake + command.handbrake;
         const float brakeForce = -std::clamp(stopForce, -brakeCap, brakeCap);
         float demand = command.drive + brakeForce;
         if (command.drive == 0.0f && brakeCap == 0.0f && load > 0.0f) {
             // A free-rolling tyre loses a little to rolling resistance, never more than stops it.
-            demand -= std::clamp(stopForce, -rollingResistance * load, rollingResistance * load);
+            demand -= std::clamp(stopForce, -tyres.rollingResistance * load, tyres.rollingResistance * load);
         }
 
         const bool slipping = std::fabs(demand) > radius;
@@ -152,9 +159,9 @@ void DriftVehicle::updateFriction(btScalar dt) {
         state.locked = locked;
         const float excess = slipping ? (std::fabs(demand) - std::fabs(forwardUsed)) / std::max(load, 1.0f) : 0.0f;
         if (slipping && command.drive != 0.0f && demand * command.drive > 0.0f)
-            state.spin = std::min(state.spin + excess * 60.0f * dt, 30.0f);
+            state.spin = std::min(state.spin + excess * spin.buildRate * dt, spin.maxSpin);
         else
-            state.spin *= std::max(0.0f, 1.0f - 6.0f * dt);
+            state.spin *= std::max(0.0f, 1.0f - spin.decayRate * dt);
         state.skid = std::clamp(std::max(glm::smoothstep(grip.peakSlip, grip.slideSlip, slip), slipping ? 0.4f + excess : 0.0f),
                                 0.0f, 1.0f);
 
@@ -227,7 +234,7 @@ void DriftVehicle::ApplyYawAssist(btScalar step) {
     const float planar = std::hypot(local.x(), local.z());
     const btVector3 velocity = body.getLinearVelocity();
     const float pathHeading = std::atan2(velocity.x(), velocity.z());
-    const bool moving = planar > 3.0f;
+    const bool moving = planar > yawAssist.minSpeed;
     // How fast the path turns (rad/s, positive to the right); the slip grows by the difference to the body's turn.
     float pathRate = 0.0f;
     if (moving && assistTracking) {
@@ -238,12 +245,12 @@ void DriftVehicle::ApplyYawAssist(btScalar step) {
     }
     assistTracking = moving;
     lastPathHeading = pathHeading;
-    if (!yawAssist.enabled || !moving || WheelsOnGround() < 2) return;
+    if (!assist.enabled || !moving || WheelsOnGround() < 2) return;
 
     const float slip = std::atan2(local.x(), local.z());
     const float yawRate = up.dot(body.getAngularVelocity());
     const float slipRate = pathRate - yawRate;
-    if (std::fabs(slip) > 0.25f) {
+    if (std::fabs(slip) > yawAssist.slideMark) {
         lastSlideSide = slip > 0.0f ? 1.0f : -1.0f;
         sinceSlide = 0.0f;
     } else {
@@ -251,23 +258,25 @@ void DriftVehicle::ApplyYawAssist(btScalar step) {
     }
     const float inverseYawInertia = up.dot(body.getInvInertiaTensorWorld() * up);
     if (inverseYawInertia <= 0.0f) return;
-    const float speedShare = std::clamp((planar - 3.0f) / 5.0f, 0.0f, 1.0f);
+    const float speedShare =
+        std::clamp((planar - yawAssist.minSpeed) / (yawAssist.fullSpeed - yawAssist.minSpeed), 0.0f, 1.0f);
 
     // Sideways beyond the lock: turn the nose back towards the path while the driver is off the throttle.
-    const float beyondLock = std::fabs(slip) - yawAssist.lockSlip;
-    if (beyondLock > 0.0f && std::fabs(slip) < 1.6f && yawAssist.catchShare > 0.0f) {
-        const float turn = std::copysign(yawAssist.catchRate * beyondLock * yawAssist.catchShare * speedShare * step, slip);
+    const float beyondLock = std::fabs(slip) - assist.lockSlip;
+    if (beyondLock > 0.0f && std::fabs(slip) < yawAssist.catchLimit && assist.catchShare > 0.0f) {
+        const float turn = std::copysign(yawAssist.catchRate * beyondLock * assist.catchShare * speedShare * step, slip);
         body.applyTorqueImpulse(up * (turn / inverseYawInertia));
     }
 
-    if (slip * slipRate <= 0.0f || std::fabs(slip) > 2.0f) return;  // only slides that deepen
+    if (slip * slipRate <= 0.0f || std::fabs(slip) > yawAssist.dampLimit) return;  // only slides that deepen
 
     float strength = glm::smoothstep(yawAssist.softSlip, yawAssist.hardSlip, std::fabs(slip));
     // Just after a slide the rear bites and swings the car over to the other side; catch that swing early, unless
     // the handbrake is pulled to throw the car the other way on purpose.
     const bool handbrake = commands[2].handbrake > 0.0f || commands[3].handbrake > 0.0f;
     if (!handbrake && sinceSlide < yawAssist.swingWindow && slip * lastSlideSide < 0.0f)
-        strength = std::max(strength, glm::smoothstep(0.02f, 0.2f, std::fabs(slip)));
+        strength =
+            std::max(strength, glm::smoothstep(yawAssist.swingSlipStart, yawAssist.swingSlipFull, std::fabs(slip)));
     strength *= speedShare;
     if (strength <= 0.0f) return;
     // Turn the body with the path by a share of the difference, which slows the slip's growth.

@@ -2,7 +2,8 @@
 // Bullet's raycast vehicle with the game's own tyre model and assists. Bullet casts the wheel rays and springs
 // the suspension; the tyre forces are ours: a friction circle per wheel in which drive and brakes take their
 // share first, so wheelspin and a locked handbrake take sideways grip away from the rear and let it slide.
-// Added to the world as an action; everything runs inside Bullet's step, once per fixed step.
+// The car template's tyres and yaw assist tune it. Added to the world as an action; everything runs inside
+// Bullet's step, once per fixed step.
 
 #include <array>
 
@@ -15,17 +16,6 @@ namespace vehicle {
 class DriftVehicle : public btRaycastVehicle {
 public:
     static constexpr int kWheels = static_cast<int>(CarTemplate::kWheelCount);
-
-    /// How a tyre's sideways grip falls off once it slides, shared by all cars.
-    struct GripCurve {
-        float peakSlip = 0.12f;        ///< (rad) slip angle of full sideways grip
-        float slideSlip = 0.45f;       ///< (rad) from here on the tyre grips at slideRatio
-        float slideRatio = 0.82f;      ///< sliding grip over peak grip; below 1 lets a slide keep going
-        float spinRatio = 0.9f;        ///< grip of a spinning or locked tyre over its rolling grip
-        float lateralFloor = 0.3f;     ///< share of sideways grip a spinning tyre still keeps
-        float lockedSideFloor = 0.08f; ///< share of sideways grip a locked tyre keeps however straight it slides
-        float minRollingSpeed = 2.0f;  ///< (m/s) slip angles are measured against at least this speed
-    };
 
     /// What the driver asks of one wheel this step (forces at the contact patch).
     struct WheelCommand {
@@ -46,27 +36,17 @@ public:
         float sideForce = 0.0f;     ///< (N) sideways force the tyre passed to the road
     };
 
-    /// The counter-steer assist's yaw help, applied inside the step.
-    struct YawAssist {
+    /// What the counter-steer assist may do this step; the car sets it before each step from its controls.
+    struct AssistCommand {
         bool enabled = true;
-        float softSlip = 0.5f;       ///< (rad) slides beyond this are damped when they deepen
-        float hardSlip = 1.15f;      ///< (rad) near a spin the damping is at full strength
-        float damping = 6.0f;        ///< (1/s) how quickly a deepening slide's growth is taken out at full strength
-        float swingWindow = 1.2f;    ///< (s) after a slide, a swing to the other side is caught from its start
-        /// Near full counter-steer lock the front wheels cannot line up with the path any more; with the throttle
-        /// off the assist then turns the car back towards its path itself, at this rate per radian beyond lockSlip.
-        float catchRate = 3.0f;      ///< (1/s)
-        float lockSlip = 0.35f;      ///< (rad) where the catch begins; the car sets it from its steering lock
-        float catchShare = 0.0f;     ///< 0..1, how much catching the driver leaves to the assist (1 with the throttle off)
+        float lockSlip = 0.35f;   ///< (rad) body slip angle where the catch begins; follows the steering lock
+        float catchShare = 0.0f;  ///< 0..1, how much catching the driver leaves to the assist (1 with the throttle off)
     };
 
     DriftVehicle(btRigidBody& chassis, btVehicleRaycaster& raycaster, const CarTemplate& car,
                  const std::array<btVector3, kWheels>& connectionPoints);
 
-    GripCurve grip;
-    YawAssist yawAssist;
-    float dragArea = 0.75f;          ///< (m²) drag coefficient times frontal area
-    float rollingResistance = 0.012f;
+    AssistCommand assist;
     std::array<WheelCommand, kWheels> commands{};
 
     const WheelState& Wheel(int index) const { return states[static_cast<std::size_t>(index)]; }
@@ -80,6 +60,12 @@ public:
 private:
     void ApplyDrag(btScalar step);
     void ApplyYawAssist(btScalar step);
+
+    // The template's tuning, copied so the vehicle does not depend on the template's lifetime.
+    const TyreSet tyres;
+    const YawAssistSettings yawAssist;
+    const float antiLockShare;
+    const float dragArea;
 
     std::array<WheelState, kWheels> states{};
     bool assistTracking = false;

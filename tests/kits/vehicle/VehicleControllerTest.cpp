@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 #include "engine/physics/RigidBody.h"
 #include "kits/vehicle/CarDynamics.h"
+#include "kits/vehicle/CarTemplate.h"
+#include "kits/vehicle/VehicleSpawner.h"
 #include "kits/vehicle/WheelCollider.h"
 #include "kits/vehicle/WheelModel.h"
 #include "tests/kits/vehicle/VehicleTestScene.h"
@@ -192,6 +198,71 @@ TEST_F(VehicleControllerTest, TheCounterSteerAssistCatchesASlideThePlayerLetsGoO
     EXPECT_LT(assistedDeepest, 1.6f);
     EXPECT_LT(std::fabs(assisted.SlipAngle()), 0.1f) << "straightened out";
     EXPECT_GT(bareDeepest, assistedDeepest) << "without the assist the same slide goes deeper";
+}
+
+/// A shipped car with some of its values changed in its data, read the way the game reads a template.
+std::shared_ptr<const vehicle::CarTemplate> ShippedCarWith(const std::string& name, const nlohmann::json& changes) {
+    const auto previous = engine::Resources::Root();
+    engine::Resources::SetRoot(CS_TEST_RESOURCES);
+    std::optional<nlohmann::json> data = engine::Resources::ReadJson("cars/" + name);
+    if (data) data->merge_patch(changes);
+    std::shared_ptr<const vehicle::CarTemplate> car = data ? vehicle::CarTemplate::FromJson(*data) : nullptr;
+    engine::Resources::SetRoot(previous);
+    return car;
+}
+
+TEST_F(VehicleControllerTest, AStrongerCounterSteerGainInTheDataTurnsTheWheelsFurtherIntoTheSlide) {
+    // Half as much again as the stock car's gain.
+    const auto strong = ShippedCarWith("Corvanta", {{"steering", {{"counterSteerGain", 1.275}}}});
+    ASSERT_NE(strong, nullptr);
+    vehicle::SpawnOptions options;
+    options.controllable = true;
+    options.engineRunning = true;
+    VehicleController& stock = SpawnCar("Corvanta", -60.0f);
+    VehicleController& tuned = vehicle::VehicleSpawner::Spawn(
+        SceneRef(), strong, {60.0f, vehicle_testing::SpawnHeight(*strong), 0.0f}, engine::IdentityRotation(), options);
+    StepSeconds(1.0);
+    for (int i = 0; i < 900 && (stock.SpeedKmh() < 80.0f || tuned.SpeedKmh() < 80.0f); ++i) {
+        stock.inputs = {0, stock.SpeedKmh() < 80.0f ? 1.0f : 0.0f, 0, 0};
+        tuned.inputs = {0, tuned.SpeedKmh() < 80.0f ? 1.0f : 0.0f, 0, 0};
+        StepFrames(1);
+    }
+
+    // Wheel angle over slip angle while only the assist steers, counted where the wheels have caught up with it and
+    // are short of the lock; in a full slide it is the gain.
+    struct Response {
+        float sum = 0.0f, deepest = 0.0f, lastSteer = 0.0f;
+        int samples = 0;
+        void Add(const VehicleController& car, bool handsOff) {
+            const float slip = car.SlipAngle(), steer = car.Dynamics()->SteerAngle();
+            const vehicle::CarTemplate& data = *car.carTemplate;
+            const float lock = data.maxSteerAngle * 3.14159265f / 180.0f;
+            const bool caughtUp = std::fabs(steer - lastSteer) < 0.9f * data.steering.rate / 60.0f;
+            if (handsOff && std::fabs(slip) > 0.25f && std::fabs(steer) < 0.95f * lock && caughtUp) {
+                sum += steer / slip;
+                ++samples;
+            }
+            deepest = std::max(deepest, std::fabs(slip));
+            lastSteer = steer;
+        }
+        float Mean() const { return samples > 0 ? sum / static_cast<float>(samples) : 0.0f; }
+    } stockResponse, tunedResponse;
+    // The same flick for both, then the player lets go of the wheel, holds a little power and then lifts.
+    for (int i = 0; i < 160; ++i) {
+        VehicleInputs in{};
+        if (i < 20) in = {-0.5f, 0.3f, 0.0f, 0.0f};
+        else if (i < 40) in = {-1.0f, 0.0f, 0.0f, 1.0f};
+        else if (i < 100) in = {0.0f, 0.4f, 0.0f, 0.0f};
+        stock.inputs = tuned.inputs = in;
+        StepFrames(1);
+        stockResponse.Add(stock, i >= 40);
+        tunedResponse.Add(tuned, i >= 40);
+    }
+    ASSERT_GE(stockResponse.samples, 5);
+    ASSERT_GE(tunedResponse.samples, 5);
+    EXPECT_NEAR(stockResponse.Mean(), stock.carTemplate->steering.counterSteerGain, 0.12f);
+    EXPECT_NEAR(tunedResponse.Mean(), 1.275f, 0.12f) << "the wheels follow the gain in the data";
+    EXPECT_LT(tunedResponse.deepest, stockResponse.deepest - 0.1f) << "which holds the slide shallower";
 }
 
 TEST_F(VehicleControllerTest, WheelObjectsFollowSteeringSpringsAndRolling) {
