@@ -231,7 +231,7 @@ public:
     explicit CommitRefusingBackend(std::shared_ptr<engine::MemoryPreferenceBackend::Contents> contents) : inner(contents) {}
     bool refuseCommit = false;
 
-    std::vector<std::pair<std::string, engine::PreferenceValue>> LoadAll() override { return inner.LoadAll(); }
+    std::optional<Entries> LoadAll() override { return inner.LoadAll(); }
     bool Write(std::string_view key, const engine::PreferenceValue& value) override { return inner.Write(key, value); }
     bool Begin() override { return inner.Begin(); }
     bool Commit() override {
@@ -277,7 +277,9 @@ TEST_F(GameplayManagerTest, AFinishTheSaveRefusesStoresNoneOfItsValues) {
         EXPECT_EQ(PreferenceStore::GetInt("Currency"), 50);
         EXPECT_EQ(PreferenceStoreX::GetIntArray("BestScores"), (std::vector<std::int32_t>{3000}));
         EXPECT_EQ(PreferenceStore::GetInt("BestScore"), 3000);
-        EXPECT_TRUE(engine::Log::Contains("The race results could not be saved; none of them were stored"));
+        EXPECT_TRUE(engine::Log::Contains(std::string("The race results could not be saved; none of them were stored (") +
+                                          (failAtCommit ? "disk full" : "writes are refused") + ")"))
+            << testing::PrintToString(engine::Log::Messages());
         ASSERT_EQ(finishes.size(), 1u);  // the results screen still shows the race
         EXPECT_EQ(finishes[0].playerScore, 4000.0f);
         prefs.contents->refuseWrites = false;
