@@ -221,17 +221,25 @@ TEST_F(GameProcessTest, BrokenResourcesWarnOnceOrStopTheStart) {
          "Cannot start the race: the chosen car (resource cars/Quillon, catalogue entry 0) could not be loaded",
          false},
     };
+    std::vector<fs::path> installs;
+    std::vector<std::unique_ptr<testing_support::GameProcess>> games;  // side by side: each has its own install
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
         const fs::path install = dir / ("install-" + std::to_string(&c - cases));
         const fs::path binary = testing_support::GameWithOwnResources(install);
         c.breakIt(install / "resources");
         GameLaunch launch = testing_support::BotRace(install / "prefs.sqlite");
         launch.binary = binary;
-        const GameOutcome outcome = testing_support::RunGame(launch, dir.Path());
+        installs.push_back(install);
+        games.push_back(std::make_unique<testing_support::GameProcess>(launch, dir.Path()));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t i = static_cast<std::size_t>(&c - cases);
+        const GameOutcome outcome = games[i]->Wait();
         EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
         std::string says = c.stderrSays;
-        if (const auto at = says.find("%r"); at != std::string::npos) says.replace(at, 2, (install / "resources").string());
+        if (const auto at = says.find("%r"); at != std::string::npos)
+            says.replace(at, 2, (installs[i] / "resources").string());
         EXPECT_TRUE(Says(outcome.err, says)) << outcome.err;
         // One warning, however many frames asked for the asset.
         EXPECT_EQ(outcome.err.find("[warning] resources:"), outcome.err.rfind("[warning] resources:")) << outcome.err;

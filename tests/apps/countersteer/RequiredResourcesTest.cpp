@@ -61,6 +61,8 @@ const MissingCase kCases[] = {
       "the car catalogue (resource PlayerCars) could not be loaded"}},
 };
 
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.what; }
+
 class RequiredResources : public testing_support::ResourceFixture, public ::testing::WithParamInterface<MissingCase> {
 protected:
     testing_support::MemoryPrefs prefs;

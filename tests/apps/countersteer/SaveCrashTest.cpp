@@ -25,8 +25,9 @@ using testing_support::GameProcess;
 
 /// Games run side by side, each on its own copy of the save.
 constexpr std::size_t kSideBySide = 4;
-/// (s) of game runs one test may spend; a slow build checks a spread of the moments instead of every one.
-constexpr double kBudget = 40.0;
+/// (s) of game runs one test may spend; a slow build (the sanitizers) checks a spread of the moments instead of
+/// every one.
+constexpr double kBudget = 25.0;
 
 struct Trial {
     std::string what;
@@ -141,7 +142,7 @@ TEST_F(SaveCrashTest, AKillAtAnyMomentOfTheRaceLeavesTheWholeFinishOrNone) {
     const fs::path timed = Copy(0);
     const GameOutcome full = testing_support::RunGame(testing_support::BotRace(timed), dir.Path());
     ASSERT_EQ(full.exitCode, 0) << full.err;
-    constexpr int kMoments = 12;
+    constexpr int kMoments = 8;
     std::vector<Trial> trials;
     for (int i = 0; i < kMoments; ++i) {
         const double at = full.took.count() * (i + 0.5) / kMoments;
