@@ -1,31 +1,72 @@
 #include "apps/countersteer/CommandLine.h"
 
-#include <cstdio>
+#include <charconv>
+#include <iostream>
+#include <limits>
 
 #include <CLI/CLI.hpp>
 
 namespace app {
+namespace {
 
-std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& out) {
+// A whole decimal number within [low, high], written as digits only: no sign, no spaces, nothing after it.
+template <class Number>
+std::optional<Number> WholeNumber(const std::string& text, Number low, Number high) {
+    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
+    return value;
+}
+
+// CLI11 prints these after the option's name; its own range wording prints the double limits in full.
+CLI::Validator WholeNumberFrom(std::uint64_t low, std::uint64_t high) {
+    return CLI::Validator(
+        [low, high](std::string& text) -> std::string {
+            if (WholeNumber<std::uint64_t>(text, low, high)) return {};
+            return "must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", not \"" +
+                   text + "\"";
+        },
+        "");
+}
+
+const CLI::Validator kNamesAFile(
+    [](std::string& text) -> std::string {
+        return text.empty() ? "must name a save file; leave the option out to use the default save" : "";
+    },
+    "");
+
+}  // namespace
+
+std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLine& options, std::ostream& out,
+                                    std::ostream& err) {
+    constexpr auto kMaxFrames = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
     CLI::App cli{"Countersteer: a car drift game"};
-    cli.add_flag("--headless", out.headless, "Run without window or sound, stepping a fixed 60 frames per second");
-    cli.add_flag("--bot", out.bot, "Let the autopilot race from the loading scene to the finish and print the result");
-    cli.add_option("--track", out.track, "Build index of the track the bot races on (2 and up)")->check(CLI::Range(2, 99));
-    cli.add_option("--prefs", out.prefsPath, "Save file to use (default: $XDG_DATA_HOME/countersteer/prefs.sqlite)");
-    cli.add_option("--seed", out.seed, "Random seed; the same seed replays the same headless run");
-    cli.add_option("--frames", out.frames, "Headless: frames to run before exiting; with --screenshot: the frame to capture")
-        ->check(CLI::PositiveNumber);
-    cli.add_option("--screenshot", out.screenshot, "Render, write frame --frames as a PNG file here, and exit");
+    cli.add_flag("--headless", options.headless, "Run without window or sound, stepping a fixed 60 frames per second");
+    cli.add_flag("--bot", options.bot, "Let the autopilot race from the loading scene to the finish and print the result");
+    cli.add_option("--track", options.track, "Build index of the track the bot races on (2 and up)")
+        ->check(WholeNumberFrom(2, 99));
+    cli.add_option("--prefs", options.prefsPath, "Save file to use (default: $XDG_DATA_HOME/countersteer/prefs.sqlite)")
+        ->check(kNamesAFile);
+    cli.add_option("--seed", options.seed, "Random seed; the same seed replays the same headless run")
+        ->check(WholeNumberFrom(0, std::numeric_limits<std::uint64_t>::max()));
+    cli.add_option("--frames", options.frames, "Headless: frames to run before exiting; with --screenshot: the frame to capture")
+        ->check(WholeNumberFrom(1, kMaxFrames));
+    cli.add_option("--screenshot", options.screenshot, "Render, write frame --frames as a PNG file here, and exit");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        return cli.exit(error);
+        return cli.exit(error, out, err);
     }
-    if (!out.screenshot.empty() && out.headless) {
-        std::fprintf(stderr, "--screenshot renders, so it cannot be combined with --headless\n");
+    if (!options.screenshot.empty() && options.headless) {
+        err << "--screenshot renders, so it cannot be combined with --headless\n";
         return 2;
     }
     return std::nullopt;
+}
+
+std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLine& options) {
+    return ParseCommandLine(argc, argv, options, std::cout, std::cerr);
 }
 
 }  // namespace app

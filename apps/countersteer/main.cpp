@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "apps/countersteer/CommandLine.h"
+#include "apps/countersteer/RequiredResources.h"
 #include "content/SceneCatalog.h"
 #include "content/bot/QuickRace.h"
 #include "content/sound/GameSounds.h"
@@ -21,6 +24,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
+#include "game/race/GameplayManager.h"
 #include "kits/mobile/DesktopGamesServices.h"
 
 namespace {
@@ -30,7 +34,30 @@ constexpr double kBotRaceLimit = 600.0;
 /// (s) a slow frame counts for at most this much, so a stall does not fling the cars.
 constexpr float kLongestFrame = 0.1f;
 
-int RunHeadless(engine::Runtime& runtime, const app::CommandLine& options, content::QuickRace& race) {
+/// Exit code of a start that stopped because the game lacks something it cannot race without.
+constexpr int kCannotStart = 1;
+/// Exit code of a headless race whose finish the save refused.
+constexpr int kNotSaved = 3;
+
+int CannotStart(const std::vector<std::string>& missing) {
+    for (const std::string& sentence : missing) std::fprintf(stderr, "Cannot start the race: %s\n", sentence.c_str());
+    return kCannotStart;
+}
+
+// Set when a finish could not be stored; the headless game must not exit as if it had been.
+struct FinishSaving {
+    std::optional<std::string> refusal;
+    engine::Connection connection = game::GameplayManager::OnResultsNotSaved.Connect(
+        [this](const std::string& reason) { refusal = reason; });
+    void Report(const std::filesystem::path& save) const {
+        if (refusal)
+            std::fprintf(stderr, "The race's results were not saved to %s: %s\n", save.c_str(), refusal->c_str());
+    }
+};
+
+int RunHeadless(engine::Runtime& runtime, const app::CommandLine& options, content::QuickRace& race,
+                const std::filesystem::path& save) {
+    const FinishSaving saving;
     race.Begin(runtime);
     const auto done = [&] {
         return options.bot ? race.Finished() || engine::Time::Seconds() >= kBotRaceLimit
@@ -39,6 +66,8 @@ int RunHeadless(engine::Runtime& runtime, const app::CommandLine& options, conte
     while (!done()) {
         runtime.Step(engine::Time::kFixedDelta);
         race.AfterFrame(runtime);
+        if (const std::string missing = app::MissingInTheTrack(runtime, options.track); !missing.empty())
+            return CannotStart({missing});
     }
     if (!options.bot) {
         std::printf("Countersteer ran %lld frames (%.2f s of game time) in scene %d (%s)\n",
@@ -51,11 +80,15 @@ int RunHeadless(engine::Runtime& runtime, const app::CommandLine& options, conte
         return 1;
     }
     std::printf("%s\n", race.Result()->ToJson().c_str());
-    return 0;
+    std::fflush(stdout);
+    saving.Report(save);
+    return saving.refusal ? kNotSaved : 0;
 }
 
 int RunWindowed(engine::Runtime& runtime, const app::CommandLine& options, content::QuickRace& race, engine::Window& window,
-                engine::RenderSystem& renderer) {
+                engine::RenderSystem& renderer, const std::filesystem::path& save) {
+    // The race screen tells the player; the line on stderr is for whoever started the game.
+    const FinishSaving saving;
     std::optional<bool> screenshotWritten;
     engine::Connection screenshotDone = renderer.OnScreenshotWritten.Connect(
         [&](const std::string&, bool written) { screenshotWritten = written; });
@@ -74,12 +107,15 @@ int RunWindowed(engine::Runtime& runtime, const app::CommandLine& options, conte
         last = now;
         runtime.Step(dt);
         race.AfterFrame(runtime);
+        if (const std::string missing = app::MissingInTheTrack(runtime, options.track); !missing.empty())
+            return CannotStart({missing});
         if (options.bot && race.Finished() && !printed) {
             std::printf("%s\n", race.Result()->ToJson().c_str());
             std::fflush(stdout);
             printed = true;
         }
     }
+    saving.Report(save);
     if (screenshotWritten && !*screenshotWritten) {
         std::fprintf(stderr, "Could not write the screenshot %s\n", options.screenshot.c_str());
         return 1;
@@ -123,6 +159,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "There is no track with build index %d\n", options.track);
         return 2;
     }
+    if (const std::vector<std::string> missing = app::MissingBeforeTheRace(); !missing.empty())
+        return CannotStart(missing);
 
     // Each system leaves the runtime when it goes, in the reverse order of these lines.
     engine::PhysicsWorld physics(runtime);
@@ -131,13 +169,13 @@ int main(int argc, char** argv) {
     engine::InputSystem input(runtime);
     content::QuickRace race(options.track,
                             options.bot ? content::QuickRace::Driver::Autopilot : content::QuickRace::Driver::Player);
-    if (headless) return RunHeadless(runtime, options, race);
+    if (headless) return RunHeadless(runtime, options, race, prefsPath);
 
     input.AttachWindow(window.Native(), window.OnSdlEvent);
     engine::RenderSystem renderer(runtime, window);
     engine::UiSystem ui(runtime);
     ui.AttachWindow(window, renderer);
-    const int exitCode = RunWindowed(runtime, options, race, window, renderer);
+    const int exitCode = RunWindowed(runtime, options, race, window, renderer, prefsPath);
     ui.DetachWindow();
     return exitCode;
 }

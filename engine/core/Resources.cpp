@@ -1,7 +1,9 @@
 #include "engine/core/Resources.h"
 
 #include <atomic>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -49,20 +51,42 @@ void Resources::UnloadAll() { Loaded().clear(); }
 std::optional<nlohmann::json> Resources::ReadJson(std::string_view name) {
     const auto path = Root() / (std::string(name) + ".json");
     ++DiskReadCount();
-    std::ifstream in(path);
-    if (!in) {
+    const auto refuse = [&](const std::string& problem) {
+        Log::Warning(kTag, "Resource " + std::string(name) + " " + problem + " (" + path.string() + ")");
+        return std::nullopt;
+    };
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
         Log::Warning(kTag, "No resource named " + std::string(name) + " (" + path.string() + ")");
         return std::nullopt;
     }
-    auto json = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
-    if (json.is_discarded()) {
-        Log::Warning(kTag, "Resource " + std::string(name) + " is not valid JSON (" + path.string() + ")");
-        return std::nullopt;
-    }
+    if (error) return refuse("could not be read: " + error.message());
+    if (status.type() == std::filesystem::file_type::directory) return refuse("is a folder, not a file");
+    if (status.type() != std::filesystem::file_type::regular) return refuse("is not a regular file");
+
+    // Plain C reads: a stream reading a file it cannot read throws from inside the parser, past every caller.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) return refuse(std::string("could not be opened: ") + std::strerror(errno));
+    std::string text;
+    char buffer[1 << 16];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) text.append(buffer, got);
+    if (std::ferror(file.get())) return refuse(std::string("could not be read: ") + std::strerror(errno));
+
+    auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
+    if (json.is_discarded()) return refuse("is not valid JSON");
     return json;
 }
 
 std::shared_ptr<const Asset> Resources::LoadTyped(std::string_view name, std::string_view type, Builder build) {
+    std::shared_ptr<Asset> asset = Build(name, type, build);
+    // A failure is remembered as an empty entry: the file is read and the reason logged once, not every frame.
+    if (asset) asset->assetName = std::string(name);
+    Loaded()[std::string(name)] = asset;
+    return asset;
+}
+
+std::shared_ptr<Asset> Resources::Build(std::string_view name, std::string_view type, Builder build) {
     auto json = ReadJson(name);
     if (!json) return nullptr;
     const std::string actual = json->is_object() ? json->value("type", std::string()) : std::string();
@@ -70,17 +94,12 @@ std::shared_ptr<const Asset> Resources::LoadTyped(std::string_view name, std::st
         Log::Warning(kTag, "Resource " + std::string(name) + " is a \"" + actual + "\", not a " + std::string(type));
         return nullptr;
     }
-    std::shared_ptr<Asset> asset;
     try {
-        asset = build(*json);
+        return build(*json);
     } catch (const std::exception& error) {
         Log::Warning(kTag, "Resource " + std::string(name) + " is malformed: " + error.what());
         return nullptr;
     }
-    if (!asset) return nullptr;
-    asset->assetName = std::string(name);
-    Loaded()[std::string(name)] = asset;
-    return asset;
 }
 
 }  // namespace engine

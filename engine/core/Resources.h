@@ -34,11 +34,13 @@ public:
     static void SetRoot(std::filesystem::path root);
     static const std::filesystem::path& Root();
 
-    /// Reads and parses an asset's JSON. Missing or malformed files log a warning and give nothing.
+    /// Reads and parses an asset's JSON. A file that is missing, not a regular file, unreadable or not JSON logs
+    /// a warning naming the file and gives nothing. Safe on a loading thread.
     static std::optional<nlohmann::json> ReadJson(std::string_view name);
 
-    /// The loaded asset of that name if it is a T; otherwise loads it. A file that is missing, malformed or
-    /// of another type gives nullptr and is not remembered, so the next call tries again.
+    /// The loaded asset of that name if it is a T; otherwise loads it. A file that is missing, malformed or of
+    /// another type gives nullptr with one warning, and the failure is remembered: later calls give nullptr
+    /// without reading the file again, until UnloadAll.
     template <class T>
     static std::shared_ptr<const T> Load(std::string_view name) {
         if (auto it = Loaded().find(std::string(name)); it != Loaded().end())
@@ -46,7 +48,8 @@ public:
         return std::dynamic_pointer_cast<const T>(LoadTyped(name, T::kAssetType, &BuildAs<T>));
     }
 
-    /// Destroys every loaded asset (callers' shared pointers keep theirs alive); the next Load reads again.
+    /// Destroys every loaded asset (callers' shared pointers keep theirs alive) and forgets every failed load;
+    /// the next Load reads again.
     static void UnloadAll();
     /// How many times an asset file was read from disk since start; lets tests see caching.
     static int DiskReads();
@@ -56,11 +59,13 @@ private:
     template <class T>
     static std::shared_ptr<Asset> BuildAs(const nlohmann::json& json) { return T::FromJson(json); }
     static std::shared_ptr<const Asset> LoadTyped(std::string_view name, std::string_view type, Builder build);
+    static std::shared_ptr<Asset> Build(std::string_view name, std::string_view type, Builder build);
+    /// Loaded assets by name; a failed load is held as nullptr.
     static std::map<std::string, std::shared_ptr<const Asset>>& Loaded();
 };
 
-/// The static `Instance` cache of a named asset class: loads on first access, again after a failed load or
-/// after the engine unloaded the asset, and never while the loaded object lives. Kept per runtime.
+/// The static `Instance` cache of a named asset class: loads on first access and again after the engine
+/// unloaded the asset, never while the loaded object lives; a failed load stays failed until the engine unloads. Kept per runtime.
 template <class T>
 class CachedAsset {
 public:

@@ -6,8 +6,19 @@ MemoryPreferenceBackend::MemoryPreferenceBackend() : MemoryPreferenceBackend(std
 
 MemoryPreferenceBackend::MemoryPreferenceBackend(std::shared_ptr<Contents> shared) : contents(std::move(shared)) {}
 
-std::vector<std::pair<std::string, PreferenceValue>> MemoryPreferenceBackend::LoadAll() {
-    return {contents->entries.begin(), contents->entries.end()};
+std::optional<PreferenceBackend::Entries> MemoryPreferenceBackend::LoadAll() {
+    if (contents->refuseReads) {
+        lastError = "reads are refused";
+        return std::nullopt;
+    }
+    seenVersion = contents->version;
+    return Entries(contents->entries.begin(), contents->entries.end());
+}
+
+void MemoryPreferenceBackend::Changed() {
+    const bool upToDate = seenVersion == contents->version;
+    ++contents->version;
+    if (upToDate) seenVersion = contents->version;
 }
 
 bool MemoryPreferenceBackend::Refused() {
@@ -20,6 +31,7 @@ bool MemoryPreferenceBackend::Write(std::string_view key, const PreferenceValue&
     if (Refused()) return false;
     auto& target = transaction ? *transaction : contents->entries;
     target.insert_or_assign(std::string(key), value);
+    if (!transaction) Changed();
     return true;
 }
 
@@ -41,6 +53,7 @@ bool MemoryPreferenceBackend::Commit() {
     if (Refused()) return false;
     for (auto& [key, value] : *transaction) contents->entries.insert_or_assign(key, std::move(value));
     transaction.reset();
+    Changed();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The preference store's stand-in for unit tests: entries in memory, with a switch that refuses writes.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,25 +18,31 @@ public:
     struct Contents {
         std::map<std::string, PreferenceValue, std::less<>> entries;  ///< committed entries only
         bool refuseWrites = false;  ///< while set, Write, Begin and Commit fail as a full disk would
+        bool refuseReads = false;   ///< while set, LoadAll fails as an unreadable file would
+        std::uint64_t version = 0;  ///< counts the changes made durable, as SQLite's data_version does
     };
 
     MemoryPreferenceBackend();
     explicit MemoryPreferenceBackend(std::shared_ptr<Contents> contents);
 
-    std::vector<std::pair<std::string, PreferenceValue>> LoadAll() override;
+    std::optional<Entries> LoadAll() override;
     bool Write(std::string_view key, const PreferenceValue& value) override;
     bool Begin() override;
     bool Commit() override;
     void Rollback() override;
+    bool ChangedElsewhere() override { return seenVersion != contents->version; }
     std::string LastError() const override { return lastError; }
     std::string Where() const override { return "memory"; }
 
 private:
     bool Refused();
+    /// Counts one durable change; this backend's own change does not make its entries out of date.
+    void Changed();
 
     std::shared_ptr<Contents> contents;
     std::optional<std::map<std::string, PreferenceValue, std::less<>>> transaction;
     std::string lastError;
+    std::uint64_t seenVersion = 0;  ///< the contents' version when this backend last had all of them
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // Where the preference store keeps its entries: the SQLite save file, or memory inside unit tests.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,8 +18,11 @@ class PreferenceBackend {
 public:
     virtual ~PreferenceBackend() = default;
 
-    /// Every entry held, read once when the store takes the backend over.
-    virtual std::vector<std::pair<std::string, PreferenceValue>> LoadAll() = 0;
+    using Entries = std::vector<std::pair<std::string, PreferenceValue>>;
+
+    /// Every entry held: read when the store takes the backend over, and again inside a batch when another
+    /// connection changed them. Nothing, with the reason in LastError, when they could not be read.
+    virtual std::optional<Entries> LoadAll() = 0;
     /// Stores one entry, replacing the key's earlier value of any kind. Outside a transaction the entry is
     /// durable when this returns true; inside one it becomes durable with the Commit.
     virtual bool Write(std::string_view key, const PreferenceValue& value) = 0;
@@ -28,6 +32,11 @@ public:
     virtual bool Commit() = 0;
     /// Drops the open transaction's writes; harmless when none is open.
     virtual void Rollback() = 0;
+
+    /// True when another connection (a second game process on the same save, the sqlite3 tool) committed since
+    /// this one last loaded the entries, so what the store holds in memory may be out of date. Asked right after
+    /// Begin: the transaction's lock keeps the answer true until it ends.
+    virtual bool ChangedElsewhere() { return false; }
 
     /// Why the last failed call failed, for the store's log line.
     virtual std::string LastError() const = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <unordered_map>
 
 #include <pwd.h>
@@ -38,6 +39,15 @@ RuntimeLocal<StoreState> store;
 
 StoreState& State() { return *store; }
 
+// Replaces the mirror with what the backend holds now; false (mirror untouched) when it could not be read.
+bool LoadMirror(StoreState& state, PreferenceBackend& backend) {
+    std::optional<PreferenceBackend::Entries> entries = backend.LoadAll();
+    if (!entries) return false;
+    state.mirror.clear();
+    for (auto& [key, value] : *entries) state.mirror.insert_or_assign(std::move(key), std::move(value));
+    return true;
+}
+
 void FailBatch(StoreState& state) {
     state.batchFailed = true;
     state.pending.clear();
@@ -65,7 +75,9 @@ void PreferenceStore::UseBackend(std::unique_ptr<PreferenceBackend> backend) {
     Close();
     if (!backend) return;
     StoreState& state = State();
-    for (auto& [key, value] : backend->LoadAll()) state.mirror.insert_or_assign(std::move(key), std::move(value));
+    if (!LoadMirror(state, *backend))
+        Log::Error(kTag, "Could not read the entries of " + backend->Where() + ": " + backend->LastError() +
+                             "; reads give defaults until a batch reads them again");
     state.backend = std::move(backend);
 }
 
@@ -84,6 +96,11 @@ void PreferenceStore::Close() {
 }
 
 bool PreferenceStore::IsOpen() { return State().backend != nullptr; }
+
+std::string PreferenceStore::LastError() {
+    const StoreState& state = State();
+    return state.backend ? state.backend->LastError() : std::string("no save is open");
+}
 
 std::filesystem::path PreferenceStore::DefaultPath() {
     std::filesystem::path base;
@@ -159,10 +176,24 @@ PreferenceStore::Batch::Batch() : generation(State().generation), uncaughtExcept
     StoreState& state = State();
     if (state.batchDepth++ > 0) return;
     state.batchFailed = false;
-    if (state.backend && !state.backend->Begin()) {
+    if (!state.backend) return;
+    if (!state.backend->Begin()) {
         Log::Error(kTag, "Could not start a batch of writes in " + state.backend->Where() + ": " +
                              state.backend->LastError());
         state.batchFailed = true;
+        return;
+    }
+    // A batch reads, adds and writes back (coins, lifetime points); another process on the same save may have
+    // committed since this one loaded, so the batch starts from the file as its lock now holds it.
+    if (state.backend->ChangedElsewhere()) {
+        if (!LoadMirror(state, *state.backend)) {
+            Log::Error(kTag, "Could not read the changes another program made to " + state.backend->Where() + ": " +
+                                 state.backend->LastError() + "; the batch is refused");
+            FailBatch(state);
+            return;
+        }
+        Log::Info(kTag, "Reloaded " + state.backend->Where() + " (" + std::to_string(state.mirror.size()) +
+                            " keys): another program changed it");
     }
 }
 

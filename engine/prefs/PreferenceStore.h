@@ -24,6 +24,9 @@ public:
     /// Drops the backend; an unfinished batch is rolled back. Reads then give defaults and writes fail loudly.
     static void Close();
     static bool IsOpen();
+    /// Why the open save last refused a write, a batch or a read ("no save is open" without one), in words for
+    /// the player: the log has the full line.
+    static std::string LastError();
     /// $XDG_DATA_HOME/countersteer/prefs.sqlite, or ~/.local/share/countersteer/prefs.sqlite when XDG_DATA_HOME
     /// is unset, empty or not absolute.
     static std::filesystem::path DefaultPath();
@@ -44,6 +47,10 @@ public:
     /// Groups writes into one transaction from construction to Commit (or the end of the scope): all of them are
     /// stored, or none, even when the program dies in between. Reads inside see the batch's writes. A batch opened
     /// inside another joins it; only the outermost one commits.
+    ///
+    /// The outermost batch takes the save's write lock first (waiting for another process for a while) and, when
+    /// another program committed since the store loaded, reloads every entry, so a read-add-write inside a batch
+    /// never writes back a value another process has already replaced.
     ///
     /// When a write inside is refused, or the commit fails, the whole batch is rolled back: the write that failed
     /// and every later write in it return false, and reads show the values from before the batch again, so reads

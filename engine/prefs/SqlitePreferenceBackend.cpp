@@ -8,6 +8,7 @@
 #include <optional>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "engine/core/Log.h"
 
@@ -68,13 +69,46 @@ struct Checked {
 
 Checked Unusable(Verdict verdict, std::string reason) { return {verdict, std::move(reason), nullptr}; }
 
+fs::path FolderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
+
+bool Writable(const fs::path& path) { return access(path.c_str(), W_OK) == 0; }
+
+// SQLite's reason in the player's terms where SQLite's own words mislead: its "attempt to write a readonly
+// database" also stands for a folder in which it cannot create the -wal and -shm files it keeps beside the save.
+std::string Explain(int rc, sqlite3* db, const fs::path& path) {
+    const std::string sqlite = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const fs::path folder = FolderOf(path);
+    std::error_code ignored;
+    switch (rc & 0xff) {
+        case SQLITE_READONLY:
+            if (rc == SQLITE_READONLY_DIRECTORY || (Writable(path) && !Writable(folder)))
+                return "the folder " + folder.string() +
+                       " is read-only, and SQLite must create its -wal and -shm files beside the save";
+            return "the save file is read-only";
+        case SQLITE_CANTOPEN:
+            if (fs::is_directory(path, ignored)) return "it is a folder, not a file";
+            if (!fs::exists(path, ignored) && !Writable(folder))
+                return "the folder " + folder.string() + " is read-only, so the save cannot be created there";
+            return sqlite;
+        case SQLITE_FULL: return "the disk is full";
+        case SQLITE_IOERR: return "the disk reported an error (" + sqlite + ")";
+        default: return sqlite;
+    }
+}
+
 // Only damage of the file itself makes it unreadable; a lock, a missing permission or a full disk is the world
 // refusing for now, and moving a good save aside for that would lose it for the player.
-Checked FromError(int rc, sqlite3* db) {
+Checked FromError(int rc, sqlite3* db, const fs::path& path) {
     const int primary = rc & 0xff;
-    std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     const bool damaged = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-    return Unusable(damaged ? Verdict::Unreadable : Verdict::Failed, std::move(reason));
+    return Unusable(damaged ? Verdict::Unreadable : Verdict::Failed, Explain(rc, db, path));
+}
+
+// The table statement for a new save; two game processes may start on the same new file at once.
+std::string CreateTableIfMissing() {
+    constexpr std::string_view kCreate = "CREATE TABLE ";
+    const std::string_view table = SqlitePreferenceBackend::kCreateTable;
+    return "CREATE TABLE IF NOT EXISTS " + std::string(table.substr(kCreate.size()));
 }
 
 // The table as kCreateTable makes it, row by row of PRAGMA table_info: name, declared type, not null, key.
@@ -99,12 +133,12 @@ bool HasOurShape(const Rows& columns) {
 }
 
 // Opens the file and decides whether it is a save we can use, without writing to it until it has passed.
-Checked OpenChecked(const fs::path& path, const SqlitePreferenceBackend::Options& options) {
+Checked OpenChecked(const fs::path& path, const SqliteFileName& name, const SqlitePreferenceBackend::Options& options) {
     sqlite3* raw = nullptr;
     const int flags = options.readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    int rc = sqlite3_open_v2(name.Name(), &raw, flags, name.Vfs());
     Connection db(raw);
-    if (rc != SQLITE_OK) return FromError(rc, db.get());
+    if (rc != SQLITE_OK) return FromError(sqlite3_extended_errcode(db.get()), db.get(), path);
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), options.busyTimeoutMs);
     // Closing the last connection checkpoints the -wal into the main file; a file that may yet be moved aside
@@ -112,7 +146,7 @@ Checked OpenChecked(const fs::path& path, const SqlitePreferenceBackend::Options
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
     Rows check;
-    if ((rc = Query(db.get(), "PRAGMA quick_check", &check)) != SQLITE_OK) return FromError(rc, db.get());
+    if ((rc = Query(db.get(), "PRAGMA quick_check", &check)) != SQLITE_OK) return FromError(rc, db.get(), path);
     if (check.empty() || check.front().empty() || check.front().front() != "ok")
         return Unusable(Verdict::Unreadable,
                         "quick check: " + (check.empty() || check.front().empty() ? "no answer" : check.front().front()));
@@ -121,7 +155,7 @@ Checked OpenChecked(const fs::path& path, const SqlitePreferenceBackend::Options
     if ((rc = Query(db.get(), "SELECT type FROM sqlite_schema WHERE name = 'prefs'", &prefsType)) != SQLITE_OK ||
         (rc = Query(db.get(), "SELECT count(*) FROM sqlite_schema", &objects)) != SQLITE_OK ||
         (rc = Query(db.get(), "PRAGMA table_info(prefs)", &columns)) != SQLITE_OK)
-        return FromError(rc, db.get());
+        return FromError(rc, db.get(), path);
     const bool empty = objects.at(0).at(0) == "0";
     if (prefsType.empty() && !empty) return Unusable(Verdict::Unreadable, "it holds other tables but no prefs table");
     if (!prefsType.empty() && (prefsType[0][0] != "table" || !HasOurShape(columns)))
@@ -131,17 +165,16 @@ Checked OpenChecked(const fs::path& path, const SqlitePreferenceBackend::Options
     if (empty && readOnly) return Unusable(Verdict::Failed, "it is read-only and holds no prefs table yet");
     if (!readOnly) {
         Rows mode;
-        if ((rc = Query(db.get(), "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return FromError(rc, db.get());
+        if ((rc = Query(db.get(), "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return FromError(rc, db.get(), path);
         if (mode.empty() || mode[0].empty() || mode[0][0] != "wal")
             Log::Warning(kTag, "Save file " + path.string() + " stays in journal mode " +
                                    (mode.empty() || mode[0].empty() ? std::string("?") : mode[0][0]) +
                                    " (no WAL here); writes are still synced");
-        if (empty && (rc = Query(db.get(), SqlitePreferenceBackend::kCreateTable)) != SQLITE_OK)
-            return FromError(rc, db.get());
+        if (empty && (rc = Query(db.get(), CreateTableIfMissing())) != SQLITE_OK) return FromError(rc, db.get(), path);
     }
     // FULL: each commit's -wal frames reach the disk before the write returns, so an acknowledged write survives
     // a crash or a power cut.
-    if ((rc = Query(db.get(), "PRAGMA synchronous=FULL")) != SQLITE_OK) return FromError(rc, db.get());
+    if ((rc = Query(db.get(), "PRAGMA synchronous=FULL")) != SQLITE_OK) return FromError(rc, db.get(), path);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return {Verdict::Usable, {}, std::move(db)};
 }
@@ -165,12 +198,57 @@ bool AnyExists(const fs::path& base) {
     return false;
 }
 
+// "<path><label>-<yyyymmdd-hhmmss>", numbered when files of that name are already there.
+fs::path FreeStampedName(const fs::path& path, std::string_view label) {
+    const fs::path stamped = WithSuffix(path, std::string(label) + "-" + Timestamp());
+    fs::path free = stamped;
+    for (int n = 2; AnyExists(free); ++n) free = WithSuffix(stamped, "-" + std::to_string(n));
+    return free;
+}
+
+void RemoveWithCompanions(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    for (std::string_view companion : kCompanions) fs::remove(WithSuffix(path, companion), ignored);
+}
+
+// Whether the main file is a usable save on its own, checked on a copy so that neither it nor its -wal changes.
+bool UsableWithoutWal(const fs::path& path, const SqlitePreferenceBackend::Options& options) {
+    const fs::path copy = WithSuffix(path, ".walcheck");
+    RemoveWithCompanions(copy);
+    std::error_code error;
+    fs::copy_file(path, copy, error);
+    bool usable = false;
+    if (!error) {
+        std::string nameError;
+        if (std::optional<SqliteFileName> name = SqliteFileName::For(copy, nameError))
+            usable = OpenChecked(copy, *name, options).verdict == Verdict::Usable;
+    }
+    RemoveWithCompanions(copy);
+    return usable;
+}
+
+// Moves the -wal and -shm beside the save to a free "<path>.stray-<stamp>" name; gives where the -wal went.
+std::optional<fs::path> MoveStrayWalAside(const fs::path& path) {
+    const fs::path aside = FreeStampedName(path, ".stray");
+    for (std::string_view companion : {std::string_view("-wal"), std::string_view("-shm")}) {
+        const fs::path from = WithSuffix(path, companion);
+        std::error_code error;
+        if (!fs::exists(from, error)) continue;
+        fs::rename(from, WithSuffix(aside, companion), error);
+        if (error) {
+            Log::Error(kTag, "Could not move " + from.string() + " to " + WithSuffix(aside, companion).string() + ": " +
+                                 error.message());
+            return std::nullopt;
+        }
+    }
+    return WithSuffix(aside, "-wal");
+}
+
 // Renames the save and its companions to a free timestamped name beside it; gives that name, or nothing (after
 // logging) when the save could not be moved out of the way in full.
 std::optional<fs::path> MoveAside(const fs::path& path) {
-    const fs::path stamped = WithSuffix(path, ".corrupt-" + Timestamp());
-    fs::path aside = stamped;
-    for (int n = 2; AnyExists(aside); ++n) aside = WithSuffix(stamped, "-" + std::to_string(n));
+    const fs::path aside = FreeStampedName(path, ".corrupt");
 
     std::error_code error;
     fs::rename(path, aside, error);
@@ -209,7 +287,27 @@ std::unique_ptr<SqlitePreferenceBackend> SqlitePreferenceBackend::Open(const fs:
         }
     }
 
-    Checked checked = OpenChecked(path, options);
+    std::string nameError;
+    std::optional<SqliteFileName> name = SqliteFileName::For(path, nameError);
+    if (!name) {
+        Log::Error(kTag, "Could not open the save file " + path.string() + ": " + nameError);
+        return nullptr;
+    }
+
+    Checked checked = OpenChecked(path, *name, options);
+    std::error_code ignored;
+    if (checked.verdict == Verdict::Unreadable && !options.readOnly && fs::exists(WithSuffix(path, "-wal"), ignored) &&
+        UsableWithoutWal(path, options)) {
+        // SQLite cannot tell a -wal of another database from the save's own; the save alone passes, so only the
+        // -wal is wrong, and the player's save is kept.
+        const std::string reason = checked.reason;
+        checked.db.reset();
+        const std::optional<fs::path> aside = MoveStrayWalAside(path);
+        if (!aside) return nullptr;
+        Log::Warning(kTag, "Save file " + path.string() + " had a -wal that does not belong to it (" + reason +
+                               "); moved it to " + aside->string() + " and kept the save");
+        checked = OpenChecked(path, *name, options);
+    }
     if (checked.verdict == Verdict::Unreadable && !options.readOnly) {
         const std::string reason = checked.reason;
         checked.db.reset();  // release the file before it is renamed
@@ -217,29 +315,36 @@ std::unique_ptr<SqlitePreferenceBackend> SqlitePreferenceBackend::Open(const fs:
         if (!aside) return nullptr;
         Log::Error(kTag, "Save file " + path.string() + " is not a readable save (" + reason + "); moved it to " +
                              aside->string() + " and started an empty save");
-        checked = OpenChecked(path, options);
+        checked = OpenChecked(path, *name, options);
     }
     if (checked.verdict != Verdict::Usable) {
         Log::Error(kTag, "Could not open the save file " + path.string() + ": " + checked.reason);
         return nullptr;
     }
 
-    std::unique_ptr<SqlitePreferenceBackend> backend(new SqlitePreferenceBackend(path, checked.db.release()));
+    std::unique_ptr<SqlitePreferenceBackend> backend(
+        new SqlitePreferenceBackend(path, std::move(*name), checked.db.release()));
     if (!backend->Prepare()) {
         Log::Error(kTag, "Could not open the save file " + path.string() + ": " + backend->lastError);
         return nullptr;
     }
+    if (backend->ReadOnly() && !options.readOnly)
+        Log::Warning(kTag, "The save file " + path.string() + " is read-only (" +
+                               (Writable(path) ? "SQLite opened it without write access" : "the file cannot be written") +
+                               "): the game runs, but nothing it changes will be saved");
     return backend;
 }
 
-SqlitePreferenceBackend::SqlitePreferenceBackend(fs::path savePath, sqlite3* connection)
-    : path(std::move(savePath)), db(connection) {}
+SqlitePreferenceBackend::SqlitePreferenceBackend(fs::path savePath, SqliteFileName fileName, sqlite3* connection)
+    : path(std::move(savePath)), name(std::move(fileName)), db(connection) {}
 
 SqlitePreferenceBackend::~SqlitePreferenceBackend() {
     Rollback();
-    for (sqlite3_stmt* statement : {upsert, begin, commit, rollback}) sqlite3_finalize(statement);
+    for (sqlite3_stmt* statement : {upsert, begin, commit, rollback, dataVersion}) sqlite3_finalize(statement);
     sqlite3_close_v2(db);
 }
+
+bool SqlitePreferenceBackend::ReadOnly() const { return sqlite3_db_readonly(db, "main") == 1; }
 
 bool SqlitePreferenceBackend::Prepare() {
     const std::pair<sqlite3_stmt**, std::string_view> statements[] = {
@@ -250,6 +355,7 @@ bool SqlitePreferenceBackend::Prepare() {
         {&begin, "BEGIN IMMEDIATE"},
         {&commit, "COMMIT"},
         {&rollback, "ROLLBACK"},
+        {&dataVersion, "PRAGMA data_version"},
     };
     for (const auto& [statement, sql] : statements) {
         if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, statement,
@@ -263,18 +369,37 @@ bool SqlitePreferenceBackend::Prepare() {
 
 bool SqlitePreferenceBackend::Run(sqlite3_stmt* statement) {
     const int rc = sqlite3_step(statement);
-    if (rc != SQLITE_DONE) lastError = sqlite3_errmsg(db);
+    if (rc != SQLITE_DONE) lastError = Explain(rc, db, path);
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
     return rc == SQLITE_DONE;
 }
 
-std::vector<std::pair<std::string, PreferenceValue>> SqlitePreferenceBackend::LoadAll() {
-    std::vector<std::pair<std::string, PreferenceValue>> entries;
+std::optional<std::int64_t> SqlitePreferenceBackend::DataVersion() {
+    std::optional<std::int64_t> version;
+    const int rc = sqlite3_step(dataVersion);
+    if (rc == SQLITE_ROW)
+        version = sqlite3_column_int64(dataVersion, 0);
+    else
+        lastError = Explain(rc, db, path);
+    sqlite3_reset(dataVersion);
+    return version;
+}
+
+bool SqlitePreferenceBackend::ChangedElsewhere() {
+    const std::optional<std::int64_t> version = DataVersion();
+    return !version || *version != loadedDataVersion;  // when in doubt, load again
+}
+
+std::optional<PreferenceBackend::Entries> SqlitePreferenceBackend::LoadAll() {
+    // Taken before the rows: a commit in between makes the next ChangedElsewhere load once more, never less.
+    const std::optional<std::int64_t> version = DataVersion();
+    if (!version) return std::nullopt;
+    Entries entries;
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &raw, nullptr) != SQLITE_OK) {
-        Log::Error(kTag, "Could not read the save file " + path.string() + ": " + sqlite3_errmsg(db));
-        return entries;
+    if (const int rc = sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &raw, nullptr); rc != SQLITE_OK) {
+        lastError = Explain(sqlite3_extended_errcode(db), db, path);
+        return std::nullopt;
     }
     Statement select(raw);
     int rc;
@@ -306,7 +431,11 @@ std::vector<std::pair<std::string, PreferenceValue>> SqlitePreferenceBackend::Lo
         Log::Warning(kTag, "Ignoring the stored preference " + key + " in " + path.string() +
                                ": its value does not fit its kind " + kind);
     }
-    if (rc != SQLITE_DONE) Log::Error(kTag, "Could not read the save file " + path.string() + ": " + sqlite3_errmsg(db));
+    if (rc != SQLITE_DONE) {
+        lastError = Explain(rc, db, path);
+        return std::nullopt;
+    }
+    loadedDataVersion = *version;
     return entries;
 }
 

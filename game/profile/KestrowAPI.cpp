@@ -36,11 +36,17 @@ void KestrowAPI::AddCurrency(std::int32_t add) { ChangeCurrency(add); }
 void KestrowAPI::ConsumeCurrency(std::int32_t consume) { ChangeCurrency(-consume); }
 
 void KestrowAPI::ChangeCurrency(std::int32_t change) {
-    // The stored balance is 32 bits: a sum beyond it stays at the limit instead of wrapping to the other sign.
-    const std::int64_t sum = std::int64_t{GetCurrency()} + change;
-    const auto balance = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-    engine::PreferenceStore::SetInt(kCurrencyKey, balance);
+    {
+        // Read and written under the save's lock: another game process on the same save may have paid or spent
+        // since this one loaded it. Inside the finish's batch this joins it.
+        engine::PreferenceStore::Batch batch;
+        // The stored balance is 32 bits: a sum beyond it stays at the limit instead of wrapping to the other sign.
+        const std::int64_t sum = std::int64_t{GetCurrency()} + change;
+        const auto balance = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+        engine::PreferenceStore::SetInt(kCurrencyKey, balance);
+        batch.Commit();
+    }
     if (OnPlayerCoinsChanged.HasHandlers()) OnPlayerCoinsChanged.Raise(change);
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "engine/audio/AudioListener.h"
@@ -15,6 +17,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "game/menu/InfoDisplayer.h"
 #include "game/menu/PlayerCars.h"
 #include "game/profile/KestrowAPI.h"
 #include "game/profile/PreferenceStoreX.h"
@@ -51,6 +54,29 @@ PlayerManager& ScoringOf(vehicle::VehicleController& car) {
 
 void SetRecorder(vehicle::RecorderMode mode) {
     if (vehicle::RunRecorder* recorder = vehicle::RunRecorder::Instance()) recorder->SetMode(mode);
+}
+
+// The lifetime total plus a race's points, rounded half to even as one sum, in whole numbers: a float holds
+// whole numbers exactly only up to 2^24, so 123456789 + 1010 would come out as 123457800. A sum beyond the
+// 32-bit range stays at its end.
+std::int32_t AddToLifetime(std::int32_t total, float score) {
+    if (std::isnan(score)) return total;
+    const double whole = std::floor(static_cast<double>(score));
+    const double fraction = static_cast<double>(score) - whole;  // exact: 0 <= fraction < 1
+    constexpr double kFar = 1e12;                                 // beyond either end of the range: clamped below
+    std::int64_t sum = std::int64_t{total} + static_cast<std::int64_t>(std::clamp(whole, -kFar, kFar));
+    if (fraction > 0.5 || (fraction == 0.5 && sum % 2 != 0)) ++sum;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                               std::numeric_limits<std::int32_t>::max()));
+}
+
+// The history the finish stores: the old one plus this race. A stored best score the history does not hold
+// (its history was unreadable and is being replaced) is kept in it, so no finish lowers the best score.
+std::vector<std::int32_t> HistoryWith(std::vector<std::int32_t> history, std::int32_t storedBest, std::int32_t race) {
+    const bool bestHeld = std::find(history.begin(), history.end(), storedBest) != history.end();
+    if (storedBest > 0 && !bestHeld) history.push_back(storedBest);
+    history.push_back(race);
+    return history;
 }
 
 }  // namespace
@@ -97,7 +123,6 @@ void GameplayManager::SpawnPlayer() {
 
     PlayerManager& scoring = ScoringOf(*car);
     if (OnPlayerSpawned.HasHandlers()) OnPlayerSpawned.Raise(scoring);
-    vehicle::VehicleSpawner::ApplyStoredTuning(*car);
     car->lowBeamHeadlightsOn = isNight;
 }
 
@@ -146,7 +171,10 @@ vehicle::VehicleController* GameplayManager::SpawnOnline() {
     }
     engine::SceneObject* networked = online->InstantiateNetworked(std::string(kNetworkedCarsFolder) + "/" + carName,
                                                                   start->Position(), start->Rotation());
-    return networked ? networked->FindComponent<vehicle::VehicleController>() : nullptr;
+    vehicle::VehicleController* car = networked ? networked->FindComponent<vehicle::VehicleController>() : nullptr;
+    // The offline car got the player's tuning from the spawner; a networked one is made by the room service.
+    if (car) vehicle::VehicleSpawner::ApplyStoredTuning(*car);
+    return car;
 }
 
 engine::Routine GameplayManager::StartRace() {
@@ -235,23 +263,33 @@ void GameplayManager::FinishRace() {
     const float score = total + combo;
     const float earned = combo / 10.0f + static_cast<float>(coins);
 
-    // Total, coins and history go to the save together: after a crash they never disagree.
+    // Total, coins and history go to the save together: after a crash they never disagree. The batch reads them
+    // from the file under its lock, so a second game process on the same save cannot undo this finish.
     std::array<std::int32_t, 3> slots{0, 0, 0};
+    bool saved = false;
     {
         engine::PreferenceStore::Batch batch;
-        const float lifetime = score + static_cast<float>(engine::PreferenceStore::GetInt("TotalPoints", 0));
-        engine::PreferenceStore::SetInt("TotalPoints", points::RoundHalfEven(lifetime));
+        engine::PreferenceStore::SetInt("TotalPoints",
+                                        AddToLifetime(engine::PreferenceStore::GetInt("TotalPoints", 0), score));
         KestrowAPI::AddCurrency(points::TruncateTowardZero(earned));
 
-        const std::vector<std::int32_t> history = PreferenceStoreX::GetIntArray("BestScores");
+        const std::vector<std::int32_t> history =
+            HistoryWith(PreferenceStoreX::GetIntArray("BestScores"), engine::PreferenceStore::GetInt("BestScore", 0),
+                        points::RoundUp(score));
         bestScore.insert(bestScore.end(), history.begin(), history.end());
-        bestScore.push_back(points::RoundUp(score));
         PreferenceStoreX::SetIntArray("BestScores", bestScore);
 
         std::sort(bestScore.begin(), bestScore.end(), std::greater<>());
         std::copy_n(bestScore.begin(), std::min(bestScore.size(), slots.size()), slots.begin());
         engine::PreferenceStore::SetInt("BestScore", slots[0]);
-        if (!batch.Commit()) engine::Log::Error(kTag, "The race results could not be saved; none of them were stored");
+        saved = batch.Commit();
+    }
+    if (!saved) {
+        const std::string reason = engine::PreferenceStore::LastError();
+        engine::Log::Error(kTag, "The race results could not be saved; none of them were stored (" + reason + ")");
+        if (InfoDisplayer* popup = InfoDisplayer::Instance())
+            popup->ShowInfo("Progress not saved", "Progress is not being saved: " + reason, InfoType::Info);
+        if (OnResultsNotSaved.HasHandlers()) OnResultsNotSaved.Raise(reason);
     }
     if (RaceHooks::Current().showInterstitial) RaceHooks::Current().showInterstitial();
 

@@ -5,6 +5,7 @@
 // the drift speed limit that the scoring and the speed-limit zones share.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -56,11 +57,17 @@ public:
     static inline engine::RuntimeEvent<float, float, float, float, float, float, float, float> OnRaceFinished;
     /// True when the race is now paused.
     static inline engine::RuntimeEvent<bool> OnRacePaused;
+    /// Raised at a finish the save refused (read-only, disk full, an I/O error), with the reason: none of the
+    /// race's results were stored. The race screen shows the pop-up; the headless game exits with an error.
+    static inline engine::RuntimeEvent<const std::string&> OnResultsNotSaved;
 
     /// Sets the clock, applies the stored volume, spawns the car and starts the race sequence.
     void StartGame();
     /// Stops the car and the clock, stores the results, pays the coins and raises OnRaceFinished. A race
-    /// finishes once: later calls (the clock after a completed lap, or the other way round) do nothing.
+    /// finishes once: later calls (the clock after a completed lap, or the other way round) do nothing. The
+    /// lifetime total, coins, history and best score are read and written in one batch against the file; the
+    /// stored best score is never lowered. When the save refuses the batch, the pop-up says progress is not
+    /// being saved and OnResultsNotSaved is raised before OnRaceFinished.
     void FinishRace();
     /// Toggles the pause; offline it also stops scaled time.
     void Pause();

@@ -1,5 +1,9 @@
 #include "engine/core/Resources.h"
 
+#include <functional>
+
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -39,31 +43,58 @@ TEST_F(ResourcesTest, CachedAssetLoadsOnceAndAgainAfterUnload) {
     EXPECT_EQ(engine::Resources::DiskReads() - before, 2);
 }
 
-TEST_F(ResourcesTest, FailedLoadsAreRetried) {
+// Every frame may ask for an asset; a broken one costs one read and one warning naming the file, however often it
+// is asked for, until the engine unloads everything.
+TEST_F(ResourcesTest, AFailedLoadIsReportedOnceNamingTheFileAndRememberedUntilUnloaded) {
+    namespace fs = std::filesystem;
+    const fs::path file = dir / "Thing.json";
+    const std::string where = " (" + file.string() + ")";
     struct Case {
-        const char* content;  // nullptr: no file at all
         const char* why;
-    } cases[] = {
-        {nullptr, "missing"},
-        {R"({"type": "Farewell", "text": "bye"})", "another type"},
-        {R"({"type": "Greeting", "text": 3})", "malformed field"},
-        {"{ not json", "not JSON"},
+        std::function<void()> make;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"missing", [] {}, "No resource named Thing" + where},
+        {"a folder", [&] { fs::create_directories(file); }, "Resource Thing is a folder, not a file" + where},
+        {"a pipe", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); }, "Resource Thing is not a regular file" + where},
+        {"not JSON", [&] { Write("Thing", "{ not json"); }, "Resource Thing is not valid JSON" + where},
+        {"a megabyte of broken JSON", [&] { Write("Thing", "[" + std::string(1 << 20, '[') + "}"); },
+         "Resource Thing is not valid JSON" + where},
+        {"another type", [&] { Write("Thing", R"({"type": "Farewell", "text": "bye"})"); },
+         R"(Resource Thing is a "Farewell", not a Greeting)"},
+        {"a malformed field", [&] { Write("Thing", R"({"type": "Greeting", "text": 3})"); },
+         "Resource Thing is malformed: [json.exception.type_error.302] type must be string, but is number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        std::filesystem::remove(dir / "Thing.json");
-        if (c.content) Write("Thing", c.content);
+        engine::Resources::UnloadAll();
+        fs::remove_all(file);
+        c.make();
+        engine::Log::ClearMemory();
         engine::CachedAsset<Greeting> cache("Thing");
         const int before = engine::Resources::DiskReads();
-        EXPECT_EQ(cache.Get(), nullptr);
-        EXPECT_EQ(cache.Get(), nullptr);
-        EXPECT_EQ(engine::Resources::DiskReads() - before, 2);
-        EXPECT_FALSE(engine::Log::Messages(engine::LogLevel::Warning).empty());
+        for (int frame = 0; frame < 1000; ++frame) ASSERT_EQ(cache.Get(), nullptr);
+        EXPECT_EQ(engine::Resources::Load<Greeting>("Thing"), nullptr);
+        EXPECT_EQ(engine::Resources::DiskReads() - before, 1);
+        EXPECT_EQ(engine::Log::Messages(), std::vector<std::string>{c.warning});
     }
+    fs::remove_all(file);
     Write("Thing", R"({"type": "Greeting", "text": "late"})");
     engine::CachedAsset<Greeting> cache("Thing");
+    EXPECT_EQ(cache.Get(), nullptr);  // still the remembered failure
+    engine::Resources::UnloadAll();
     ASSERT_NE(cache.Get(), nullptr);
     EXPECT_EQ(cache.Get()->text, "late");
+}
+
+// The loading thread reads track files through ReadJson; a folder in a file's place is a warning, not an abort.
+TEST_F(ResourcesTest, ReadJsonOfAFolderWarnsInsteadOfThrowing) {
+    std::filesystem::create_directories(dir / "tracks" / "Loop.json");
+    EXPECT_EQ(engine::Resources::ReadJson("tracks/Loop"), std::nullopt);
+    EXPECT_EQ(engine::Log::Messages(engine::LogLevel::Warning),
+              std::vector<std::string>{"Resource tracks/Loop is a folder, not a file (" +
+                                       (dir / "tracks" / "Loop.json").string() + ")"});
 }
 
 }  // namespace

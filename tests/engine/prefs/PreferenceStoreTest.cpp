@@ -185,6 +185,34 @@ TEST_F(PreferenceStoreTest, AFailedBatchLeavesNoneOfItsWrites) {
     }
 }
 
+// Another connection to the same entries (a second game process) commits after the store loaded them.
+TEST_F(PreferenceStoreTest, ABatchReadsWhatAnotherConnectionCommittedOrIsRefusedWhenItCannot) {
+    ASSERT_TRUE(PreferenceStore::SetInt("Currency", 100));
+    engine::MemoryPreferenceBackend other(contents);
+    ASSERT_TRUE(other.Write("Currency", std::int32_t{400}));
+    EXPECT_EQ(PreferenceStore::GetInt("Currency"), 100);
+    {
+        PreferenceStore::Batch batch;
+        EXPECT_EQ(PreferenceStore::GetInt("Currency"), 400);
+        ASSERT_TRUE(PreferenceStore::SetInt("Currency", PreferenceStore::GetInt("Currency") + 1));
+        ASSERT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(Durable("Currency"), PreferenceValue(401));
+    EXPECT_TRUE(Errors().empty());
+
+    ASSERT_TRUE(other.Write("Currency", std::int32_t{900}));
+    contents->refuseReads = true;
+    {
+        PreferenceStore::Batch batch;
+        EXPECT_FALSE(PreferenceStore::SetInt("Currency", 5));  // would overwrite a value it could not read
+        EXPECT_FALSE(batch.Commit());
+    }
+    EXPECT_EQ(Durable("Currency"), PreferenceValue(900));
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_EQ(Errors()[0], "Could not read the changes another program made to memory: reads are refused; the batch "
+                           "is refused");
+}
+
 TEST_F(PreferenceStoreTest, ABatchLeftByAnExceptionIsRolledBack) {
     try {
         PreferenceStore::Batch batch;

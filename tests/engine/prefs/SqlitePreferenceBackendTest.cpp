@@ -1,6 +1,8 @@
 #include "engine/core/Runtime.h"
 #include "engine/prefs/SqlitePreferenceBackend.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 
 namespace {
 
@@ -102,6 +105,19 @@ protected:
         return found;
     }
     std::vector<std::string> Errors() const { return engine::Log::Messages(LogLevel::Error); }
+    std::vector<std::string> Warnings() const { return engine::Log::Messages(LogLevel::Warning); }
+
+    /// Puts the -wal of another database, with fifty rows of its own, beside the save.
+    void MakeForeignWal() {
+        const fs::path other = dir / "other.sqlite";
+        {
+            RawDatabase raw(other, /*keepWal=*/true);
+            raw.Exec("PRAGMA journal_mode=WAL");
+            raw.Exec("CREATE TABLE scores(a, b)");
+            for (int i = 0; i < 50; ++i) raw.Exec("INSERT INTO scores VALUES (" + std::to_string(i) + ", 'x')");
+        }
+        fs::copy_file(other.string() + "-wal", path.string() + "-wal", fs::copy_options::overwrite_existing);
+    }
 
     testing_support::TempDir dir;
     testing_support::LogCapture log;
@@ -242,16 +258,9 @@ TEST_F(SqliteSaveTest, UnreadableSavesAreMovedAsideWithTheirBytesAndAFreshSaveSt
              MakeSave(3);
              fs::resize_file(path, 50);
          }},
-        {"stray -wal of another database", [&] {
-             MakeSave(5);
-             const fs::path other = dir / "other.sqlite";
-             {
-                 RawDatabase raw(other, /*keepWal=*/true);
-                 raw.Exec("PRAGMA journal_mode=WAL");
-                 raw.Exec("CREATE TABLE scores(a, b)");
-                 for (int i = 0; i < 50; ++i) raw.Exec("INSERT INTO scores VALUES (" + std::to_string(i) + ", 'x')");
-             }
-             fs::copy_file(other.string() + "-wal", path.string() + "-wal");
+        {"a damaged save with a -wal of another database", [&] {
+             WriteBytes(path, std::string(4096, 'x'));
+             MakeForeignWal();
          }},
         {"prefs table of another shape", [&] {
              RawDatabase raw(path);
@@ -390,6 +399,221 @@ TEST_F(SqliteSaveTest, ABatchCutShortByAKillLeavesNoneOfItsWrites) {
     ASSERT_TRUE(PreferenceStore::Open(path));
     EXPECT_EQ(PreferenceStore::GetInt("Currency"), 100);
     for (int i = 0; i < 500; ++i) ASSERT_FALSE(PreferenceStore::HasKey("Bought" + std::to_string(i))) << i;
+}
+
+
+// SQLite cannot tell another database's -wal from the save's own; the save alone passes its checks, so only the
+// -wal is wrong: it is moved aside with its bytes and the player keeps the save.
+TEST_F(SqliteSaveTest, AStrayWalOfAnotherDatabaseIsMovedAsideAndTheSaveKept) {
+    MakeSave(5);
+    MakeForeignWal();
+    const std::string walBytes = ReadBytes(path.string() + "-wal");
+
+    ASSERT_TRUE(PreferenceStore::Open(path));
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(PreferenceStore::HasKey("key" + std::to_string(i))) << i;
+    EXPECT_TRUE(AsideFiles().empty());
+    std::vector<fs::path> stray;
+    for (const auto& entry : fs::directory_iterator(path.parent_path()))
+        if (std::regex_match(entry.path().filename().string(), std::regex(R"(prefs\.sqlite\.stray-\d{8}-\d{6}-wal)")))
+            stray.push_back(entry.path());
+    ASSERT_EQ(stray.size(), 1u);
+    EXPECT_EQ(ReadBytes(stray[0]), walBytes);
+    ASSERT_EQ(Warnings().size(), 1u);
+    EXPECT_NE(Warnings()[0].find("had a -wal that does not belong to it"), std::string::npos) << Warnings()[0];
+    EXPECT_NE(Warnings()[0].find(stray[0].string() + " and kept the save"), std::string::npos) << Warnings()[0];
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_FALSE(fs::exists(path.string() + ".walcheck"));
+
+    ASSERT_TRUE(PreferenceStore::SetInt("Currency", 9));  // and the kept save takes writes again
+    PreferenceStore::Close();
+    ASSERT_TRUE(PreferenceStore::Open(path));
+    EXPECT_EQ(PreferenceStore::GetInt("Currency"), 9);
+    EXPECT_EQ(PreferenceStore::GetString("key4"), std::string(100, 'e'));
+}
+
+// Linux takes paths up to 4096 bytes; SQLite's own limit of 512 must not stop a save in a deep folder.
+TEST_F(SqliteSaveTest, ASaveDeeperThanSqlitesPathLimitWorks) {
+    fs::path deep = dir.Path();
+    while (deep.string().size() < 1500) deep /= std::string(60, 'd');
+    const fs::path longPath = deep / "prefs.sqlite";
+    ASSERT_TRUE(PreferenceStore::Open(longPath)) << testing::PrintToString(Errors());
+    ASSERT_TRUE(PreferenceStore::SetInt("Currency", 77));
+    {
+        PreferenceStore::Batch batch;
+        PreferenceStore::SetString("Name", "deep");
+        ASSERT_TRUE(batch.Commit());
+    }
+    EXPECT_TRUE(fs::exists(longPath.string() + "-wal"));
+    PreferenceStore::Close();
+    ASSERT_TRUE(PreferenceStore::Open(longPath));
+    EXPECT_EQ(PreferenceStore::GetInt("Currency"), 77);
+    EXPECT_EQ(PreferenceStore::GetString("Name"), "deep");
+    PreferenceStore::Close();
+    EXPECT_TRUE(Errors().empty());
+
+    WriteBytes(longPath, std::string(4096, 'x'));  // and a damaged one is still moved aside, not lost
+    ASSERT_TRUE(PreferenceStore::Open(longPath));
+    EXPECT_FALSE(PreferenceStore::HasKey("Currency"));
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("moved it to " + longPath.string() + ".corrupt-"), std::string::npos) << Errors()[0];
+}
+
+// Another program (the second game process, the sqlite3 tool) commits to the save after this one loaded it; a
+// batch reads, adds and writes back from what the file holds, not from the copy loaded at start.
+TEST_F(SqliteSaveTest, ABatchStartsFromWhatAnotherConnectionCommitted) {
+    ASSERT_TRUE(PreferenceStore::Open(path));
+    ASSERT_TRUE(PreferenceStore::SetInt("Currency", 100));
+    std::unique_ptr<SqlitePreferenceBackend> other = SqlitePreferenceBackend::Open(path);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->Write("Currency", std::int32_t{250}));
+    ASSERT_TRUE(other->Write("OwnedColor3", std::string("1")));
+
+    EXPECT_EQ(PreferenceStore::GetInt("Currency"), 100);  // outside a batch reads stay on the loaded copy
+    {
+        PreferenceStore::Batch batch;
+        EXPECT_EQ(PreferenceStore::GetInt("Currency"), 250);
+        ASSERT_TRUE(PreferenceStore::SetInt("Currency", PreferenceStore::GetInt("Currency") + 10));
+        ASSERT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(PreferenceStore::GetInt("Currency"), 260);
+    EXPECT_EQ(PreferenceStore::GetString("OwnedColor3"), "1");
+    const auto seen = other->LoadAll();
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_NE(std::find(seen->begin(), seen->end(), std::pair<std::string, engine::PreferenceValue>("Currency", 260)),
+              seen->end());
+    EXPECT_TRUE(Errors().empty());
+}
+
+// Two processes add to one counter, each in its own batches: every addition counts.
+TEST_F(SqliteSaveTest, TwoProcessesAddingInBatchesLoseNothing) {
+    ASSERT_TRUE(PreferenceStore::Open(path));
+    ASSERT_TRUE(PreferenceStore::SetInt("Counter", 0));
+    PreferenceStore::Close();
+    constexpr int kAdds = 150;
+    std::vector<pid_t> children;
+    for (int process = 0; process < 2; ++process) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            engine::Log::SetEchoToStderr(false);
+            if (!PreferenceStore::Open(path)) _exit(2);
+            for (int i = 0; i < kAdds; ++i) {
+                PreferenceStore::Batch batch;
+                PreferenceStore::SetInt("Counter", PreferenceStore::GetInt("Counter") + 1);
+                if (!batch.Commit()) _exit(3);
+            }
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    ASSERT_TRUE(PreferenceStore::Open(path));
+    EXPECT_EQ(PreferenceStore::GetInt("Counter"), 2 * kAdds);
+}
+
+// The unix VFS's pwrite64, replaced for a test so that the disk refuses the next writes with one error.
+int refusedWriteErrno = 0;
+ssize_t RefusingPwrite(int fd, const void* bytes, size_t count, off_t offset) {
+    if (refusedWriteErrno != 0) {
+        errno = refusedWriteErrno;
+        return -1;
+    }
+    return pwrite64(fd, bytes, count, offset);
+}
+
+class RefusingDisk {
+public:
+    explicit RefusingDisk(int error) : vfs(sqlite3_vfs_find("unix")) {
+        refusedWriteErrno = error;
+        vfs->xSetSystemCall(vfs, "pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(&RefusingPwrite));
+    }
+    ~RefusingDisk() {
+        refusedWriteErrno = 0;
+        vfs->xSetSystemCall(vfs, "pwrite64", nullptr);
+    }
+
+private:
+    sqlite3_vfs* vfs;
+};
+
+// What the player is told when the save refuses, and that nothing half-done reaches the file or the reads: the
+// disk refusing at the commit, a read-only file (which opens with a warning) and a read-only folder, the last two
+// for real, as a user without root's overrides.
+TEST_F(SqliteSaveTest, RefusalsAreExplainedAndLeaveTheSaveAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void()> refuse;  // after a save holding Currency 500 was made
+        std::string expected;         // the child's report
+    };
+    std::unique_ptr<RefusingDisk> disk;
+    const Case cases[] = {
+        {"disk full at the commit", [&] { disk = std::make_unique<RefusingDisk>(ENOSPC); },
+         "opened; single write refused: the disk is full; batch refused: the disk is full; reads 500"},
+        {"an I/O error at the commit", [&] { disk = std::make_unique<RefusingDisk>(EIO); },
+         "opened; single write refused: the disk reported an error (disk I/O error); batch refused: the disk "
+         "reported an error (disk I/O error); reads 500"},
+        {"read-only file", [&] { ASSERT_EQ(chmod(path.c_str(), 0444), 0); },
+         "warned: The save file " + path.string() + " is read-only (the file cannot be written): the game runs, but "
+         "nothing it changes will be saved; opened; single write refused: the save file is read-only; batch "
+         "refused: the save file is read-only; reads 500"},
+        {"read-only folder", [&] { ASSERT_EQ(chmod(path.parent_path().c_str(), 0555), 0); },
+         "could not open: Could not open the save file " + path.string() + ": the folder " +
+             path.parent_path().string() +
+             " is read-only, and SQLite must create its -wal and -shm files beside the save"},
+    };
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path.parent_path());
+        ASSERT_TRUE(PreferenceStore::Open(path));
+        ASSERT_TRUE(PreferenceStore::SetInt("Currency", 500));
+        PreferenceStore::Close();
+        ASSERT_EQ(chmod(path.parent_path().c_str(), 0777), 0);
+        ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+        const bool inProcess = std::string_view(c.name).find("commit") != std::string_view::npos;
+
+        const auto attempt = [&] {
+            engine::Log::ClearMemory();
+            std::string report;
+            const bool opened = PreferenceStore::Open(path);
+            for (const std::string& warning : Warnings()) report += "warned: " + warning + "; ";
+            if (!opened) return report + "could not open: " + (Errors().empty() ? "?" : Errors().back());
+            if (inProcess) c.refuse();
+            report += "opened; ";
+            report += PreferenceStore::SetInt("Currency", 900) ? "single write stored; "
+                                                               : "single write refused: " + PreferenceStore::LastError() + "; ";
+            {
+                PreferenceStore::Batch batch;
+                PreferenceStore::SetInt("Currency", 700);
+                PreferenceStore::SetInt("Bought", 1);
+                report += batch.Commit() ? "batch stored; " : "batch refused: " + PreferenceStore::LastError() + "; ";
+            }
+            report += "reads " + std::to_string(PreferenceStore::GetInt("Currency"));
+            disk.reset();
+            PreferenceStore::Close();
+            return report;
+        };
+        if (inProcess) {
+            EXPECT_EQ(attempt(), c.expected);
+        } else {
+            c.refuse();
+            const testing_support::ChildOutcome child = testing_support::RunUnprivileged(attempt);
+            EXPECT_EQ(child.exitCode, 0);
+            EXPECT_EQ(child.output, c.expected);
+        }
+        chmod(path.parent_path().c_str(), 0777);
+        for (const char* suffix : {"", "-wal", "-shm"}) chmod((path.string() + suffix).c_str(), 0666);
+        engine::Log::ClearMemory();
+        ASSERT_TRUE(PreferenceStore::Open(path));
+        EXPECT_EQ(PreferenceStore::GetInt("Currency"), 500);
+        EXPECT_FALSE(PreferenceStore::HasKey("Bought"));
+        PreferenceStore::Close();
+        EXPECT_TRUE(AsideFiles().empty());
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The static Instance of every catalogue asset: loaded once while it lives, nothing (and a retry) when the
-// resource of its name is something else.
+// The static Instance of every catalogue asset: loaded once while it lives, nothing (remembered until the engine
+// unloads) when the resource of its name is something else.
 
 #include <gtest/gtest.h>
 
@@ -33,21 +33,23 @@ TYPED_TEST(CatalogueInstanceTest, TwoAccessesInARowLoadOnce) {
     EXPECT_EQ(engine::Resources::DiskReads() - before, 1);
 }
 
-TYPED_TEST(CatalogueInstanceTest, ResourceOfAnotherKindYieldsNothingAndIsRetried) {
+// Every frame asks for the catalogues; a broken one must cost one read and one warning, not one per frame.
+TYPED_TEST(CatalogueInstanceTest, ResourceOfAnotherKindYieldsNothingOnceAndIsRememberedUntilUnloaded) {
     engine::Resources::SetRoot(this->dir.Path());
     // A sound car template under the catalogue's name: a real asset, just not this one.
     this->Write(this->Name(), R"({"type": "CarTemplate", "name": "Imposter"})");
     const int before = engine::Resources::DiskReads();
-    EXPECT_EQ(TypeParam::Instance(), nullptr);
-    EXPECT_EQ(TypeParam::Instance(), nullptr);
-    EXPECT_EQ(engine::Resources::DiskReads() - before, 2);
-    EXPECT_FALSE(engine::Log::Messages(engine::LogLevel::Warning).empty());
+    for (int frame = 0; frame < 100; ++frame) EXPECT_EQ(TypeParam::Instance(), nullptr);
+    EXPECT_EQ(engine::Resources::DiskReads() - before, 1);
+    EXPECT_EQ(engine::Log::Messages(engine::LogLevel::Warning).size(), 1u);
 
     this->Write(this->Name(), R"({"type": ")" + this->Name() + R"("})");
+    EXPECT_EQ(TypeParam::Instance(), nullptr);
+    engine::Resources::UnloadAll();
     const auto fixed = TypeParam::Instance();
     ASSERT_NE(fixed, nullptr);
     EXPECT_EQ(TypeParam::Instance(), fixed);
-    EXPECT_EQ(engine::Resources::DiskReads() - before, 3);
+    EXPECT_EQ(engine::Resources::DiskReads() - before, 2);
 }
 
 }  // namespace

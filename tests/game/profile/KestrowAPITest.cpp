@@ -48,6 +48,17 @@ protected:
     std::shared_ptr<const game::Achievements> catalogue;
 };
 
+// A second game process on the same save paid or spent since this one loaded it: the change applies to the
+// balance the file holds, not to the one loaded at start.
+TEST_F(KestrowAPITest, BalanceChangesApplyToWhatAnotherProcessStored) {
+    PreferenceStore::SetInt("Currency", 100);
+    engine::MemoryPreferenceBackend other(prefs.contents);
+    ASSERT_TRUE(other.Write("Currency", std::int32_t{400}));
+    KestrowAPI::ConsumeCurrency(50);
+    EXPECT_EQ(std::get<std::int32_t>(prefs.contents->entries.at("Currency")), 350);
+    EXPECT_EQ(KestrowAPI::GetCurrency(), 350);
+}
+
 TEST_F(KestrowAPITest, BalanceChangesAreStoredBeforeTheEventReportsTheSignedChange) {
     std::vector<std::pair<int, int>> seen;  // (change, balance the handler read)
     engine::Connection connection =

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,8 @@
 #include "engine/input/InputSystem.h"
 #include "engine/prefs/MemoryPreferenceBackend.h"
 #include "engine/prefs/PreferenceBackend.h"
+#include "game/menu/InfoDisplayer.h"
+#include "game/profile/Base64.h"
 #include "game/profile/KestrowAPI.h"
 #include "game/profile/PreferenceStoreX.h"
 #include "game/race/Waypoint.h"
@@ -69,6 +73,21 @@ protected:
         StepFrames(2);
         EXPECT_TRUE(race.raceStarted);
         return race;
+    }
+
+    /// The track scene's message pop-up, with its three panels hidden.
+    game::InfoDisplayer& Popup() {
+        engine::SceneObject& canvas = Create("Popup");
+        auto& popup = canvas.AddComponent<game::InfoDisplayer>();
+        for (auto [panel, label, name] : {std::tuple{&popup.notEnoughMoney, &popup.notEnoughMoneyDescText, "NotEnoughMoney"},
+                                          std::tuple{&popup.reward, &popup.rewardDescText, "Reward"},
+                                          std::tuple{&popup.info, &popup.infoDescText, "Info"}}) {
+            engine::SceneObject& object = canvas.CreateChild(name);
+            *label = &object.CreateChild("Text").AddComponent<engine::TextLabel>();
+            object.SetActive(false);
+            *panel = &object;
+        }
+        return popup;
     }
 
     PlayerManager& Scoring() {
@@ -225,13 +244,111 @@ TEST_F(GameplayManagerTest, FinishRoundsEachValueItsOwnWay) {
     }
 }
 
+struct StoredValuesCase {
+    const char* what;
+    std::function<void()> store;  ///< what the save holds before a race of 1010.4 points, 20 combo and 99 coins
+    int totalAfter;
+    int currencyAfter;
+    std::vector<std::int32_t> historyAfter;
+    int bestAfter;
+    float best1, best2, best3;  ///< as the results show them
+};
+
+// Values a long career, an edited save or a damaged one can hold, and what one finish makes of them.
+const StoredValuesCase kStoredValuesCases[] = {
+    {"a lifetime total a float cannot hold adds exactly",
+     [] { PreferenceStore::SetInt("TotalPoints", 123456789); }, 123457819, 101, {1031}, 1031, 1031, 0, 0},
+    {"a total at the top of the range stays there",
+     [] { PreferenceStore::SetInt("TotalPoints", 2147483000); }, 2147483647, 101, {1031}, 1031, 1031, 0, 0},
+    {"coins at the top of the range stay there",
+     [] { PreferenceStore::SetInt("Currency", 2147483600); }, 1030, 2147483647, {1031}, 1031, 1031, 0, 0},
+    {"an unreadable history is replaced and keeps the stored best score",
+     [] {
+         PreferenceStore::SetString("BestScores", "not Base64!");
+         PreferenceStore::SetInt("BestScore", 5000);
+     },
+     1030, 101, {5000, 1031}, 5000, 5000, 1031, 0},
+    {"a history of another kind is replaced and keeps the stored best score",
+     [] {
+         PreferenceStoreX::SetColor("BestScores", engine::Color{1, 2, 3, 4});
+         PreferenceStore::SetInt("BestScore", 5000);
+     },
+     1030, 101, {5000, 1031}, 5000, 5000, 1031, 0},
+    {"a history stored as a number is replaced and keeps the stored best score",
+     [] {
+         PreferenceStore::SetInt("BestScores", 7);
+         PreferenceStore::SetInt("BestScore", 800);
+     },
+     1030, 101, {800, 1031}, 1031, 1031, 800, 0},
+    {"an intact history that holds the best score is only added to",
+     [] {
+         PreferenceStoreX::SetIntArray("BestScores", std::vector<std::int32_t>{5000, 300});
+         PreferenceStore::SetInt("BestScore", 5000);
+     },
+     1030, 101, {5000, 300, 1031}, 5000, 5000, 1031, 300},
+    {"a best score stored as a text is no score",
+     [] { PreferenceStore::SetString("BestScore", "5000"); }, 1030, 101, {1031}, 1031, 1031, 0, 0},
+};
+
+TEST_F(GameplayManagerTest, FinishOverStoredValuesNeverLosesPointsOrLowersTheBestScore) {
+    for (const StoredValuesCase& c : kStoredValuesCases) {
+        SCOPED_TRACE(c.what);
+        finishes.clear();
+        spawned.clear();
+        LoadTrack();
+        ClearSave();
+        c.store();
+        GameplayManager& race = StartedTrack();
+        SetRun(1010.4f, 20.0f, 99);
+        race.FinishRace();
+
+        EXPECT_EQ(PreferenceStore::GetInt("TotalPoints"), c.totalAfter);
+        EXPECT_EQ(PreferenceStore::GetInt("Currency"), c.currencyAfter);
+        EXPECT_EQ(PreferenceStoreX::GetIntArray("BestScores"), c.historyAfter);
+        EXPECT_EQ(PreferenceStore::GetInt("BestScore"), c.bestAfter);
+        ASSERT_EQ(finishes.size(), 1u);
+        EXPECT_EQ(finishes[0].best1, c.best1);
+        EXPECT_EQ(finishes[0].best2, c.best2);
+        EXPECT_EQ(finishes[0].best3, c.best3);
+    }
+}
+
+// A second game process on the same save finishes its race after this one loaded the save: both finishes count.
+TEST_F(GameplayManagerTest, AFinishAddsToWhatAnotherProcessStoredMeanwhile) {
+    PreferenceStore::SetInt("TotalPoints", 1000);
+    PreferenceStore::SetInt("Currency", 10);
+    PreferenceStoreX::SetIntArray("BestScores", std::vector<std::int32_t>{700});
+    PreferenceStore::SetInt("BestScore", 700);
+    GameplayManager& race = StartedTrack();
+    SetRun(400.0f, 0.0f, 40);
+
+    // The other process: its own connection to the same save, finishing a race of 2000 points and 200 coins.
+    engine::MemoryPreferenceBackend other(prefs.contents);
+    ASSERT_TRUE(other.Begin());
+    ASSERT_TRUE(other.Write("TotalPoints", std::int32_t{3000}));
+    ASSERT_TRUE(other.Write("Currency", std::int32_t{210}));
+    ASSERT_TRUE(other.Write("BestScores", game::Base64::Encode(std::vector<std::uint8_t>{1, 0xbc, 2, 0, 0, 0xd0, 7, 0, 0})));
+    ASSERT_TRUE(other.Write("BestScore", std::int32_t{2000}));
+    ASSERT_TRUE(other.Commit());
+
+    race.FinishRace();
+    EXPECT_EQ(std::get<std::int32_t>(prefs.contents->entries.at("TotalPoints")), 3400);
+    EXPECT_EQ(std::get<std::int32_t>(prefs.contents->entries.at("Currency")), 250);
+    EXPECT_EQ(PreferenceStoreX::GetIntArray("BestScores"), (std::vector<std::int32_t>{700, 2000, 400}));
+    EXPECT_EQ(PreferenceStore::GetInt("BestScore"), 2000);
+    ASSERT_EQ(finishes.size(), 1u);
+    EXPECT_EQ(finishes[0].best1, 2000.0f);
+    EXPECT_EQ(finishes[0].best2, 700.0f);
+    EXPECT_EQ(finishes[0].best3, 400.0f);
+}
+
 /// The save file's stand-in with a disk that fills up just when the batch commits.
 class CommitRefusingBackend final : public engine::PreferenceBackend {
 public:
     explicit CommitRefusingBackend(std::shared_ptr<engine::MemoryPreferenceBackend::Contents> contents) : inner(contents) {}
     bool refuseCommit = false;
 
-    std::vector<std::pair<std::string, engine::PreferenceValue>> LoadAll() override { return inner.LoadAll(); }
+    std::optional<Entries> LoadAll() override { return inner.LoadAll(); }
     bool Write(std::string_view key, const engine::PreferenceValue& value) override { return inner.Write(key, value); }
     bool Begin() override { return inner.Begin(); }
     bool Commit() override {
@@ -240,6 +357,7 @@ public:
         return false;
     }
     void Rollback() override { inner.Rollback(); }
+    bool ChangedElsewhere() override { return inner.ChangedElsewhere(); }
     std::string LastError() const override { return refuseCommit ? "disk full" : inner.LastError(); }
     std::string Where() const override { return "memory"; }
 
@@ -267,6 +385,10 @@ TEST_F(GameplayManagerTest, AFinishTheSaveRefusesStoresNoneOfItsValues) {
         engine::Connection fillDisk = game::KestrowAPI::OnPlayerCoinsChanged.Connect([&](int) {
             if (!failAtCommit) prefs.contents->refuseWrites = true;
         });
+        std::vector<std::string> notSaved;
+        engine::Connection notSavedConnection =
+            GameplayManager::OnResultsNotSaved.Connect([&](const std::string& reason) { notSaved.push_back(reason); });
+        game::InfoDisplayer& popup = Popup();
         GameplayManager& race = StartedTrack();
         SetRun(4000.0f, 0.0f, 400);
         engine::Log::ClearMemory();
@@ -277,9 +399,15 @@ TEST_F(GameplayManagerTest, AFinishTheSaveRefusesStoresNoneOfItsValues) {
         EXPECT_EQ(PreferenceStore::GetInt("Currency"), 50);
         EXPECT_EQ(PreferenceStoreX::GetIntArray("BestScores"), (std::vector<std::int32_t>{3000}));
         EXPECT_EQ(PreferenceStore::GetInt("BestScore"), 3000);
-        EXPECT_TRUE(engine::Log::Contains("The race results could not be saved; none of them were stored"));
+        EXPECT_TRUE(engine::Log::Contains(std::string("The race results could not be saved; none of them were stored (") +
+                                          (failAtCommit ? "disk full" : "writes are refused") + ")"))
+            << testing::PrintToString(engine::Log::Messages());
         ASSERT_EQ(finishes.size(), 1u);  // the results screen still shows the race
         EXPECT_EQ(finishes[0].playerScore, 4000.0f);
+        const std::string reason = failAtCommit ? "disk full" : "writes are refused";
+        EXPECT_EQ(notSaved, std::vector<std::string>{reason});
+        ASSERT_TRUE(popup.info->ActiveSelf());  // and the player is told
+        EXPECT_EQ(popup.infoDescText->text, "Progress is not being saved: " + reason);
         prefs.contents->refuseWrites = false;
     }
 }

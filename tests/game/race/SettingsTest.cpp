@@ -14,17 +14,17 @@ class SettingsTest : public testing_support::AssetFixture<Settings> {};
 TEST_F(SettingsTest, LeftOutFieldsKeepTheClassDefaults) {
     const auto settings = LoadFresh(R"({"type": "Settings"})");
     ASSERT_NE(settings, nullptr);
-    EXPECT_EQ(settings->driftPointsMP, 1);
-    EXPECT_FLOAT_EQ(settings->driftTime, 3.0f);
+    EXPECT_EQ(settings->driftPointsMP, 300);
+    EXPECT_FLOAT_EQ(settings->driftTime, 2.0f);
     EXPECT_TRUE(settings->resetDriftPointsAfterCollision);
-    EXPECT_FLOAT_EQ(settings->minimumCollision, 5.0f);
+    EXPECT_FLOAT_EQ(settings->minimumCollision, 6.0f);
     EXPECT_EQ(settings->countingPointsAudioClip, "");
     EXPECT_EQ(settings->labelSlideAudioClip, "");
     EXPECT_TRUE(settings->crashedAudioClips.empty());
 
     const auto partial = LoadFresh(R"({"type": "Settings", "driftTime": 1.25, "crashedAudioClips": ["crash/9"]})");
     ASSERT_NE(partial, nullptr);
-    EXPECT_EQ(partial->driftPointsMP, 1);
+    EXPECT_EQ(partial->driftPointsMP, 300);
     EXPECT_FLOAT_EQ(partial->driftTime, 1.25f);
     EXPECT_EQ(partial->crashedAudioClips, std::vector<std::string>{"crash/9"});
 }

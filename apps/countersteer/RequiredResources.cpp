@@ -1,0 +1,48 @@
+#include "apps/countersteer/RequiredResources.h"
+
+#include "engine/core/Resources.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneLoading.h"
+#include "engine/input/InputMap.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "game/menu/PlayerCars.h"
+#include "game/race/GameplayManager.h"
+
+namespace app {
+
+std::vector<std::string> MissingBeforeTheRace() {
+    std::vector<std::string> missing;
+    // The built-in bindings stand in for the map only in tests; a game without its map is a broken install.
+    if (!engine::Resources::Load<engine::InputMap>("InputMap"))
+        missing.push_back("the input map (resource InputMap) could not be loaded");
+
+    const auto cars = game::PlayerCars::Instance();
+    if (!cars) {
+        missing.push_back("the car catalogue (resource PlayerCars) could not be loaded");
+        return missing;
+    }
+    if (cars->playerCars.empty()) {
+        missing.push_back("the car catalogue (resource PlayerCars) holds no cars");
+        return missing;
+    }
+    const std::int32_t chosen = engine::PreferenceStore::GetInt("SelectedPlayerCarIndex", 0);
+    if (chosen < 0 || static_cast<std::size_t>(chosen) >= cars->playerCars.size()) {
+        missing.push_back("the save's SelectedPlayerCarIndex " + std::to_string(chosen) +
+                          " names no car: the catalogue has cars 0 to " + std::to_string(cars->playerCars.size() - 1));
+        return missing;
+    }
+    const game::SelectablePlayerCars& car = cars->playerCars[static_cast<std::size_t>(chosen)];
+    if (!car.Template())
+        missing.push_back("the chosen car (resource " + car.car + ", catalogue entry " + std::to_string(chosen) +
+                          ") could not be loaded");
+    return missing;
+}
+
+std::string MissingInTheTrack(engine::Runtime& runtime, int trackBuildIndex) {
+    if (runtime.ActiveScene().BuildIndex() != trackBuildIndex || game::GameplayManager::Instance()) return {};
+    return "the track " + engine::SceneRegistry::Name(trackBuildIndex) + " (build index " +
+           std::to_string(trackBuildIndex) + ") could not be loaded";
+}
+
+}  // namespace app
