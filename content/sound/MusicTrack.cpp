@@ -7,6 +7,7 @@
 #include "content/sound/ResonantFilter.h"
 #include "content/sound/SignalTools.h"
 #include "content/sound/SynthRandom.h"
+#include "engine/core/Units.h"
 
 namespace content {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 using Mode = ResonantFilter::Mode;
 using Wave = Oscillator::Wave;
 constexpr float kRate = static_cast<float>(MusicTrack::kSampleRate);
-constexpr float kTwoPi = Oscillator::kTwoPi;
+using engine::kTwoPi;
 constexpr int kFilterUpdate = 32;   // samples between moves of a swept filter
 constexpr double kRingOut = 2.2;    // seconds after the closing bar for its chord to fade
 constexpr int kMelodyFromBar = 4;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "engine/core/Units.h"
+
 namespace content {
 
 class Oscillator {
@@ -17,7 +19,7 @@ public:
         const float step = hz / sampleRate;
         float out = 0.0f;
         switch (wave) {
-            case Wave::Sine: out = std::sin(phase * kTwoPi); break;
+            case Wave::Sine: out = std::sin(phase * engine::kTwoPi); break;
             case Wave::Saw: out = 2.0f * phase - 1.0f - PolyBlep(phase, step); break;
             case Wave::Square: {
                 float half = phase + 0.5f;
@@ -33,8 +35,6 @@ public:
     }
 
     float Phase() const { return phase; }
-
-    static constexpr float kTwoPi = 6.28318530717958647692f;
 
 private:
     /// Smooths the jump of a saw edge over the sample either side of it.

@@ -4,18 +4,20 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <numbers>
 
 #include "content/sound/Oscillator.h"
 #include "content/sound/ResonantFilter.h"
 #include "content/sound/SignalTools.h"
 #include "content/sound/SynthRandom.h"
+#include "engine/core/Units.h"
 
 namespace content {
 namespace {
 
 using Mode = ResonantFilter::Mode;
 constexpr float kRate = static_cast<float>(SoundEffects::kSampleRate);
-constexpr float kTwoPi = Oscillator::kTwoPi;
+using engine::kTwoPi;
 constexpr int kFilterUpdate = 32;  // samples between cutoff moves of a swept filter
 
 std::size_t Frames(float seconds) { return SoundEffects::Frames(seconds); }
@@ -230,7 +232,7 @@ std::vector<float> SoundEffects::TyreSqueal() {
     // tone joins itself exactly; the hiss under it is cross-faded.
     constexpr std::size_t kLoop = Frames(kTyreSquealSeconds);
     static_assert(kLoop % kSampleRate == 0, "the wobbles repeat exactly only over whole seconds");
-    constexpr double kTwoPiD = 2.0 * 3.14159265358979;
+    constexpr double kTwoPiD = 2.0 * std::numbers::pi;  // the squeal is synthesised in double precision
     SynthRandom random(0x5AEA1);
     const double wobblePhase[4] = {random.Range(0.0f, kTwoPi), random.Range(0.0f, kTwoPi), random.Range(0.0f, kTwoPi),
                                    random.Range(0.0f, kTwoPi)};
