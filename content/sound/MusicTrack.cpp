@@ -84,7 +84,7 @@ std::vector<float> Cymbal() {
 
 /// Constant-power pan, -1 left .. 1 right.
 std::array<float, 2> PanGains(float pan) {
-    const float angle = (std::clamp(pan, -1.0f, 1.0f) + 1.0f) * 0.25f * 3.14159265f;
+    const float angle = (std::clamp(pan, -1.0f, 1.0f) + 1.0f) * 0.25f * engine::kPi;
     return {std::cos(angle), std::sin(angle)};
 }
 

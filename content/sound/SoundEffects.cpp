@@ -155,7 +155,7 @@ std::vector<float> SoundEffects::LabelSlide() {
     ResonantFilter body(Mode::LowPass, 500.0f, 0.7f, kRate);
     for (std::size_t i = 0; i < out.size(); ++i) {
         const float x = static_cast<float>(i) / static_cast<float>(out.size());
-        const float swell = std::sin(3.14159265f * x);
+        const float swell = std::sin(engine::kPi * x);
         if (i % kFilterUpdate == 0) air.Set(400.0f * std::pow(8.0f, swell), 1.2f);  // 400 Hz up to 3.2 kHz and back
         const float envelope = std::pow(x, 0.7f) * std::pow(1.0f - x, 1.5f);
         const float noise = random.Bipolar();
@@ -191,7 +191,7 @@ std::vector<float> SoundEffects::EngineLoop() {
     SynthRandom random(0xE9619E);
     std::vector<double> tone(kLoop, 0.0);
     const auto addPartial = [&](double hz, double gain) {
-        const std::complex<double> step = std::polar(1.0, 2.0 * 3.14159265358979 * hz / kRate);
+        const std::complex<double> step = std::polar(1.0, 2.0 * std::numbers::pi * hz / kRate);
         std::complex<double> rotor = std::polar(1.0, static_cast<double>(random.Range(0.0f, kTwoPi)));
         for (double& sample : tone) {
             sample += gain * rotor.imag();
@@ -218,9 +218,9 @@ std::vector<float> SoundEffects::EngineLoop() {
     for (double sample : tone) peak = std::max(peak, std::fabs(sample));
     for (std::size_t i = 0; i < kLoop; ++i) {
         const double t = static_cast<double>(i) / kRate;
-        const double lumpy = 1.0 + 0.15 * std::sin(2.0 * 3.14159265358979 * 30.0 * t) +
-                             0.05 * std::sin(2.0 * 3.14159265358979 * 4.0 * t);
-        const double pulse = std::pow(std::max(0.0, std::sin(2.0 * 3.14159265358979 * kFiring * t)), 4.0);
+        const double lumpy = 1.0 + 0.15 * std::sin(2.0 * std::numbers::pi * 30.0 * t) +
+                             0.05 * std::sin(2.0 * std::numbers::pi * 4.0 * t);
+        const double pulse = std::pow(std::max(0.0, std::sin(2.0 * std::numbers::pi * kFiring * t)), 4.0);
         out[i] = static_cast<float>(lumpy * tone[i] / peak + 0.6 * breathLoop[i] * (0.3 + pulse));
     }
     SignalTools::Normalize(out, 0.8f);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Units.h"
 #include "engine/render/MeshBuilder.h"
 
 namespace content {
@@ -122,7 +123,7 @@ std::shared_ptr<Mesh> PropMeshes::Wheel(const WheelShape& shape) {
             const int spokes = std::clamp(shape.spokeCount, 3, 24);
             const float length = rim * 0.7f;
             for (int i = 0; i < spokes; ++i) {
-                const float angle = 6.28318530718f * static_cast<float>(i) / static_cast<float>(spokes);
+                const float angle = engine::kTwoPi * static_cast<float>(i) / static_cast<float>(spokes);
                 const Quat turn = glm::angleAxis(angle, kRight);
                 const Vec3 middle = face + out * 0.01f + turn * Vec3(0.0f, rim * 0.18f + length * 0.5f, 0.0f);
                 builder.AddBox(middle, {0.008f, length * 0.5f, std::max(rim * 0.06f, 0.008f)}, shape.rimColor, turn);
