@@ -68,6 +68,21 @@ TEST_F(RenderShaders, BrokenShaderIsLoggedWithItsName) {
     EXPECT_TRUE(named);
 }
 
+TEST_F(RenderShaders, EveryPassFindsEachUniformItLooksUp) {
+    // The fixture built a render system: every pass looked up its program's locations once, by name. A name
+    // that does not match the GLSL (a typo on either side) would be logged here and never set.
+    EXPECT_TRUE(engine::Log::Messages(engine::LogLevel::Warning).empty());
+
+    engine::ShaderProgram program;
+    ASSERT_TRUE(program.Build("tint", "uniform vec4 uOffset; void main() { gl_Position = uOffset; }",
+                              "uniform vec4 uTint; out vec4 c; void main() { c = uTint; }"));
+    EXPECT_GE(program.Locate("uTint"), 0);
+    EXPECT_GE(program.Locate("uOffset"), 0);
+    EXPECT_TRUE(engine::Log::Messages(engine::LogLevel::Warning).empty());
+    EXPECT_EQ(program.Locate("uTnit"), -1);
+    EXPECT_TRUE(engine::Log::Contains("Shader tint has no uniform uTnit"));
+}
+
 class RenderedScene : public RenderTestScene {
 protected:
     /// Sky, a grey road running ahead, a red box in the middle and a green one to the right.
