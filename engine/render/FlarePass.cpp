@@ -40,10 +40,10 @@ bool AddFlare(const FrameView& v, const LensFlare& flare, std::vector<FlarePass:
     Vec3 source;
     float distance;
     if (flare.directional) {
-        source = v.eye - glm::normalize(flare.Object().Rotation() * kForward) * (v.farClip * 0.5f);
+        source = v.eye - glm::normalize(flare.Object().DrawnRotation() * kForward) * (v.farClip * 0.5f);
         distance = std::numeric_limits<float>::max();  // only open sky lets it through
     } else {
-        source = flare.Object().Position();
+        source = flare.Object().DrawnPosition();
         distance = glm::dot(source - v.eye, v.eyeForward);
         if (distance <= v.nearClip || distance >= v.farClip) return false;
     }

@@ -127,10 +127,10 @@ void LitMeshPass::SetFrameUniforms(const FrameView& view, const SceneLights& lig
     for (std::size_t i = 0; i < lights.locals.size(); ++i) {
         const Light& light = *lights.locals[i];
         const bool spot = light.type == LightType::Spot;
-        positions[i] = Vec4(light.Object().Position(), light.range);
+        positions[i] = Vec4(light.Object().DrawnPosition(), light.range);
         colors[i] = Vec4(Rgb(light.color) * light.intensity, spot ? 2.0f : 1.0f);
         const float cosOuter = std::cos(glm::radians(std::clamp(light.spotAngle, 1.0f, 179.0f)) * 0.5f);
-        directions[i] = Vec4(glm::normalize(light.Object().Rotation() * kForward), cosOuter);
+        directions[i] = Vec4(glm::normalize(light.Object().DrawnRotation() * kForward), cosOuter);
     }
     const auto count = static_cast<GLsizei>(ShaderSources::kMaxLights);
     glUniform1i(at.lightCount, static_cast<GLint>(lights.locals.size()));

@@ -40,8 +40,8 @@ FrameView FrameView::Of(const Camera& camera, int width, int height) {
     v.width = width;
     v.height = height;
     v.aspect = static_cast<float>(width) / static_cast<float>(height);
-    v.eye = camera.Object().Position();
-    v.eyeRotation = camera.Object().Rotation();
+    v.eye = camera.Object().DrawnPosition();
+    v.eyeRotation = camera.Object().DrawnRotation();
     v.eyeForward = v.eyeRotation * kForward;
     v.view = Camera::ViewMatrix(v.eye, v.eyeRotation);
     v.projection = camera.ProjectionMatrix(v.aspect);
@@ -60,7 +60,7 @@ SceneLights SceneLights::Gather(const FrameView& view) {
             lights.sun = &light;
     });
     if (lights.sun) {
-        lights.sunDirection = glm::normalize(lights.sun->Object().Rotation() * kForward);
+        lights.sunDirection = glm::normalize(lights.sun->Object().DrawnRotation() * kForward);
         lights.sunColor = Rgb(lights.sun->color) * lights.sun->intensity;
     }
 
@@ -71,7 +71,7 @@ SceneLights SceneLights::Gather(const FrameView& view) {
     std::vector<Near> inView;
     EnabledList<Light>::ForEach([&](const Light& light) {
         if (light.type == LightType::Directional || !(light.intensity > 0.0f) || !(light.range > 0.0f)) return;
-        const Vec3 at = light.Object().Position();
+        const Vec3 at = light.Object().DrawnPosition();
         if (!SphereVisible(view.frustum, at, light.range)) return;
         inView.push_back({&light, glm::length(at - view.eye)});
     });
@@ -87,7 +87,7 @@ void DrawItem::Gather(const FrameView& view, std::vector<DrawItem>& out) {
     out.clear();
     EnabledList<MeshRenderer>::ForEach([&](const MeshRenderer& renderer) {
         if (!renderer.mesh || renderer.mesh->Empty()) return;
-        const Mat4 model = renderer.Object().LocalToWorld();
+        const Mat4 model = renderer.Object().DrawnLocalToWorld();
         const MeshBounds& bounds = renderer.mesh->Bounds();
         const float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
         const Vec3 center = Vec3(model * Vec4(bounds.Center(), 1.0f));

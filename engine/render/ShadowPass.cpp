@@ -43,7 +43,7 @@ LightFrame FitToView(const FrameView& v, const Light& sun, Vec3 sunDirection, fl
     float radius = 0.0f;
     for (const Vec3& c : corners) radius = std::max(radius, glm::length(c - center));
     radius = std::ceil(radius);
-    const Quat lightRotation = sun.Object().Rotation();
+    const Quat lightRotation = sun.Object().DrawnRotation();
     const Mat4 lightAxes = Camera::ViewMatrix(Vec3(0.0f), lightRotation);
     Vec3 inLight = Vec3(lightAxes * Vec4(center, 1.0f));
     const float texel = 2.0f * radius / static_cast<float>(mapSize);
