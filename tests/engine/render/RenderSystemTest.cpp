@@ -376,6 +376,37 @@ TEST_F(RenderedScene, SmokeAndSkidMarksShowOnTheRoad) {
     EXPECT_GT(Distance(plain, clouded), 20) << plain << " -> " << clouded;
 }
 
+TEST_F(RenderedScene, AnObjectMovedByTheFixedStepIsDrawnPartWayBetweenItsStepPoses) {
+    AddSettings().environment.ambient = {0.8f, 0.8f, 0.8f, 1.0f};
+    engine::MeshRenderer& box = AddBox({-3.0f, 0.0f, 10.0f}, Vec3(0.6f), kRed);
+    engine::Camera& eye = AddCamera({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+    Step();
+    const auto redAt = [&](const Frame& frame, Vec3 world) {
+        const Vec3 s = eye.WorldToScreen(world, {kWidth, kHeight});
+        const Pixel p = frame.Around(static_cast<int>(s.x), kHeight - 1 - static_cast<int>(s.y));
+        return p.r > p.g + 80;
+    };
+
+    // What the physics world does around a fixed step that carries a rigid body 6 m to the right.
+    engine::SceneObject& object = box.Object();
+    object.BeginStepPose();
+    object.SetPosition({3.0f, 0.0f, 10.0f});
+    object.EndStepPose();
+    runtime->Step(1.0f / 120.0f);  // half a step on: no step is due yet
+    Frame frame;
+    ASSERT_TRUE(window.ReadPixels(frame.rgba, frame.width, frame.height));
+    EXPECT_TRUE(redAt(frame, {0.0f, 0.0f, 10.0f})) << "halfway between the step's start and end";
+    EXPECT_FALSE(redAt(frame, {-3.0f, 0.0f, 10.0f}));
+    EXPECT_FALSE(redAt(frame, {3.0f, 0.0f, 10.0f})) << "not yet where the simulation has it";
+
+    // Once the next step has passed with the object at rest, it is drawn where it is.
+    object.BeginStepPose();
+    object.EndStepPose();
+    const Frame settled = Step();
+    EXPECT_TRUE(redAt(settled, {3.0f, 0.0f, 10.0f}));
+    EXPECT_FALSE(redAt(settled, {0.0f, 0.0f, 10.0f}));
+}
+
 TEST_F(RenderedScene, OverlayDrawsOverTheFinishedSceneEachFrame) {
     BuildStreet();
     int raised = 0;
