@@ -199,15 +199,16 @@ private:
     mutable bool worldStale = true;
     std::uint64_t transformVersion = 0;
 
-    // The world poses of the last fixed step (see Drawn*).
+    // The world poses of the last fixed step (see Drawn*). The flags come first, beside the cached world pose: the
+    // renderer asks every drawn object whether it moves, and most do not.
     struct StepPoses {
+        bool moving = false;           // the fixed step moves this object
+        bool complete = false;         // start and end belong to the same, finished step
+        std::uint64_t endVersion = 0;  // transformVersion when the end was recorded
         Vec3 startPosition{0.0f};
         Quat startRotation = IdentityRotation();
         Vec3 endPosition{0.0f};
         Quat endRotation = IdentityRotation();
-        std::uint64_t endVersion = 0;  // transformVersion when the end was recorded
-        bool moving = false;           // the fixed step moves this object
-        bool complete = false;         // start and end belong to the same, finished step
     };
     StepPoses stepPoses;
     /// The object whose step poses place this one this frame (itself or an ancestor), or nullptr to draw the true

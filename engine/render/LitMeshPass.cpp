@@ -82,7 +82,7 @@ void LitMeshPass::DrawOpaque(const FrameView& view, const SceneLights& lights, c
             ++stats.culled;
             continue;
         }
-        if (item.Opaque())
+        if (item.opaque)
             Draw(item, meshes, stats);
         else
             seeThrough.push_back(&item);

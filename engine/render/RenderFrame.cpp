@@ -81,8 +81,6 @@ SceneLights SceneLights::Gather(const FrameView& view) {
     return lights;
 }
 
-bool DrawItem::Opaque() const { return !(renderer->material.baseColor.a < 1.0f); }
-
 void DrawItem::Gather(const FrameView& view, std::vector<DrawItem>& out) {
     out.clear();
     EnabledList<MeshRenderer>::ForEach([&](const MeshRenderer& renderer) {
@@ -92,7 +90,7 @@ void DrawItem::Gather(const FrameView& view, std::vector<DrawItem>& out) {
         const float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
         const Vec3 center = Vec3(model * Vec4(bounds.Center(), 1.0f));
         out.push_back({&renderer, model, center, glm::length(bounds.HalfSize()) * scale,
-                       glm::dot(center - view.eye, view.eyeForward)});
+                       glm::dot(center - view.eye, view.eyeForward), !(renderer.material.baseColor.a < 1.0f)});
     });
 }
 

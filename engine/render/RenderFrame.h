@@ -66,8 +66,7 @@ struct DrawItem {
     Vec3 center;      ///< (m) world centre of the mesh's bounds
     float radius;     ///< (m) of a sphere round those bounds
     float viewDepth;  ///< (m) of the centre along the view
-
-    bool Opaque() const;
+    bool opaque;      ///< base colour alpha 1: drawn with depth writes, casts shadows
     /// Every enabled mesh renderer with a mesh, in the order they were enabled.
     static void Gather(const FrameView& view, std::vector<DrawItem>& out);
 };

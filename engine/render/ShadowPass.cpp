@@ -117,7 +117,7 @@ SunShadow ShadowPass::Draw(const FrameView& view, const SceneLights& lights, con
     glPolygonOffset(2.0f, 4.0f);
     program.Use();
     for (const DrawItem& item : items) {
-        if (!item.renderer->castShadows || !item.Opaque() || !InsideLightFrame(frame, item)) continue;
+        if (!item.renderer->castShadows || !item.opaque || !InsideLightFrame(frame, item)) continue;
         const GpuMeshCache::GpuMesh& mesh = meshes.Upload(item.renderer->mesh);
         const Mat4 m = frame.viewProjection * item.model;
         glUniformMatrix4fv(at.lightModelViewProjection, 1, GL_FALSE, glm::value_ptr(m));
