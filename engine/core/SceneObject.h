@@ -199,8 +199,8 @@ private:
     mutable bool worldStale = true;
     std::uint64_t transformVersion = 0;
 
-    // The world poses of the last fixed step (see Drawn*). The flags come first, beside the cached world pose: the
-    // renderer asks every drawn object whether it moves, and most do not.
+    // The world poses of the last fixed step (see Drawn*). The flags come first, next to worldStale, which
+    // LocalToWorld reads anyway: the renderer asks every drawn object whether it moves, and most do not.
     struct StepPoses {
         bool moving = false;           // the fixed step moves this object
         bool complete = false;         // start and end belong to the same, finished step
