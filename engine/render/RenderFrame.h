@@ -36,7 +36,7 @@ struct FrameView {
     int width = 0;
     int height = 0;
     float aspect = 1.0f;
-    Vec3 eye{0.0f};
+    Vec3 eye{0.0f};  ///< (m) the camera's drawn position (SceneObject::DrawnPosition)
     Quat eyeRotation = IdentityRotation();
     Vec3 eyeForward = kForward;
     Mat4 view{1.0f};
