@@ -308,7 +308,7 @@ double Percentile(std::vector<double> values, double fraction) {
     return values[at];
 }
 
-void BM_RaceFrame(benchmark::State& state) {
+void BM_RenderRaceFrame(benchmark::State& state) {
     const auto setting = static_cast<Setting>(state.range(0));
     if (!testing_support::XvfbDisplay::Ensure()) {
         std::printf("RenderBench: skipped (%s): no X display and no Xvfb\n", NameOf(setting));
@@ -373,7 +373,7 @@ void BM_RaceFrame(benchmark::State& state) {
     engine::Log::SetEchoToStderr(true);
 }
 
-BENCHMARK(BM_RaceFrame)
+BENCHMARK(BM_RenderRaceFrame)
     ->ArgName("setting")
     ->DenseRange(0, 3)
     ->Iterations(240)

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 
 namespace engine {
 
@@ -195,6 +196,72 @@ Vec3 SceneObject::TransformPoint(Vec3 local) const { return Vec3(World().matrix 
 
 Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
     return Vec3(glm::inverse(World().matrix) * Vec4(world, 1.0f));
+}
+
+// --- Drawn pose between fixed steps ---------------------------------------------------------------------
+
+void SceneObject::BeginStepPose() {
+    stepPoses.startPosition = Position();
+    stepPoses.startRotation = Rotation();
+    stepPoses.moving = true;
+    stepPoses.complete = false;
+}
+
+void SceneObject::EndStepPose() {
+    if (!stepPoses.moving) return;
+    stepPoses.endPosition = Position();
+    stepPoses.endRotation = Rotation();
+    // Read after Position(): the world pose is up to date now, so any later move of this object or an ancestor
+    // counts up the version.
+    stepPoses.endVersion = transformVersion;
+    stepPoses.complete = true;
+}
+
+void SceneObject::ForgetStepPoses() { stepPoses = {}; }
+
+const SceneObject* SceneObject::StepBlend(Vec3& position, Quat& rotation) const {
+    const SceneObject* mover = this;
+    while (mover && !mover->stepPoses.moving) mover = mover->parent;
+    if (!mover) return nullptr;
+    const StepPoses& poses = mover->stepPoses;
+    if (!poses.complete || poses.endVersion != mover->transformVersion) return nullptr;
+    // At rest, or all the way to the end: the true pose itself, not a rounded copy of it.
+    const float alpha = std::clamp(Time::FixedAlpha(), 0.0f, 1.0f);
+    if (alpha >= 1.0f || (poses.startPosition == poses.endPosition && poses.startRotation == poses.endRotation))
+        return nullptr;
+    position = glm::mix(poses.startPosition, poses.endPosition, alpha);
+    rotation = glm::slerp(poses.startRotation, poses.endRotation, alpha);
+    return mover;
+}
+
+Mat4 SceneObject::DrawnLocalToWorld() const {
+    Vec3 position;
+    Quat rotation;
+    const SceneObject* mover = StepBlend(position, rotation);
+    if (!mover) return LocalToWorld();
+    const Mat4 drawn = glm::translate(Mat4(1.0f), position) * glm::mat4_cast(rotation) *
+                       glm::scale(Mat4(1.0f), mover->WorldScale());
+    if (mover == this) return drawn;
+    // Below the mover: its drawn pose times where this object sits relative to it.
+    return drawn * glm::inverse(mover->LocalToWorld()) * LocalToWorld();
+}
+
+Vec3 SceneObject::DrawnPosition() const {
+    Vec3 position;
+    Quat rotation;
+    const SceneObject* mover = StepBlend(position, rotation);
+    if (!mover) return Position();
+    if (mover == this) return position;
+    return Vec3(DrawnLocalToWorld()[3]);
+}
+
+Quat SceneObject::DrawnRotation() const {
+    Vec3 position;
+    Quat rotation;
+    const SceneObject* mover = StepBlend(position, rotation);
+    if (!mover) return Rotation();
+    if (mover == this) return rotation;
+    return glm::normalize(rotation * glm::inverse(mover->Rotation()) * Rotation());
 }
 
 void SceneObject::Attach(std::unique_ptr<Component> component) {

@@ -89,6 +89,25 @@ public:
     /// systems that mirror poses (physics, rendering) can skip objects that stayed where they were.
     std::uint64_t TransformVersion() const { return transformVersion; }
 
+    // --- Drawn pose between fixed steps -------------------------------------------------------------
+    // The fixed step moves dynamic rigid bodies 60 times a second, while frames come as often as the display
+    // wants (144 Hz) or less. Such an object keeps its world pose from the start and from the end of the last
+    // step, and is drawn blended between the two by Time::FixedAlpha: one step behind, but moving on every frame
+    // instead of in 1/60 s jumps. Only what draws or aims a view reads the drawn pose (the renderer, a camera
+    // that follows a car); gameplay and physics read the true pose above, which the blend never changes.
+
+    /// For the physics world, around each step that simulates this object: the pose it starts from, and the
+    /// pose it reached. Forget: the fixed step no longer moves it (disabled, or kinematic).
+    void BeginStepPose();
+    void EndStepPose();
+    void ForgetStepPoses();
+    /// Where to draw it: carried along with the nearest object at or above it that has step poses, blended
+    /// between those; the true pose when there is no such object, or when code moved it since its last step
+    /// (a teleport shows at once).
+    Mat4 DrawnLocalToWorld() const;
+    Vec3 DrawnPosition() const;
+    Quat DrawnRotation() const;
+
     // --- Components ---------------------------------------------------------------------------------
     /// Adds a component; its OnCreate runs at the start of the next frame (or of this one, during a scene load).
     template <class T, class... Args>
@@ -179,6 +198,22 @@ private:
     mutable WorldPose world;
     mutable bool worldStale = true;
     std::uint64_t transformVersion = 0;
+
+    // The world poses of the last fixed step (see Drawn*). The flags come first, next to worldStale, which
+    // LocalToWorld reads anyway: the renderer asks every drawn object whether it moves, and most do not.
+    struct StepPoses {
+        bool moving = false;           // the fixed step moves this object
+        bool complete = false;         // start and end belong to the same, finished step
+        std::uint64_t endVersion = 0;  // transformVersion when the end was recorded
+        Vec3 startPosition{0.0f};
+        Quat startRotation = IdentityRotation();
+        Vec3 endPosition{0.0f};
+        Quat endRotation = IdentityRotation();
+    };
+    StepPoses stepPoses;
+    /// The object whose step poses place this one this frame (itself or an ancestor), or nullptr to draw the true
+    /// pose; with it, that object's blended world pose.
+    const SceneObject* StepBlend(Vec3& position, Quat& rotation) const;
 };
 
 }  // namespace engine

@@ -19,7 +19,8 @@ public:
     /// The fixed physics step: 1/60 s.
     static constexpr float kFixedDelta = 1.0f / 60.0f;
     static float FixedDelta() { return kFixedDelta; }
-    /// How far rendering is between the last fixed step and the next one, 0..1.
+    /// How far this frame's time has run past the last fixed step, in steps, 0..1 (0 when frames and steps
+    /// keep pace). Drawn poses blend the last step's start and end by it (SceneObject::DrawnLocalToWorld).
     static float FixedAlpha();
 
     /// Scaled seconds since the runtime started, and since the current scene was loaded.

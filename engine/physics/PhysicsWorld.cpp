@@ -579,6 +579,7 @@ void PhysicsWorld::State::BeforeStep(Vec3 worldGravity, float dt) {
         const bool moved = position != s.lastPosition || rotation != s.lastRotation;
         if (body->isKinematic) {
             // Kinematic bodies follow their objects; Bullet derives their velocity from the move.
+            object.ForgetStepPoses();  // drawn where code puts it
             const btTransform target = ToBullet(position, rotation) * Offset(body->centerOfMassOffset);
             btVector3 linear, angular;
             btTransformUtil::calculateVelocity(native.getInterpolationWorldTransform(), target, dt, linear, angular);
@@ -586,6 +587,7 @@ void PhysicsWorld::State::BeforeStep(Vec3 worldGravity, float dt) {
             s.stepLinear = linear;
             s.stepAngular = angular;
         } else {
+            object.BeginStepPose();  // frames until the next step draw it blended from here to where this step leaves it
             if (moved) {
                 const btTransform target = ToBullet(position, rotation) * Offset(body->centerOfMassOffset);
                 native.setWorldTransform(target);
@@ -671,6 +673,8 @@ void PhysicsWorld::State::AfterStep() {
         body->state->lastPosition = body->Object().Position();
         body->state->lastRotation = body->Object().Rotation();
     }
+    for (RigidBody* body : bodies)
+        if (!body->isKinematic) body->Object().EndStepPose();
 }
 
 // --- Contact and trigger reports -----------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #pragma once
 // The Bullet world of the current runtime: steps at the runtime's fixed 60 Hz after the components' fixed
-// callbacks, writes poses back to the objects, then reports collisions and trigger overlaps.
+// callbacks, writes poses back to the objects, then reports collisions and trigger overlaps. The object of each
+// dynamic body also keeps its pose from the start and the end of the step, which frames drawn before the next
+// step blend (SceneObject::DrawnLocalToWorld); the poses everyone else reads stay the simulated ones.
 
 #include <cstdint>
 #include <memory>

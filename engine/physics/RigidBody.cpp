@@ -20,6 +20,7 @@ void RigidBody::OnEnable() {
 
 void RigidBody::OnDisable() {
     if (state->world) state->world->Remove(*this);
+    Object().ForgetStepPoses();  // drawn where it stays from now on
 }
 
 Vec3 RigidBody::LinearVelocity() const {

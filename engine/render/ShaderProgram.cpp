@@ -46,7 +46,6 @@ ShaderProgram::~ShaderProgram() { Release(); }
 void ShaderProgram::Release() {
     if (program != 0) glDeleteProgram(program);
     program = 0;
-    locations.clear();
 }
 
 std::string ShaderProgram::WithHeader(std::string_view body, ShaderDialect dialect) {
@@ -88,12 +87,10 @@ bool ShaderProgram::Build(std::string_view programName, std::string_view vertexB
     return true;
 }
 
-GLint ShaderProgram::Uniform(const char* uniformName) {
+GLint ShaderProgram::Locate(const char* uniformName) const {
     if (program == 0) return -1;
-    auto found = locations.find(uniformName);
-    if (found != locations.end()) return found->second;
     const GLint location = glGetUniformLocation(program, uniformName);
-    locations.emplace(uniformName, location);
+    if (location < 0) Log::Warning("render", "Shader " + name + " has no uniform " + uniformName);
     return location;
 }
 

@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include <epoxy/gl.h>
 
@@ -31,8 +30,10 @@ public:
     bool Valid() const { return program != 0; }
     GLuint Id() const { return program; }
     void Use() const { glUseProgram(program); }
-    /// The uniform's location (-1 when the compiler removed it), looked up once.
-    GLint Uniform(const char* uniformName);
+    /// The uniform's location, looked up by name; call it once after Build and keep the result (each pass holds a
+    /// struct of its program's locations), never per frame. A name the linked program lacks (a typo, or a
+    /// uniform the compiler removed as unused) is logged and gives -1, which glUniform* ignores.
+    GLint Locate(const char* uniformName) const;
 
     /// The full source of one stage as it is compiled.
     static std::string WithHeader(std::string_view body, ShaderDialect dialect);
@@ -40,7 +41,6 @@ public:
 private:
     GLuint program = 0;
     std::string name;
-    std::unordered_map<std::string, GLint> locations;
 };
 
 }  // namespace engine

@@ -71,13 +71,14 @@ void PlayerCamera::OnLateFrame() {
 
 void PlayerCamera::Follow(const VehicleController& car, float dt) {
     engine::SceneObject& self = Object();
+    // The car as it is drawn this frame, blended between fixed steps, so it sits still in the view at any frame rate.
     const engine::SceneObject& body = car.Object();
-    const engine::Vec3 carPosition = body.Position();
+    const engine::Vec3 carPosition = body.DrawnPosition();
     const engine::Vec3 focus = carPosition + engine::Vec3(0.0f, 1.0f, 0.0f);
     const float blend = snap ? 1.0f : 1.0f - std::exp(-stiffness * std::max(dt, 0.0f));
 
     // Where the car travels: its nose at low speed, its path once it moves, so the camera swings out in a drift.
-    const engine::Vec3 nose = Flat(body.Forward());
+    const engine::Vec3 nose = Flat(body.DrawnRotation() * engine::kForward);
     engine::Vec3 heading = glm::length(nose) > 1e-3f ? glm::normalize(nose) : engine::kForward;
     const float speed = engine::MetresPerSecond(car.SpeedKmh());
     if (speed > 3.0f) {

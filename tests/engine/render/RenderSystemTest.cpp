@@ -67,6 +67,21 @@ TEST_F(RenderShaders, BrokenShaderIsLoggedWithItsName) {
     EXPECT_TRUE(named);
 }
 
+TEST_F(RenderShaders, EveryPassFindsEachUniformItLooksUp) {
+    // The fixture built a render system: every pass looked up its program's locations once, by name. A name
+    // that does not match the GLSL (a typo on either side) would be logged here and never set.
+    EXPECT_TRUE(engine::Log::Messages(engine::LogLevel::Warning).empty());
+
+    engine::ShaderProgram program;
+    ASSERT_TRUE(program.Build("tint", "uniform vec4 uOffset; void main() { gl_Position = uOffset; }",
+                              "uniform vec4 uTint; out vec4 c; void main() { c = uTint; }"));
+    EXPECT_GE(program.Locate("uTint"), 0);
+    EXPECT_GE(program.Locate("uOffset"), 0);
+    EXPECT_TRUE(engine::Log::Messages(engine::LogLevel::Warning).empty());
+    EXPECT_EQ(program.Locate("uTnit"), -1);
+    EXPECT_TRUE(engine::Log::Contains("Shader tint has no uniform uTnit"));
+}
+
 class RenderedScene : public RenderTestScene {
 protected:
     /// Sky, a grey road running ahead, a red box in the middle and a green one to the right.
@@ -358,6 +373,37 @@ TEST_F(RenderedScene, SmokeAndSkidMarksShowOnTheRoad) {
     const Pixel plain = before.Around(static_cast<int>(puff.x), kHeight - 1 - static_cast<int>(puff.y));
     const Pixel clouded = smoky.Around(static_cast<int>(puff.x), kHeight - 1 - static_cast<int>(puff.y));
     EXPECT_GT(Distance(plain, clouded), 20) << plain << " -> " << clouded;
+}
+
+TEST_F(RenderedScene, AnObjectMovedByTheFixedStepIsDrawnPartWayBetweenItsStepPoses) {
+    AddSettings().environment.ambient = {0.8f, 0.8f, 0.8f, 1.0f};
+    engine::MeshRenderer& box = AddBox({-3.0f, 0.0f, 10.0f}, Vec3(0.6f), kRed);
+    engine::Camera& eye = AddCamera({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+    Step();
+    const auto redAt = [&](const Frame& frame, Vec3 world) {
+        const Vec3 s = eye.WorldToScreen(world, {kWidth, kHeight});
+        const Pixel p = frame.Around(static_cast<int>(s.x), kHeight - 1 - static_cast<int>(s.y));
+        return p.r > p.g + 80;
+    };
+
+    // What the physics world does around a fixed step that carries a rigid body 6 m to the right.
+    engine::SceneObject& object = box.Object();
+    object.BeginStepPose();
+    object.SetPosition({3.0f, 0.0f, 10.0f});
+    object.EndStepPose();
+    runtime->Step(1.0f / 120.0f);  // half a step on: no step is due yet
+    Frame frame;
+    ASSERT_TRUE(window.ReadPixels(frame.rgba, frame.width, frame.height));
+    EXPECT_TRUE(redAt(frame, {0.0f, 0.0f, 10.0f})) << "halfway between the step's start and end";
+    EXPECT_FALSE(redAt(frame, {-3.0f, 0.0f, 10.0f}));
+    EXPECT_FALSE(redAt(frame, {3.0f, 0.0f, 10.0f})) << "not yet where the simulation has it";
+
+    // Once the next step has passed with the object at rest, it is drawn where it is.
+    object.BeginStepPose();
+    object.EndStepPose();
+    const Frame settled = Step();
+    EXPECT_TRUE(redAt(settled, {3.0f, 0.0f, 10.0f}));
+    EXPECT_FALSE(redAt(settled, {0.0f, 0.0f, 10.0f}));
 }
 
 TEST_F(RenderedScene, OverlayDrawsOverTheFinishedSceneEachFrame) {

@@ -1,5 +1,6 @@
 #include "kits/vehicle/PlayerCamera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,46 @@ TEST_F(PlayerCameraTest, ChaseSitsBehindAndAboveTheCarAndEasesAfterIt) {
     camera->SetMode(CameraMode::Chase);
     StepFrames(1);
     EXPECT_NEAR(cameraObject.Position().x, carObject.Position().x, 0.1f);
+}
+
+/// Moves its object along +Z in fixed steps only, recording the step poses as the physics world does for a rigid
+/// body, so that frames between steps draw it part way.
+class FixedStepMover : public engine::Component {
+public:
+    float metresPerStep = 0.25f;  // 15 m/s
+
+protected:
+    void OnFixedStep() override {
+        engine::SceneObject& object = Object();
+        object.BeginStepPose();
+        object.SetPosition(object.Position() + engine::Vec3(0.0f, 0.0f, metresPerStep));
+        object.EndStepPose();
+    }
+};
+
+TEST_F(PlayerCameraTest, At144HzTheCarDrawnBetweenStepsStaysStillInTheView) {
+    carObject.AddComponent<FixedStepMover>();
+    constexpr float kDisplayFrame = 1.0f / 144.0f;
+    StepFrames(720, kDisplayFrame);  // five seconds: the chase has settled behind the car
+    // Where the drawn car appears in the view: across and up the screen, as tangents of the view angle.
+    const auto onScreen = [&] {
+        const engine::Vec3 local = glm::inverse(cameraObject.Rotation()) * (carObject.DrawnPosition() - cameraObject.Position());
+        return engine::Vec2(local.x, local.y) / local.z;
+    };
+    float worstShake = 0.0f;
+    float carTravel = 0.0f;
+    engine::Vec2 last = onScreen();
+    engine::Vec3 lastCar = carObject.DrawnPosition();
+    for (int frame = 0; frame < 144; ++frame) {
+        StepFrames(1, kDisplayFrame);
+        worstShake = std::max(worstShake, glm::distance(onScreen(), last));
+        carTravel = std::max(carTravel, glm::distance(carObject.DrawnPosition(), lastCar));
+        last = onScreen();
+        lastCar = carObject.DrawnPosition();
+    }
+    EXPECT_NEAR(carTravel, 0.25f * 60.0f / 144.0f, 1e-3f) << "the car is drawn moving on every frame";
+    // Following the car's simulated pose instead shakes it by about 3e-4 (a fifth of a pixel at 720 lines).
+    EXPECT_LT(worstShake, 1e-5f) << "the car shakes in the view";
 }
 
 TEST_F(PlayerCameraTest, FixedStaysWhereItIsAndKeepsTheCarInView) {
