@@ -7,20 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/MeshMeasures.h"
+
 namespace {
 
+using testing_support::SignedVolume;
 using engine::Mesh;
 using content::PropMeshes;
 using engine::Vec3;
-
-float SignedVolume(const Mesh& mesh) {
-    const auto& v = mesh.Vertices();
-    const auto& i = mesh.Indices();
-    double volume = 0.0;
-    for (std::size_t t = 0; t + 2 < i.size(); t += 3)
-        volume += glm::dot(v[i[t]].position, glm::cross(v[i[t + 1]].position, v[i[t + 2]].position));
-    return static_cast<float>(volume / 6.0);
-}
 
 /// Distance along the ray to the nearest triangle it passes through (either side), if any.
 std::optional<float> FirstHit(const Mesh& mesh, Vec3 origin, Vec3 direction) {

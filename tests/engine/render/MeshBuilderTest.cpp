@@ -10,16 +10,19 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/Units.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MeshMeasures.h"
 
 namespace {
 
+using testing_support::SignedVolume;
 using engine::Mesh;
 using engine::MeshBuilder;
 using engine::Vec3;
 
 constexpr engine::Color kWhite{1, 1, 1, 1};
-constexpr float kPi = 3.14159265f;
+using engine::kPi;
 
 Vec3 FaceNormal(const Mesh& mesh, std::size_t t) {
     const auto& v = mesh.Vertices();
@@ -32,16 +35,6 @@ Vec3 FaceCentre(const Mesh& mesh, std::size_t t) {
     const auto& v = mesh.Vertices();
     const auto& i = mesh.Indices();
     return (v[i[t]].position + v[i[t + 1]].position + v[i[t + 2]].position) / 3.0f;
-}
-
-/// Enclosed volume by the divergence theorem: positive when every face is wound to face outwards.
-float SignedVolume(const Mesh& mesh) {
-    const auto& v = mesh.Vertices();
-    const auto& i = mesh.Indices();
-    double volume = 0.0;
-    for (std::size_t t = 0; t + 2 < i.size(); t += 3)
-        volume += glm::dot(v[i[t]].position, glm::cross(v[i[t + 1]].position, v[i[t + 2]].position));
-    return static_cast<float>(volume / 6.0);
 }
 
 TEST(MeshBuilder, SolidsFaceOutwardsAndEncloseTheirVolume) {
