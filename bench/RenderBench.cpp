@@ -20,6 +20,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Units.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GraphicsQuality.h"
 #include "engine/render/LensFlare.h"
@@ -66,7 +67,7 @@ struct Sample {
 std::vector<Sample> CentreLine() {
     std::vector<Vec3> raw;
     for (int i = 0; i < 4000; ++i) {
-        const float t = 6.2831853f * static_cast<float>(i) / 4000.0f;
+        const float t = engine::kTwoPi * static_cast<float>(i) / 4000.0f;
         raw.push_back({180.0f * std::cos(t) + 40.0f * std::cos(3.0f * t), 0.0f, 150.0f * std::sin(t) + 25.0f * std::sin(2.0f * t)});
     }
     float length = 0.0f;

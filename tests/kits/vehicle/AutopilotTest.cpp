@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Units.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "kits/vehicle/VehicleController.h"
@@ -73,7 +74,7 @@ TEST_F(AutopilotTest, StopsAtTheEndOfAnOpenLine) {
 
 TEST_F(AutopilotTest, TurnsRoundWhenItFacesTheWrongWay) {
     const TestTrack track = vehicle_testing::HairpinLoop();
-    VehicleController& car = SpawnCar("Strixa", 0.0f, 40.0f, glm::angleAxis(3.14159265f, engine::kUp));
+    VehicleController& car = SpawnCar("Strixa", 0.0f, 40.0f, glm::angleAxis(engine::kPi, engine::kUp));
     auto& pilot = car.Object().AddComponent<Autopilot>();
     pilot.line = track.line;
     StepSeconds(30.0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Units.h"
+
 namespace {
 
 using vehicle::DriftDetector;
@@ -82,8 +84,8 @@ TEST(DriftDetector, EndsAtOnceWhenTooSlowOrSpun) {
 
 TEST(DriftDetector, ThresholdsFollowTheCarsDriftAngle) {
     const DriftThresholds t = DriftThresholds::ForSlipAngleDegrees(9.0f);
-    EXPECT_FALSE(DriftDetector::StartsDrift(t, 8.5f * 3.14159265f / 180.0f, 20.0f, 4));
-    EXPECT_TRUE(DriftDetector::StartsDrift(t, 9.5f * 3.14159265f / 180.0f, 20.0f, 4));
+    EXPECT_FALSE(DriftDetector::StartsDrift(t, engine::Radians(8.5f), 20.0f, 4));
+    EXPECT_TRUE(DriftDetector::StartsDrift(t, engine::Radians(9.5f), 20.0f, 4));
     EXPECT_LT(t.exitSlip, t.enterSlip);
 }
 

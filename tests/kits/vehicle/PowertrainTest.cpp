@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Units.h"
+
 namespace {
 
 using vehicle::Powertrain;
@@ -10,7 +12,7 @@ using vehicle::PowertrainSettings;
 constexpr float kRadius = 0.33f;
 
 // Speed (m/s) at which the engine turns at `rpm` in a gear with overall ratio `ratio`.
-float SpeedAt(float rpm, float ratio) { return rpm / (60.0f / (2.0f * 3.14159265f)) / ratio * kRadius; }
+float SpeedAt(float rpm, float ratio) { return rpm / engine::kRpmPerRadianPerSecond / ratio * kRadius; }
 
 /// Runs the box at a fixed road speed until it settles; returns the drive force of the last step.
 float Settle(Powertrain& p, Powertrain::Step step, int steps = 240) {

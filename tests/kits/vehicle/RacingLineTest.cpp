@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Units.h"
 #include "tests/kits/vehicle/TestTrack.h"
 
 namespace {
@@ -16,7 +17,7 @@ using vehicle::RacingLine;
 std::vector<Vec3> Circle(float radius, int n) {
     std::vector<Vec3> points;
     for (int i = 0; i < n; ++i) {
-        const float a = 6.28318531f * static_cast<float>(i) / static_cast<float>(n);
+        const float a = engine::kTwoPi * static_cast<float>(i) / static_cast<float>(n);
         points.push_back({radius * std::sin(a), 0.0f, radius * std::cos(a)});
     }
     return points;

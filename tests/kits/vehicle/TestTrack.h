@@ -12,6 +12,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Units.h"
 #include "engine/physics/Collider.h"
 #include "kits/vehicle/RacingLine.h"
 
@@ -50,7 +51,7 @@ inline std::vector<engine::Vec3> TurtlePath(const std::vector<std::pair<float, f
                 path.push_back({x, 0.0f, z});
             }
         } else {
-            const float angle = degrees * 3.14159265f / 180.0f;
+            const float angle = engine::Radians(degrees);
             const float arc = std::fabs(angle) * radiusOrLength;
             const int n = std::max(2, static_cast<int>(std::round(arc / spacing)));
             for (int i = 0; i < n; ++i) {
