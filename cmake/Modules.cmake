@@ -11,6 +11,16 @@ if(CS_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(CS_SANITIZE_THREAD)
+  # Scenes load on a worker thread and events are raised from any thread: ThreadSanitizer watches both.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+if(CS_FUZZ_LIBFUZZER)
+  # clang only: every library gets libFuzzer's coverage hooks, so the fuzzer sees into the code it tests.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 
 # cs_layer_root(<layer> <out-var>)
 # The include root of one layer: <build>/layers/<layer>/ holding a single link, <layer> -> the layer's source

@@ -8,6 +8,7 @@ CS_PACKAGES=(
   libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
   xvfb xauth
+  clang libclang-rt-dev
 )
 
 cs_install_missing() {

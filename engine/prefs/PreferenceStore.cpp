@@ -193,7 +193,7 @@ PreferenceStore::Batch::Batch() : generation(State().generation), uncaughtExcept
             return;
         }
         Log::Info(kTag, "Reloaded " + state.backend->Where() + " (" + std::to_string(state.mirror.size()) +
-                            " keys): another program changed it");
+                            " keys): another connection changed it since it was loaded");
     }
 }
 

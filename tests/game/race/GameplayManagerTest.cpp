@@ -160,6 +160,19 @@ TEST_F(GameplayManagerTest, OfflineSpawnPutsTheCatalogueCarOnStartPlaceZeroUntil
     EXPECT_EQ(startFrames.size(), 1u);
 }
 
+// The player's tuning reaches the spawned car once: a damaged stored value is reported once, not once per pass.
+TEST_F(GameplayManagerTest, StoredTuningIsAppliedOnceAndABadValueWarnsOnce) {
+    PreferenceStore::SetFloat(vehicle::VehicleSpawner::TuningKey("TestCar", "TopSpeed"), 5000.0f);
+    PreferenceStore::SetFloat(vehicle::VehicleSpawner::TuningKey("TestCar", "BrakeTorque"), 1234.0f);
+    GameplayManager& race = StartedTrack();
+    ASSERT_NE(race.currentPlayerCar.Get(), nullptr);
+    EXPECT_FLOAT_EQ(race.currentPlayerCar->brakeTorque, 1234.0f);
+    std::vector<std::string> tuningWarnings;
+    for (const std::string& warning : engine::Log::Messages(engine::LogLevel::Warning))
+        if (warning.find("TestCar.Tuning") != std::string::npos) tuningWarnings.push_back(warning);
+    EXPECT_EQ(tuningWarnings, std::vector<std::string>{"Ignoring stored TestCar.Tuning.TopSpeed: 5000 is outside 1..600"});
+}
+
 TEST_F(GameplayManagerTest, FinishStoresTotalHistoryBestScoreAndPaysTheCoins) {
     PreferenceStore::SetInt("TotalPoints", 10000);
     PreferenceStoreX::SetIntArray("BestScores", std::vector<std::int32_t>{3000, 5000});

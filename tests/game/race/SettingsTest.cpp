@@ -29,6 +29,23 @@ TEST_F(SettingsTest, LeftOutFieldsKeepTheClassDefaults) {
     EXPECT_EQ(partial->crashedAudioClips, std::vector<std::string>{"crash/9"});
 }
 
+// A race whose scoring asset is missing or broken scores on the class defaults; they must be the shipped tuning,
+// or such a race quietly scores a fraction of its points.
+class SettingsDefaults : public testing_support::ResourceFixture {
+protected:
+    SettingsDefaults() : ResourceFixture(CS_TEST_RESOURCES) {}
+};
+
+TEST_F(SettingsDefaults, AreTheShippedScoringValues) {
+    const auto shipped = Settings::Instance();
+    ASSERT_NE(shipped, nullptr);
+    const Settings defaults;
+    EXPECT_EQ(defaults.driftPointsMP, shipped->driftPointsMP);
+    EXPECT_EQ(defaults.driftTime, shipped->driftTime);
+    EXPECT_EQ(defaults.minimumCollision, shipped->minimumCollision);
+    EXPECT_EQ(defaults.resetDriftPointsAfterCollision, shipped->resetDriftPointsAfterCollision);
+}
+
 TEST_F(SettingsTest, ReadsEveryField) {
     const auto settings = LoadFresh(R"({"type": "Settings", "driftPointsMP": 250, "driftTime": 2.5,
         "resetDriftPointsAfterCollision": false, "minimumCollision": 7.5,

@@ -1,5 +1,6 @@
 #include "tests/apps/countersteer/support/GameProcess.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -33,15 +34,22 @@ GameProcess::GameProcess(const GameLaunch& launch, const fs::path& scratch) {
     outPath = scratch / ("game" + std::to_string(n) + ".out");
     errPath = scratch / ("game" + std::to_string(n) + ".err");
 
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+    // The test's own environment, with the launch's entries replacing those of the same name.
+    std::vector<std::string> added = launch.environment;
     std::string asan = "ASAN_OPTIONS=";
     if (const char* inherited = std::getenv("ASAN_OPTIONS")) asan += std::string(inherited) + ":";
     // The injector is preloaded ahead of the sanitizer's runtime; it only forwards calls.
-    asan += "verify_asan_link_order=0";
-    environment.push_back(asan);
-    if (launch.injectFaults) environment.push_back("LD_PRELOAD=" CS_FAULT_INJECTOR);
-    environment.insert(environment.end(), launch.environment.begin(), launch.environment.end());
+    added.push_back(asan + "verify_asan_link_order=0");
+    if (launch.injectFaults) added.push_back("LD_PRELOAD=" CS_FAULT_INJECTOR);
+    const auto name = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string inherited = *entry;
+        const bool replaced = std::any_of(added.begin(), added.end(),
+                                          [&](const std::string& own) { return name(own) == name(inherited); });
+        if (!replaced) environment.push_back(inherited);
+    }
+    environment.insert(environment.end(), added.begin(), added.end());
 
     std::vector<std::string> args{launch.binary.string()};
     args.insert(args.end(), launch.args.begin(), launch.args.end());
