@@ -135,15 +135,16 @@ std::size_t RacingLine::SegmentAt(float distance) const {
 float RacingLine::Project(engine::Vec3 position, float hint, float window) const {
     if (!Usable()) return 0.0f;
     const engine::Vec2 p = Flat(position);
-    float best = 0.0f, bestDistance = 1e30f;
+    float best = 0.0f, bestSquared = 1e30f;  // squared distances order the segments as the distances do
     const auto consider = [&](std::size_t i) {
         const engine::Vec2 a = Flat(points[i].position), b = Flat(Next(i).position);
         const engine::Vec2 ab = b - a;
         const float segmentLength = segmentLengths[i];
         const float t = segmentLength > 0.0f ? std::clamp(glm::dot(p - a, ab) / (segmentLength * segmentLength), 0.0f, 1.0f) : 0.0f;
-        const float d = glm::distance(p, a + ab * t);
-        if (d < bestDistance) {
-            bestDistance = d;
+        const engine::Vec2 offset = p - (a + ab * t);
+        const float squared = glm::dot(offset, offset);
+        if (squared < bestSquared) {
+            bestSquared = squared;
             best = starts[i] + segmentLength * t;
         }
     };
