@@ -1,5 +1,5 @@
 // How each shipped car drives, measured on the real vehicle model on a flat dry road (assists off): 0-100 km/h,
-// top speed, braking from 100 km/h, steady grip on a 50 m skidpad, a 1-degree step of the front wheels at
+// top speed, the slowing when lifting off at 100 km/h, braking from 100 km/h, steady grip on a 50 m skidpad, a 1-degree step of the front wheels at
 // 150 km/h and a lift-off in a power slide. One benchmark per car runs every manoeuvre once and reports the
 // figures as counters; the time column is only what the drives cost.
 //   countersteer_bench --benchmark_filter=Handling
@@ -34,6 +34,7 @@ void Handling(benchmark::State& state, const std::string& name) {
         state.counters["accel_0_100_s"] = vt::ZeroToHundredSeconds(car);
         state.counters["top_kmh"] = vt::TopSpeedKmh(car);
         state.counters["stated_top_kmh"] = car->topSpeed;
+        state.counters["coast_100_g"] = vt::LiftOffDecelerationG(car);
         state.counters["brake_100_0_m"] = vt::BrakingDistanceFrom100(car);
         state.counters["skidpad_50m_g"] = vt::SkidpadLateralG(car);
         state.counters["step_peak_slip_deg"] = step.peakBodySlipDeg;

@@ -21,7 +21,7 @@ struct ChassisSettings {
     engine::Vec3 halfExtents{0.9f, 0.45f, 2.2f};          ///< (m) half width, height and length of the body box
     float mass = 1250.0f;                                  ///< (kg)
     engine::Vec3 centreOfMassOffset{0.0f, -0.2f, 0.05f};  ///< (m) from the box centre, inside the box; low keeps the car upright
-    float dragArea = 0.75f;                                ///< (m²) drag coefficient times frontal area
+    float dragArea = 0.75f;                                ///< (m²) drag coefficient times frontal area; with the engine it sets the top speed
 };
 
 struct PowertrainSettings {
@@ -75,7 +75,7 @@ struct TyreSet {
     TyreSettings front{.friction = 1.1f, .grip = {}};
     TyreSettings rear{.friction = 1.0f, .grip = {}};  ///< less friction than the front lets the tail out into a drift
     float rollInfluence = 0.1f;        ///< 0..1, share of the side force that may roll the body; low keeps it upright
-    float rollingResistance = 0.012f;  ///< 0..1, share of its load a free-rolling tyre loses as a braking force
+    float rollingResistance = 0.012f;  ///< 0..1, share of its load a rolling tyre loses as a braking force, driven or not
     WheelSpinSettings spin;
 
     /// The tyres of the wheel at this WheelIndex: the first two are the front axle.
@@ -141,7 +141,7 @@ struct CarTemplate : engine::Asset {
     std::string name;  ///< the car object's name; unique, the save keys ownership, paint and wheels by it
     ChassisSettings chassis;
     PowertrainSettings powertrain;
-    float topSpeed = 220.0f;            ///< (km/h) the drive is cut above it
+    float topSpeed = 220.0f;            ///< (km/h) where the drive meets drag and rolling resistance (set dragArea to match); the garage's speed limiter starts here
     float tractionAssistance = 0.3f;    ///< 0..1, share of wheelspin the traction control takes away
     float brakeTorque = 2000.0f;        ///< (Nm) per wheel at full brake
     float antiLockShare = 0.9f;         ///< 0..1, share of a tyre's grip the footbrake may use; anti-lock keeps it there

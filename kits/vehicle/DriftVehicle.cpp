@@ -121,12 +121,10 @@ void DriftVehicle::updateFriction(btScalar dt) {
         const float stopForce = vForward * forwardMass / dt;
         const float footbrake = std::min(command.brake, antiLockShare * radius);
         const float brakeCap = footbrake + command.handbrake;
-        const float brakeForce = -std::clamp(stopForce, -brakeCap, brakeCap);
-        float demand = command.drive + brakeForce;
-        if (command.drive == 0.0f && brakeCap == 0.0f && load > 0.0f) {
-            // A free-rolling tyre loses a little to rolling resistance, never more than stops it.
-            demand -= std::clamp(stopForce, -tyres.rollingResistance * load, tyres.rollingResistance * load);
-        }
+        // Every rolling tyre loses a little to rolling resistance, driven or not; with the brakes it never does more
+        // than stop the contact point.
+        const float resistCap = brakeCap + tyres.rollingResistance * load;
+        const float demand = command.drive - std::clamp(stopForce, -resistCap, resistCap);
 
         const bool slipping = std::fabs(demand) > radius;
         if (slipping) radius *= grip.spinRatio;

@@ -98,9 +98,12 @@ inline float ZeroToHundredSeconds(std::shared_ptr<const vehicle::CarTemplate> ca
     return kNotReached;
 }
 
-/// (km/h) the fastest the car goes at full throttle on a long straight, once the speed stops rising (at most 150 s).
-inline float TopSpeedKmh(std::shared_ptr<const vehicle::CarTemplate> car) {
+/// (km/h) the fastest the car goes at full throttle on a long straight, once the speed stops rising (at most 150 s),
+/// with the speed limiter the garage may set (VehicleController::maxspeed) at `limiterKmh`; by default far out of
+/// reach, so that what stops the car is its power against drag and rolling resistance.
+inline float TopSpeedKmh(std::shared_ptr<const vehicle::CarTemplate> car, float limiterKmh = 600.0f) {
     HandlingRig rig(std::move(car), -HandlingRig::kRoadHalfSize + 200.0f);
+    rig.Car().maxspeed = limiterKmh;
     float fastest = 0.0f;
     std::vector<float> history;  // speed once a second
     for (int i = 0; i < 150 * 60; ++i) {
@@ -122,6 +125,16 @@ inline float BrakingDistanceFrom100(std::shared_ptr<const vehicle::CarTemplate> 
     const float start = rig.Z() - (rig.SpeedKmh() - 100.0f) / 3.6f * HandlingRig::kStep * 0.5f;
     for (int i = 0; i < 20 * 60 && rig.SpeedKmh() > 0.3f; ++i) rig.Step({0.0f, 0.0f, 1.0f, 0.0f});
     return rig.Z() - start;
+}
+
+/// (g) average deceleration over the first two seconds after lifting off at `kmh` in gear: drag, rolling resistance
+/// and engine braking together.
+inline float LiftOffDecelerationG(std::shared_ptr<const vehicle::CarTemplate> car, float kmh = 100.0f) {
+    HandlingRig rig(std::move(car), -HandlingRig::kRoadHalfSize + 200.0f);
+    if (!rig.AccelerateTo(kmh)) return kNotReached;
+    const float start = rig.SpeedKmh();
+    for (int i = 0; i < 2 * 60; ++i) rig.Step({0.0f, 0.0f, 0.0f, 0.0f});
+    return (start - rig.SpeedKmh()) / 3.6f / 2.0f / kGravity;
 }
 
 /// (g) the highest steady lateral acceleration the car holds on a circle of `radius` m, run clockwise: the speed
