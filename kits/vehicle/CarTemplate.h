@@ -41,19 +41,27 @@ struct SuspensionSettings {
     float travel = 0.2f;                 ///< (m) how far the wheel moves either way from rest; at most restLength
 };
 
-/// How a tyre's sideways grip falls off once it slides. The friction circle has a radius of friction × load; drive
-/// and brakes take their share of it first and the side force gets what is left, shaped by this curve.
+/// A tyre's sideways force against its slip angle, as a share of its peak sideways grip: a Magic-Formula-style curve
+/// that rises with the cornering stiffness, peaks at peakSlip and falls off progressively towards slideRatio when the
+/// tyre slides fully sideways. The friction circle has a radius of friction × load; drive and brakes take their share
+/// of it first and the side force gets the curve's share of what is left.
 struct GripCurve {
-    float peakSlip = 0.12f;          ///< (rad) slip angle of full sideways grip
-    float slideSlip = 0.45f;         ///< (rad) from here on the tyre grips at slideRatio; above peakSlip
-    float slideRatio = 0.82f;        ///< 0..1, sliding grip over peak grip; below 1 lets a slide keep going
+    float corneringStiffness = 16.0f;  ///< (1/rad) side force per radian of slip near straight, per newton of load; road tyres 12..22
+    float peakSlip = 0.12f;          ///< (rad) slip angle of full sideways grip; road tyres 0.1..0.18 (6..10 degrees)
+    float slideSlip = 0.45f;         ///< (rad) from here on the tyre counts as sliding, for skid marks and sound; above peakSlip
+    float slideRatio = 0.82f;        ///< 0..1, grip sliding fully sideways over peak grip; below 1 lets a slide keep going
+    float relaxationLength = 0.4f;   ///< (m) rolling distance over which the side force follows a change of slip
     float spinRatio = 0.9f;          ///< 0..1, grip of a spinning or locked tyre over its rolling grip
     float lateralFloor = 0.3f;       ///< 0..1, share of sideways grip a spinning tyre still keeps
     float lockedSideFloor = 0.08f;   ///< 0..1, share of sideways grip a locked tyre keeps however straight it slides
     float minRollingSpeed = 2.0f;    ///< (m/s) slip angles are measured against at least this speed
+
+    /// Share of the peak sideways grip (0..1) at this slip angle (rad, either side, up to pi/2) for a tyre of this
+    /// friction, whose peak is friction × load.
+    float SideShare(float slipAngle, float friction) const;
 };
 
-/// The tyres of one axle. The grip curve is where a fuller tyre model (slip-angle curves, a friction ellipse) will go.
+/// The tyres of one axle.
 struct TyreSettings {
     float friction = 1.0f;  ///< grip coefficient; 1 is a road tyre on dry tarmac
     GripCurve grip;

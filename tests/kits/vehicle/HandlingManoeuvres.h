@@ -1,9 +1,10 @@
 #pragma once
 // The handling test drives, header only (the handling benchmark and the handling tests share them): each builds a
 // headless runtime with a physics world and a wide flat dry road, spawns one car on it and drives one manoeuvre on
-// the real vehicle model, returning the figure a vehicle dynamics textbook quotes for it. Assists are off, so the
-// figures are the car's own: straight-line performance, braking, steady cornering, the response to a small step of
-// the steering at speed and how the rear behaves when the throttle is lifted in a slide.
+// the real vehicle model, returning the figure a vehicle dynamics textbook quotes for it. The counter-steer assist
+// is off and the traction control at the car's own setting, so the figures are the car's as it ships: straight-line
+// performance, braking, steady cornering, the response to a small step of the steering at speed and how the rear
+// behaves when the throttle is lifted in a slide.
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,6 @@ public:
         controller = &vehicle::VehicleSpawner::Spawn(runtime.ActiveScene(), car, {0.0f, height, z},
                                                      engine::IdentityRotation(), options);
         controller->counterSteerAssist = false;
-        controller->tractionHelperStrength = 0.0f;
         for (int i = 0; i < 60; ++i) runtime.Step(kStep);
     }
 
