@@ -41,6 +41,7 @@ void Handling(benchmark::State& state, const std::string& name) {
         state.counters["step_yaw_rise_s"] = step.yawRiseSeconds;
         state.counters["step_steady_g"] = step.steadyLateralG;
         state.counters["lift_slip_deg"] = lift.slipAtLiftDeg;
+        state.counters["lift_rear_bite_s"] = lift.rearBiteSeconds;
         state.counters["lift_rear_grip_s"] = lift.rearGripSeconds;
     }
 }

@@ -90,7 +90,7 @@ void DriftVehicle::updateFriction(btScalar dt) {
             state.sideForce = 0.0f;
             state.skid = 0.0f;
             state.slipAngle = 0.0f;
-            state.relaxedSlip = 0.0f;
+            state.lateralForce = 0.0f;
             // A wheel in the air spins up freely under power and winds down without it.
             state.spin = command.drive != 0.0f ? std::min(state.spin + spin.airBuildRate * dt, spin.airMaxSpin)
                                                : state.spin * (1.0f - spin.airDecayRate * dt);
@@ -117,10 +117,10 @@ void DriftVehicle::updateFriction(btScalar dt) {
                                       static_cast<float>(wheel.m_maxSuspensionForce));
         const float slipAngle = std::atan2(vSide, std::max(std::fabs(vForward), grip.minRollingSpeed));
         const float slip = std::fabs(slipAngle);
-        // The tread deforms before it grips a new line: the slip the force follows catches up with the road's over
-        // the relaxation length, so side forces build over distance rather than at once.
+        // The tread deforms before it grips a new line: the side force follows what the tyre would give now over the
+        // relaxation length, so side forces build (and fade) over distance rather than at once.
         const float rolled = std::max(std::hypot(vForward, vSide), grip.minRollingSpeed) * dt;
-        state.relaxedSlip = slipAngle + (state.relaxedSlip - slipAngle) * std::exp(-rolled / grip.relaxationLength);
+        const float follow = 1.0f - std::exp(-rolled / grip.relaxationLength);
         float radius = wheel.m_frictionSlip * load;  // (N) the friction circle
 
         // Brakes can at most stop the contact point this step; the footbrake's anti-lock keeps it within grip.
@@ -142,27 +142,29 @@ void DriftVehicle::updateFriction(btScalar dt) {
         // share that. At a crawl, where slip angles mean little, this is what holds the car.
         const float sideMass = 0.5f / body.computeImpulseDenominator(point, side);
         const float sideStop = std::fabs(vSide) * sideMass / dt;
-        float forwardUsed = 0.0f, sideUsed = 0.0f;
+        float forwardUsed = 0.0f, sideTarget = 0.0f;  // sideTarget (N) along `side`, against the slide
         if (locked) {
             // A locked tyre slides: its friction opposes the way the contact patch moves, so while the car still
             // runs straight almost none of it holds the tail sideways. That is what a handbrake flick uses.
             const float sliding = std::max(std::hypot(vForward, vSide), 1e-3f);
             forwardUsed = -radius * vForward / sliding;
-            sideUsed = std::min(std::max(grip.lockedSideFloor, std::fabs(vSide) / sliding) * radius, sideStop);
+            sideTarget = -std::copysign(std::max(grip.lockedSideFloor, std::fabs(vSide) / sliding) * radius, vSide);
         } else {
             // The slip curve gives the side force; drive and brakes take their share of the circle first and cap it
             // at what is left (a spinning tyre keeps a floor of it), and the drive gets what the side force leaves.
             forwardUsed = std::clamp(demand, -radius, radius);
             const float sideRoom = std::sqrt(std::max(0.0f, radius * radius - forwardUsed * forwardUsed));
             const float sideCap = std::max(grip.lateralFloor * radius, sideRoom);
-            sideUsed = std::min({grip.SideShare(state.relaxedSlip, tyre.friction) * radius, sideCap, sideStop});
-            const float forwardRoom = std::sqrt(std::max(0.0f, radius * radius - sideUsed * sideUsed));
+            sideTarget = -std::copysign(std::min(grip.SideShare(slipAngle, tyre.friction) * radius, sideCap), slipAngle);
+        }
+        state.lateralForce += (sideTarget - state.lateralForce) * follow;
+        // Only ever against the slide, and never more than stops it this step.
+        const float sideForce =
+            state.lateralForce * vSide < 0.0f ? std::copysign(std::min(std::fabs(state.lateralForce), sideStop), state.lateralForce) : 0.0f;
+        if (!locked) {
+            const float forwardRoom = std::sqrt(std::max(0.0f, radius * radius - sideForce * sideForce));
             forwardUsed = std::clamp(forwardUsed, -forwardRoom, forwardRoom);
         }
-        // Against the slide: the relaxed slip decides the force, but never one that pushes the way the contact
-        // already slides.
-        const float sideSign = state.relaxedSlip * vSide > 0.0f ? -std::copysign(1.0f, vSide) : 0.0f;
-        const float sideForce = (locked ? -std::copysign(1.0f, vSide) : sideSign) * sideUsed;
 
         body.applyImpulse(forward * (forwardUsed * dt), rel);
         // Sideways forces act closer to the centre of mass by the roll influence, so cornering does not roll the car over.

@@ -225,25 +225,35 @@ inline StepSteerResponse StepSteer(std::shared_ptr<const vehicle::CarTemplate> c
 }
 
 struct LiftOffResponse {
-    float slipAtLiftDeg = kNotReached;   ///< (deg) body slip when the throttle closed
-    float rearGripSeconds = kNotReached; ///< (s) until the rear tyres' slip angle is back within 3 degrees
+    float slipAtLiftDeg = kNotReached;    ///< (deg) body slip when the throttle closed
+    float rearBiteSeconds = kNotReached;  ///< (s) until the rear side force has made 90 % of its rise after lifting
+    float rearGripSeconds = kNotReached;  ///< (s) until the rear tyres' slip angle is back within 3 degrees
 };
 
 /// A power slide on a left-hand bend from 60 km/h: a handbrake flick and full throttle break the rear away, and once
-/// the body is 20 degrees sideways (within 1.5 s) the driver lifts off and lets go of the wheel.
+/// the body is 15 degrees sideways (within 1.5 s) the driver lifts off and lets go of the wheel.
 inline LiftOffResponse LiftOffInASlide(std::shared_ptr<const vehicle::CarTemplate> car) {
     HandlingRig rig(std::move(car));
     LiftOffResponse response;
+    const auto slip = [&] { return std::fabs(rig.Dynamics().SlipAngle()); };
+    const auto rearSideForce = [&] { return rig.Dynamics().Wheel(2).sideForce + rig.Dynamics().Wheel(3).sideForce; };
     if (!rig.CruiseAt(60.0f, 1.0f)) return response;
-    for (int i = 0; i < 90 && std::fabs(rig.Dynamics().SlipAngle()) < 20.0f * kDegree; ++i)
-        rig.Step({-0.5f, 1.0f, 0.0f, i < 15 ? 1.0f : 0.0f});
-    if (std::fabs(rig.Dynamics().SlipAngle()) < 20.0f * kDegree) return response;
-    response.slipAtLiftDeg = std::fabs(rig.Dynamics().SlipAngle()) / kDegree;
+    for (int i = 0; i < 90 && slip() < 15.0f * kDegree; ++i) rig.Step({-0.6f, 1.0f, 0.0f, i < 20 ? 1.0f : 0.0f});
+    if (slip() < 15.0f * kDegree) return response;
+    response.slipAtLiftDeg = slip() / kDegree;
+    const float sliding = rearSideForce();
+    std::vector<float> rear;  // side force of the rear axle after lifting (N)
     for (int i = 0; i < 4 * 60; ++i) {
         rig.Step({0.0f, 0.0f, 0.0f, 0.0f});
-        const float rear = std::max(std::fabs(rig.Dynamics().Wheel(2).slipAngle), std::fabs(rig.Dynamics().Wheel(3).slipAngle));
-        if (rear < 3.0f * kDegree) {
+        if (i < 60) rear.push_back(rearSideForce());
+        const float rearSlip = std::max(std::fabs(rig.Dynamics().Wheel(2).slipAngle), std::fabs(rig.Dynamics().Wheel(3).slipAngle));
+        if (std::isnan(response.rearGripSeconds) && rearSlip < 3.0f * kDegree)
             response.rearGripSeconds = static_cast<float>(i + 1) * HandlingRig::kStep;
+    }
+    const float most = *std::max_element(rear.begin(), rear.end());
+    for (std::size_t i = 0; i < rear.size(); ++i) {
+        if (rear[i] >= sliding + 0.9f * (most - sliding)) {
+            response.rearBiteSeconds = static_cast<float>(i + 1) * HandlingRig::kStep;
             break;
         }
     }
