@@ -46,11 +46,11 @@ struct SuspensionSettings {
 /// tyre slides fully sideways. The friction circle has a radius of friction × load; drive and brakes take their share
 /// of it first and the side force gets the curve's share of what is left.
 struct GripCurve {
-    float corneringStiffness = 16.0f;  ///< (1/rad) side force per radian of slip near straight, per newton of load; road tyres 12..22
+    float corneringStiffness = 15.0f;  ///< (1/rad) side force per radian of slip near straight, per newton of load; road tyres 12..22
     float peakSlip = 0.12f;          ///< (rad) slip angle of full sideways grip; road tyres 0.1..0.18 (6..10 degrees)
     float slideSlip = 0.45f;         ///< (rad) from here on the tyre counts as sliding, for skid marks and sound; above peakSlip
     float slideRatio = 0.82f;        ///< 0..1, grip sliding fully sideways over peak grip; below 1 lets a slide keep going
-    float relaxationLength = 0.4f;   ///< (m) rolling distance over which the side force follows a change of slip
+    float relaxationLength = 0.6f;   ///< (m) rolling distance over which the side force follows a change of slip or grip
     float spinRatio = 0.9f;          ///< 0..1, grip of a spinning or locked tyre over its rolling grip
     float lateralFloor = 0.3f;       ///< 0..1, share of sideways grip a spinning tyre still keeps
     float lockedSideFloor = 0.08f;   ///< 0..1, share of sideways grip a locked tyre keeps however straight it slides
@@ -80,8 +80,9 @@ struct WheelSpinSettings {
 
 /// The car's tyres: one TyreSettings per axle, and what all four share.
 struct TyreSet {
-    TyreSettings front{.friction = 1.1f, .grip = {}};
-    TyreSettings rear{.friction = 1.0f, .grip = {}};  ///< less friction than the front lets the tail out into a drift
+    TyreSettings front{.friction = 1.1f, .grip = {.corneringStiffness = 12.0f}};
+    /// Less friction than the front lets the tail out into a drift; more stiffness keeps the car stable below the limit.
+    TyreSettings rear{.friction = 1.0f, .grip = {.corneringStiffness = 18.0f}};
     float rollInfluence = 0.1f;        ///< 0..1, share of the side force that may roll the body; low keeps it upright
     float rollingResistance = 0.012f;  ///< 0..1, share of its load a rolling tyre loses as a braking force, driven or not
     WheelSpinSettings spin;

@@ -1,6 +1,8 @@
 // The shipped cars' handling figures on the real vehicle model against what a road car of their kind does, one row
 // per car; the handling benchmark prints the same figures.
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "tests/kits/vehicle/HandlingManoeuvres.h"
@@ -42,6 +44,29 @@ TEST_P(Handling, BrakesFromAHundredWithinARoadCarsDistance) {
     const float distance = BrakingDistanceFrom100(car);
     EXPECT_GT(distance, 33.0f);
     EXPECT_LT(distance, 45.0f);
+}
+
+TEST_P(Handling, HoldsASkidpadLikeARoadCar) {
+    const float g = SkidpadLateralG(car);
+    EXPECT_GT(g, 0.8f);
+    EXPECT_LT(g, 1.1f);
+}
+
+TEST_P(Handling, AnswersASmallStepOfTheWheelsAtSpeedWithoutSliding) {
+    // One degree at the front wheels at 150 km/h: the tyres take up slip, so the car understeers a little and
+    // its yaw rate builds over a tenth of a second or more instead of jumping to the geometric one.
+    const StepSteerResponse step = StepSteer(car);
+    EXPECT_FALSE(step.spun);
+    EXPECT_LT(step.peakBodySlipDeg, 3.0f);
+    EXPECT_GE(step.yawRiseSeconds, 0.1f);
+    EXPECT_LE(step.yawRiseSeconds, 0.3f);
+    EXPECT_LT(step.steadyLateralG, 0.7f) << "less than the geometric turn asks for";
+}
+
+TEST_P(Handling, TheRearBitesBackOverDistanceAfterLiftingOffInASlide) {
+    const LiftOffResponse lift = LiftOffInASlide(car);
+    ASSERT_FALSE(std::isnan(lift.slipAtLiftDeg)) << "the slide did not start";
+    EXPECT_GT(lift.rearBiteSeconds, 1.5f * HandlingRig::kStep) << "not in a single step";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Handling, ::testing::ValuesIn(kShippedCars));
