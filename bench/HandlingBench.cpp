@@ -1,7 +1,7 @@
-// How each shipped car drives, measured on the real vehicle model on a flat dry road (assists off): 0-100 km/h,
-// top speed, the slowing when lifting off at 100 km/h, braking from 100 km/h, steady grip on a 50 m skidpad, a 1-degree step of the front wheels at
-// 150 km/h and a lift-off in a power slide. One benchmark per car runs every manoeuvre once and reports the
-// figures as counters; the time column is only what the drives cost.
+// How each shipped car drives, measured on the real vehicle model on a flat dry road (counter-steer assist off):
+// 0-100 km/h, top speed, the slowing when lifting off at 100 km/h, braking from 100 km/h, steady grip on a 50 m
+// skidpad, a 1-degree step of the front wheels at 150 km/h and a lift-off in a power slide. One benchmark per car
+// runs every manoeuvre once and reports the figures as counters; the time column is only what the drives cost.
 //   countersteer_bench --benchmark_filter=Handling
 
 #include <string>

@@ -150,7 +150,9 @@ struct CarTemplate : engine::Asset {
     std::string name;  ///< the car object's name; unique, the save keys ownership, paint and wheels by it
     ChassisSettings chassis;
     PowertrainSettings powertrain;
-    float topSpeed = 220.0f;            ///< (km/h) where the drive meets drag and rolling resistance (set dragArea to match); the garage's speed limiter starts here
+    /// (km/h) where the drive meets drag and rolling resistance (chassis.dragArea is set to match); the garage's
+    /// speed limiter starts here.
+    float topSpeed = 220.0f;
     float tractionAssistance = 0.3f;    ///< 0..1, share of wheelspin the traction control takes away
     float brakeTorque = 2000.0f;        ///< (Nm) per wheel at full brake
     float antiLockShare = 0.9f;         ///< 0..1, share of a tyre's grip the footbrake may use; anti-lock keeps it there

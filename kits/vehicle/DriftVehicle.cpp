@@ -159,8 +159,9 @@ void DriftVehicle::updateFriction(btScalar dt) {
         }
         state.lateralForce += (sideTarget - state.lateralForce) * follow;
         // Only ever against the slide, and never more than stops it this step.
-        const float sideForce =
-            state.lateralForce * vSide < 0.0f ? std::copysign(std::min(std::fabs(state.lateralForce), sideStop), state.lateralForce) : 0.0f;
+        const float sideForce = state.lateralForce * vSide < 0.0f
+                                    ? std::copysign(std::min(std::fabs(state.lateralForce), sideStop), state.lateralForce)
+                                    : 0.0f;
         if (!locked) {
             const float forwardRoom = std::sqrt(std::max(0.0f, radius * radius - sideForce * sideForce));
             forwardUsed = std::clamp(forwardUsed, -forwardRoom, forwardRoom);

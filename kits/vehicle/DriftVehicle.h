@@ -30,7 +30,7 @@ public:
         bool grounded = false;
         float load = 0.0f;          ///< (N) tyre load from the spring
         float slipAngle = 0.0f;     ///< (rad) positive when the contact slides to the wheel's right
-        float lateralForce = 0.0f;  ///< (N) along the axle, positive to the right; follows the tyre over its relaxation length
+        float lateralForce = 0.0f;  ///< (N) along the axle, positive to the right; lags the tyre by its relaxation length
         float forwardSpeed = 0.0f;  ///< (m/s) road speed along the wheel's heading
         float spin = 0.0f;          ///< (m/s) wheelspin: how much faster the tread turns than the road
         bool locked = false;        ///< the brakes hold the wheel while the car moves
