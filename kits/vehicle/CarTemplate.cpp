@@ -1,6 +1,7 @@
 #include "kits/vehicle/CarTemplate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <set>
@@ -149,9 +150,11 @@ void ForEachValue(Car& car, Visit&& visit) {
         auto& tyre = axle[0] == 'f' ? car.tyres.front : car.tyres.rear;
         const std::string at = fmt::format("tyres.{}.", axle);
         visit(at + "friction", tyre.friction, Above(0.0f));
+        visit(at + "grip.corneringStiffness", tyre.grip.corneringStiffness, Above(0.0f, "1/rad"));
         visit(at + "grip.peakSlip", tyre.grip.peakSlip, Above(0.0f, "rad"));
         visit(at + "grip.slideSlip", tyre.grip.slideSlip, Above(0.0f, "rad"));
         visit(at + "grip.slideRatio", tyre.grip.slideRatio, AboveAtMost(0.0f, 1.0f));
+        visit(at + "grip.relaxationLength", tyre.grip.relaxationLength, Above(0.0f, "m"));
         visit(at + "grip.spinRatio", tyre.grip.spinRatio, AboveAtMost(0.0f, 1.0f));
         visit(at + "grip.lateralFloor", tyre.grip.lateralFloor, kShare);
         visit(at + "grip.lockedSideFloor", tyre.grip.lockedSideFloor, kShare);
@@ -280,6 +283,20 @@ std::string DataFile(std::string_view resourceName) { return fmt::format("{}.jso
 
 float SlideCurve::Share(float slipAngle, float speed) const {
     return glm::smoothstep(slipStart, slipFull, std::fabs(slipAngle)) * glm::smoothstep(speedStart, speedFull, speed);
+}
+
+float GripCurve::SideShare(float slipAngle, float friction) const {
+    // y = sin(C atan(B a - E (B a - atan(B a)))): C sets the share it tends to far out (slideRatio), B its slope at
+    // the start (B C = stiffness over friction) and E puts the peak at peakSlip.
+    constexpr float kHalfPi = 1.5707963f;
+    const float shape = 2.0f - std::asin(std::clamp(slideRatio, 0.05f, 0.999f)) / kHalfPi;
+    const float stiffness = corneringStiffness / (shape * std::max(friction, 1e-3f));
+    const float atPeak = stiffness * peakSlip;
+    const float peakArgument = std::tan(kHalfPi / shape);
+    const float bend = atPeak - std::atan(atPeak);
+    const float curvature = bend > 1e-4f ? std::clamp((atPeak - peakArgument) / bend, -20.0f, 1.0f) : 0.0f;
+    const float x = stiffness * std::min(std::fabs(slipAngle), kHalfPi);
+    return std::max(0.0f, std::sin(shape * std::atan(x - curvature * (x - std::atan(x)))));
 }
 
 std::vector<WheelSettings> CarTemplate::DefaultWheels() {

@@ -21,7 +21,7 @@ struct ChassisSettings {
     engine::Vec3 halfExtents{0.9f, 0.45f, 2.2f};          ///< (m) half width, height and length of the body box
     float mass = 1250.0f;                                  ///< (kg)
     engine::Vec3 centreOfMassOffset{0.0f, -0.2f, 0.05f};  ///< (m) from the box centre, inside the box; low keeps the car upright
-    float dragArea = 0.75f;                                ///< (m²) drag coefficient times frontal area
+    float dragArea = 0.75f;                                ///< (m²) drag coefficient times frontal area; with the engine it sets the top speed
 };
 
 struct PowertrainSettings {
@@ -41,19 +41,27 @@ struct SuspensionSettings {
     float travel = 0.2f;                 ///< (m) how far the wheel moves either way from rest; at most restLength
 };
 
-/// How a tyre's sideways grip falls off once it slides. The friction circle has a radius of friction × load; drive
-/// and brakes take their share of it first and the side force gets what is left, shaped by this curve.
+/// A tyre's sideways force against its slip angle, as a share of its peak sideways grip: a Magic-Formula-style curve
+/// that rises with the cornering stiffness, peaks at peakSlip and falls off progressively towards slideRatio when the
+/// tyre slides fully sideways. The friction circle has a radius of friction × load; drive and brakes take their share
+/// of it first and the side force gets the curve's share of what is left.
 struct GripCurve {
-    float peakSlip = 0.12f;          ///< (rad) slip angle of full sideways grip
-    float slideSlip = 0.45f;         ///< (rad) from here on the tyre grips at slideRatio; above peakSlip
-    float slideRatio = 0.82f;        ///< 0..1, sliding grip over peak grip; below 1 lets a slide keep going
+    float corneringStiffness = 15.0f;  ///< (1/rad) side force per radian of slip near straight, per newton of load; road tyres 12..22
+    float peakSlip = 0.12f;          ///< (rad) slip angle of full sideways grip; road tyres 0.1..0.18 (6..10 degrees)
+    float slideSlip = 0.45f;         ///< (rad) from here on the tyre counts as sliding, for skid marks and sound; above peakSlip
+    float slideRatio = 0.82f;        ///< 0..1, grip sliding fully sideways over peak grip; below 1 lets a slide keep going
+    float relaxationLength = 0.6f;   ///< (m) rolling distance over which the side force follows a change of slip or grip
     float spinRatio = 0.9f;          ///< 0..1, grip of a spinning or locked tyre over its rolling grip
     float lateralFloor = 0.3f;       ///< 0..1, share of sideways grip a spinning tyre still keeps
     float lockedSideFloor = 0.08f;   ///< 0..1, share of sideways grip a locked tyre keeps however straight it slides
     float minRollingSpeed = 2.0f;    ///< (m/s) slip angles are measured against at least this speed
+
+    /// Share of the peak sideways grip (0..1) at this slip angle (rad, either side, up to pi/2) for a tyre of this
+    /// friction, whose peak is friction × load.
+    float SideShare(float slipAngle, float friction) const;
 };
 
-/// The tyres of one axle. The grip curve is where a fuller tyre model (slip-angle curves, a friction ellipse) will go.
+/// The tyres of one axle.
 struct TyreSettings {
     float friction = 1.0f;  ///< grip coefficient; 1 is a road tyre on dry tarmac
     GripCurve grip;
@@ -72,10 +80,11 @@ struct WheelSpinSettings {
 
 /// The car's tyres: one TyreSettings per axle, and what all four share.
 struct TyreSet {
-    TyreSettings front{.friction = 1.1f, .grip = {}};
-    TyreSettings rear{.friction = 1.0f, .grip = {}};  ///< less friction than the front lets the tail out into a drift
+    TyreSettings front{.friction = 1.1f, .grip = {.corneringStiffness = 12.0f}};
+    /// Less friction than the front lets the tail out into a drift; more stiffness keeps the car stable below the limit.
+    TyreSettings rear{.friction = 1.0f, .grip = {.corneringStiffness = 18.0f}};
     float rollInfluence = 0.1f;        ///< 0..1, share of the side force that may roll the body; low keeps it upright
-    float rollingResistance = 0.012f;  ///< 0..1, share of its load a free-rolling tyre loses as a braking force
+    float rollingResistance = 0.012f;  ///< 0..1, share of its load a rolling tyre loses as a braking force, driven or not
     WheelSpinSettings spin;
 
     /// The tyres of the wheel at this WheelIndex: the first two are the front axle.
@@ -141,7 +150,9 @@ struct CarTemplate : engine::Asset {
     std::string name;  ///< the car object's name; unique, the save keys ownership, paint and wheels by it
     ChassisSettings chassis;
     PowertrainSettings powertrain;
-    float topSpeed = 220.0f;            ///< (km/h) the drive is cut above it
+    /// (km/h) where the drive meets drag and rolling resistance (chassis.dragArea is set to match); the garage's
+    /// speed limiter starts here.
+    float topSpeed = 220.0f;
     float tractionAssistance = 0.3f;    ///< 0..1, share of wheelspin the traction control takes away
     float brakeTorque = 2000.0f;        ///< (Nm) per wheel at full brake
     float antiLockShare = 0.9f;         ///< 0..1, share of a tyre's grip the footbrake may use; anti-lock keeps it there

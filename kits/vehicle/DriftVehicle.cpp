@@ -67,19 +67,21 @@ void DriftVehicle::updateFriction(btScalar dt) {
     btRigidBody& body = *getRigidBody();
     const btVector3 com = body.getCenterOfMassPosition();
     const btVector3 chassisUp = body.getCenterOfMassTransform().getBasis().getColumn(1);
-
-    struct Contact {
-        bool active = false;
-        btVector3 side, sideRel;
-        float sideCap = 0.0f;  // (N s) largest sideways impulse this step
+    // Slip angles and side forces come from the body's motion at the start of the step and are applied together
+    // after, so no wheel sees another's side force of this step and the left and right of an axle stay alike.
+    const btVector3 linear = body.getLinearVelocity();
+    const btVector3 angular = body.getAngularVelocity();
+    struct SideImpulse {
+        btVector3 impulse{0, 0, 0}, at{0, 0, 0};
     };
-    std::array<Contact, kWheels> contacts;
+    std::array<SideImpulse, kWheels> sideImpulses{};
 
     for (int i = 0; i < kWheels; ++i) {
         btWheelInfo& wheel = m_wheelInfo[i];
         WheelState& state = states[static_cast<std::size_t>(i)];
         const WheelCommand& command = commands[static_cast<std::size_t>(i)];
-        const GripCurve& grip = tyres.OfWheel(static_cast<std::size_t>(i)).grip;
+        const TyreSettings& tyre = tyres.OfWheel(static_cast<std::size_t>(i));
+        const GripCurve& grip = tyre.grip;
         const WheelSpinSettings& spin = tyres.spin;
         state.grounded = wheel.m_raycastInfo.m_isInContact;
         state.locked = false;
@@ -88,6 +90,7 @@ void DriftVehicle::updateFriction(btScalar dt) {
             state.sideForce = 0.0f;
             state.skid = 0.0f;
             state.slipAngle = 0.0f;
+            state.lateralForce = 0.0f;
             // A wheel in the air spins up freely under power and winds down without it.
             state.spin = command.drive != 0.0f ? std::min(state.spin + spin.airBuildRate * dt, spin.airMaxSpin)
                                                : state.spin * (1.0f - spin.airDecayRate * dt);
@@ -106,57 +109,74 @@ void DriftVehicle::updateFriction(btScalar dt) {
         const btVector3 forward = side.cross(normal);
         const btVector3 point = wheel.m_raycastInfo.m_contactPointWS;
         const btVector3 rel = point - com;
-        const btVector3 velocity = body.getVelocityInLocalPoint(rel);
+        const btVector3 velocity = linear + angular.cross(rel);
         const float vForward = forward.dot(velocity);
         const float vSide = side.dot(velocity);
 
         const float load = std::clamp(static_cast<float>(wheel.m_wheelsSuspensionForce), 0.0f,
                                       static_cast<float>(wheel.m_maxSuspensionForce));
-        const float slip = std::atan2(std::fabs(vSide), std::max(std::fabs(vForward), grip.minRollingSpeed));
-        const float slideShare = std::clamp((slip - grip.peakSlip) / (grip.slideSlip - grip.peakSlip), 0.0f, 1.0f);
+        const float slipAngle = std::atan2(vSide, std::max(std::fabs(vForward), grip.minRollingSpeed));
+        const float slip = std::fabs(slipAngle);
+        // The tread deforms before it grips a new line: the side force follows what the tyre would give now over the
+        // relaxation length, so side forces build (and fade) over distance rather than at once.
+        const float rolled = std::max(std::hypot(vForward, vSide), grip.minRollingSpeed) * dt;
+        const float follow = 1.0f - std::exp(-rolled / grip.relaxationLength);
         float radius = wheel.m_frictionSlip * load;  // (N) the friction circle
 
         // Brakes can at most stop the contact point this step; the footbrake's anti-lock keeps it within grip.
         const float forwardMass = 1.0f / body.computeImpulseDenominator(point, forward);
-        const float stopForce = vForward * forwardMass / dt;
+        // Drive and brakes act wheel by wheel, each against the motion the wheels before it left, so four brakes do
+        // not each stop the whole car.
+        const float stopForce = forward.dot(body.getVelocityInLocalPoint(rel)) * forwardMass / dt;
         const float footbrake = std::min(command.brake, antiLockShare * radius);
         const float brakeCap = footbrake + command.handbrake;
-        const float brakeForce = -std::clamp(stopForce, -brakeCap, brakeCap);
-        float demand = command.drive + brakeForce;
-        if (command.drive == 0.0f && brakeCap == 0.0f && load > 0.0f) {
-            // A free-rolling tyre loses a little to rolling resistance, never more than stops it.
-            demand -= std::clamp(stopForce, -tyres.rollingResistance * load, tyres.rollingResistance * load);
-        }
+        // Every rolling tyre loses a little to rolling resistance, driven or not; with the brakes it never does more
+        // than stop the contact point.
+        const float resistCap = brakeCap + tyres.rollingResistance * load;
+        const float demand = command.drive - std::clamp(stopForce, -resistCap, resistCap);
 
         const bool slipping = std::fabs(demand) > radius;
         if (slipping) radius *= grip.spinRatio;
-        // A front tyre pushed past its peak washes out; a rear tyre loses its grip to wheelspin or a locked wheel
-        // instead, so lifting off lets the rear bite again and straightens the car.
-        const bool fallsOff = wheel.m_bIsFrontWheel || slipping;
-        const float sideShape = fallsOff ? 1.0f - (1.0f - grip.slideRatio) * slideShare : 1.0f;
-        const float sideFull = radius * sideShape;
         const bool locked = slipping && command.drive == 0.0f && brakeCap > 0.0f && std::fabs(vForward) > 0.5f;
-        float forwardUsed = 0.0f, sideCap = 0.0f;
+        // The side force never does more than stop the contact's sideways slide this step; the two tyres of an axle
+        // share that. At a crawl, where slip angles mean little, this is what holds the car.
+        const float sideMass = 0.5f / body.computeImpulseDenominator(point, side);
+        const float sideStop = std::fabs(vSide) * sideMass / dt;
+        float forwardUsed = 0.0f, sideTarget = 0.0f;  // sideTarget (N) along `side`, against the slide
         if (locked) {
             // A locked tyre slides: its friction opposes the way the contact patch moves, so while the car still
             // runs straight almost none of it holds the tail sideways. That is what a handbrake flick uses.
             const float sliding = std::max(std::hypot(vForward, vSide), 1e-3f);
             forwardUsed = -radius * vForward / sliding;
-            sideCap = std::max(grip.lockedSideFloor, std::fabs(vSide) / sliding) * sideFull;
+            sideTarget = -std::copysign(std::max(grip.lockedSideFloor, std::fabs(vSide) / sliding) * radius, vSide);
         } else {
+            // The slip curve gives the side force; drive and brakes take their share of the circle first and cap it
+            // at what is left (a spinning tyre keeps a floor of it), and the drive gets what the side force leaves.
             forwardUsed = std::clamp(demand, -radius, radius);
             const float sideRoom = std::sqrt(std::max(0.0f, radius * radius - forwardUsed * forwardUsed));
-            sideCap = std::max(grip.lateralFloor * sideFull, std::min(sideFull, sideRoom));
-            const float forwardRoom = std::sqrt(std::max(0.0f, radius * radius - sideCap * sideCap));
+            const float sideCap = std::max(grip.lateralFloor * radius, sideRoom);
+            sideTarget = -std::copysign(std::min(grip.SideShare(slipAngle, tyre.friction) * radius, sideCap), slipAngle);
+        }
+        state.lateralForce += (sideTarget - state.lateralForce) * follow;
+        // Only ever against the slide, and never more than stops it this step.
+        const float sideForce = state.lateralForce * vSide < 0.0f
+                                    ? std::copysign(std::min(std::fabs(state.lateralForce), sideStop), state.lateralForce)
+                                    : 0.0f;
+        if (!locked) {
+            const float forwardRoom = std::sqrt(std::max(0.0f, radius * radius - sideForce * sideForce));
             forwardUsed = std::clamp(forwardUsed, -forwardRoom, forwardRoom);
         }
 
         body.applyImpulse(forward * (forwardUsed * dt), rel);
+        // Sideways forces act closer to the centre of mass by the roll influence, so cornering does not roll the car over.
+        const btVector3 sideRel = rel - chassisUp * (chassisUp.dot(rel) * (1.0f - wheel.m_rollInfluence));
+        sideImpulses[static_cast<std::size_t>(i)] = {side * (sideForce * dt), sideRel};
 
         state.load = load;
         state.forwardSpeed = vForward;
-        state.slipAngle = std::atan2(vSide, std::max(std::fabs(vForward), grip.minRollingSpeed));
+        state.slipAngle = slipAngle;
         state.locked = locked;
+        state.sideForce = std::fabs(sideForce);
         const float excess = slipping ? (std::fabs(demand) - std::fabs(forwardUsed)) / std::max(load, 1.0f) : 0.0f;
         if (slipping && command.drive != 0.0f && demand * command.drive > 0.0f)
             state.spin = std::min(state.spin + excess * spin.buildRate * dt, spin.maxSpin);
@@ -164,55 +184,9 @@ void DriftVehicle::updateFriction(btScalar dt) {
             state.spin *= std::max(0.0f, 1.0f - spin.decayRate * dt);
         state.skid = std::clamp(std::max(glm::smoothstep(grip.peakSlip, grip.slideSlip, slip), slipping ? 0.4f + excess : 0.0f),
                                 0.0f, 1.0f);
-
-        Contact& contact = contacts[static_cast<std::size_t>(i)];
-        contact.active = true;
-        contact.side = side;
-        // Sideways forces act closer to the centre of mass by the roll influence, so cornering does not roll the car over.
-        contact.sideRel = rel - chassisUp * (chassisUp.dot(rel) * (1.0f - wheel.m_rollInfluence));
-        contact.sideCap = sideCap * dt;
     }
-
-    // Sideways grip is solved per axle: the two tyres of an axle hold the same line, so they act as one constraint
-    // with their grips added and share its force by their grip. A few iterations let front and rear settle together
-    // instead of the first wheel taking everything.
-    struct Axle {
-        btVector3 side{0, 0, 0}, rel{0, 0, 0};
-        float cap = 0.0f, mass = 0.0f, impulse = 0.0f;
-    };
-    std::array<Axle, 2> axles;
-    for (std::size_t a = 0; a < axles.size(); ++a) {
-        Axle& axle = axles[a];
-        for (std::size_t i = 2 * a; i < 2 * a + 2; ++i) {
-            const Contact& contact = contacts[i];
-            if (!contact.active || contact.sideCap <= 0.0f) continue;
-            axle.cap += contact.sideCap;
-            axle.side += contact.side * contact.sideCap;
-            axle.rel += contact.sideRel * contact.sideCap;
-        }
-        if (axle.cap <= 0.0f || axle.side.length2() < 1e-12f) {
-            axle.cap = 0.0f;
-            continue;
-        }
-        axle.side.normalize();
-        axle.rel /= axle.cap;
-        axle.mass = 1.0f / body.computeImpulseDenominator(com + axle.rel, axle.side);
-    }
-    for (int iteration = 0; iteration < 6; ++iteration) {
-        for (Axle& axle : axles) {
-            if (axle.cap <= 0.0f) continue;
-            const float vSide = axle.side.dot(body.getVelocityInLocalPoint(axle.rel));
-            const float wanted = std::clamp(axle.impulse - vSide * axle.mass, -axle.cap, axle.cap);
-            const float delta = wanted - axle.impulse;
-            axle.impulse = wanted;
-            if (delta != 0.0f) body.applyImpulse(axle.side * delta, axle.rel);
-        }
-    }
-    for (std::size_t i = 0; i < contacts.size(); ++i) {
-        const Axle& axle = axles[i / 2];
-        const float share = axle.cap > 0.0f && contacts[i].active ? contacts[i].sideCap / axle.cap : 0.0f;
-        states[i].sideForce = std::fabs(axle.impulse) * share / dt;
-    }
+    for (const SideImpulse& side : sideImpulses)
+        if (side.impulse.length2() > 0.0f) body.applyImpulse(side.impulse, side.at);
 }
 
 void DriftVehicle::ApplyDrag(btScalar step) {

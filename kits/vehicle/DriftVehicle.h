@@ -1,7 +1,8 @@
 #pragma once
 // Bullet's raycast vehicle with the game's own tyre model and assists. Bullet casts the wheel rays and springs
-// the suspension; the tyre forces are ours: a friction circle per wheel in which drive and brakes take their
-// share first, so wheelspin and a locked handbrake take sideways grip away from the rear and let it slide.
+// the suspension; the tyre forces are ours: a side force from each tyre's slip-angle curve that builds over its
+// relaxation length, inside a friction circle per wheel in which drive and brakes take their share first, so
+// wheelspin and a locked handbrake take sideways grip away from the rear and let it slide.
 // The car template's tyres and yaw assist tune it. Added to the world as an action; everything runs inside
 // Bullet's step, once per fixed step.
 
@@ -29,6 +30,7 @@ public:
         bool grounded = false;
         float load = 0.0f;          ///< (N) tyre load from the spring
         float slipAngle = 0.0f;     ///< (rad) positive when the contact slides to the wheel's right
+        float lateralForce = 0.0f;  ///< (N) along the axle, positive to the right; lags the tyre by its relaxation length
         float forwardSpeed = 0.0f;  ///< (m/s) road speed along the wheel's heading
         float spin = 0.0f;          ///< (m/s) wheelspin: how much faster the tread turns than the road
         bool locked = false;        ///< the brakes hold the wheel while the car moves

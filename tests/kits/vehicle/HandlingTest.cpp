@@ -1,0 +1,74 @@
+// The shipped cars' handling figures on the real vehicle model against what a road car of their kind does, one row
+// per car; the handling benchmark prints the same figures.
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "tests/kits/vehicle/HandlingManoeuvres.h"
+#include "tests/kits/vehicle/VehicleTestScene.h"
+
+namespace {
+
+using namespace vehicle_testing;
+
+const char* const kShippedCars[] = {"Corvanta", "Dunemoth", "Ferrowind", "Gravelhorn", "Quillon", "Scarabond", "Strixa"};
+
+class Handling : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        car = ShippedCar(GetParam());
+        ASSERT_NE(car, nullptr);
+    }
+    engine::Runtime loader;  // the resource cache lives in a runtime; each drive nests its own
+    std::shared_ptr<const vehicle::CarTemplate> car;
+};
+
+TEST_P(Handling, TopSpeedIsWherePowerMeetsDragNearTheStatedOne) {
+    // The limiter far out of reach: drag and rolling resistance alone hold the car near its stated top speed.
+    const float top = TopSpeedKmh(car);
+    EXPECT_GT(top, car->topSpeed * 0.95f);
+    EXPECT_LT(top, car->topSpeed * 1.05f);
+    // A limiter set lower is still obeyed.
+    EXPECT_NEAR(TopSpeedKmh(car, 120.0f), 120.0f, 2.0f);
+}
+
+TEST_P(Handling, LiftingOffSlowsTheCarGently) {
+    // Drag, rolling resistance and engine braking at 100 km/h: noticeable, far from braking.
+    const float coast = LiftOffDecelerationG(car);
+    EXPECT_GT(coast, 0.04f);
+    EXPECT_LT(coast, 0.25f);
+}
+
+TEST_P(Handling, BrakesFromAHundredWithinARoadCarsDistance) {
+    const float distance = BrakingDistanceFrom100(car);
+    EXPECT_GT(distance, 33.0f);
+    EXPECT_LT(distance, 45.0f);
+}
+
+TEST_P(Handling, HoldsASkidpadLikeARoadCar) {
+    const float g = SkidpadLateralG(car);
+    EXPECT_GT(g, 0.8f);
+    EXPECT_LT(g, 1.1f);
+}
+
+TEST_P(Handling, AnswersASmallStepOfTheWheelsAtSpeedWithoutSliding) {
+    // One degree at the front wheels at 150 km/h: the tyres take up slip, so the car understeers a little and
+    // its yaw rate builds over a tenth of a second or more instead of jumping to the geometric one.
+    const StepSteerResponse step = StepSteer(car);
+    EXPECT_FALSE(step.spun);
+    EXPECT_LT(step.peakBodySlipDeg, 3.0f);
+    EXPECT_GE(step.yawRiseSeconds, 0.1f);
+    EXPECT_LE(step.yawRiseSeconds, 0.3f);
+    EXPECT_LT(step.steadyLateralG, 0.7f) << "less than the geometric turn asks for";
+}
+
+TEST_P(Handling, TheRearBitesBackOverDistanceAfterLiftingOffInASlide) {
+    const LiftOffResponse lift = LiftOffInASlide(car);
+    ASSERT_FALSE(std::isnan(lift.slipAtLiftDeg)) << "the slide did not start";
+    EXPECT_GT(lift.rearBiteSeconds, 1.5f * HandlingRig::kStep) << "not in a single step";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Handling, ::testing::ValuesIn(kShippedCars));
+
+}  // namespace
