@@ -45,9 +45,10 @@ TEST_F(GameProcessTest, GamesRacingOnOneSaveAllKeepTheirFinishes) {
     const FinishState after = testing_support::ReadFinishState(save);
     const FinishState seeded = testing_support::SeededCareer();
     EXPECT_EQ(after.integrity, "ok");
-    EXPECT_EQ(after.totalPoints, seeded.totalPoints + kGames * 1010);
-    EXPECT_EQ(after.currency, seeded.currency + kGames * 101);
-    EXPECT_EQ(after.bestScores, (std::vector<std::int32_t>{4000, 2000, 1011, 1011, 1011}));
+    const testing_support::RaceFinish& race = testing_support::SeedOneRace();
+    EXPECT_EQ(after.totalPoints, seeded.totalPoints + kGames * race.points);
+    EXPECT_EQ(after.currency, seeded.currency + kGames * race.coins);
+    EXPECT_EQ(after.bestScores, (std::vector<std::int32_t>{4000, 2000, race.entry, race.entry, race.entry}));
     EXPECT_EQ(after.bestScore, 4000);
 }
 
@@ -80,12 +81,12 @@ std::string Fill(std::string text, const fs::path& save) {
 
 const SaveCase kSaveCases[] = {
     {"a fresh save", [](const fs::path&) {}, nullptr, 0, true, {},
-     FinishState{"ok", 1010, 101, 1011, {1011}}},
+     testing_support::AfterOneRaceOnAFreshSave()},
     {"a seeded save", testing_support::MakeSeededSave, nullptr, 0, false, {}, testing_support::AfterOneRace()},
     {"a file that is not a save",
      [](const fs::path& save) { std::ofstream(save) << std::string(4096, 'x'); }, nullptr, 0, true,
      {"[error] prefs: Save file %s is not a readable save (file is not a database); moved it to %s.corrupt-"},
-     FinishState{"ok", 1010, 101, 1011, {1011}}},
+     testing_support::AfterOneRaceOnAFreshSave()},
     {"a folder where the save should be", [](const fs::path& save) { fs::create_directories(save); }, nullptr, 1,
      false, {"Could not open the save file %s: it is a folder, not a file", "Cannot open the save file %s"},
      std::nullopt},
@@ -157,7 +158,7 @@ TEST_F(GameProcessTest, ASaveDeeperThanFiveHundredAndTwelveBytesWorks) {
     const GameOutcome outcome = testing_support::RunGame(testing_support::BotRace(longSave), dir.Path());
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(outcome.out, testing_support::BaselineFinishLine());
-    EXPECT_EQ(testing_support::ReadFinishState(longSave), (FinishState{"ok", 1010, 101, 1011, {1011}}));
+    EXPECT_EQ(testing_support::ReadFinishState(longSave), testing_support::AfterOneRaceOnAFreshSave());
 }
 
 // A stray -wal of another database beside a good save: the save is kept, the -wal moved aside.

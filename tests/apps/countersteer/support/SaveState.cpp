@@ -2,6 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Runtime.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/prefs/SqliteFileName.h"
@@ -11,10 +16,6 @@
 namespace testing_support {
 namespace {
 
-// The score, coins and history entry of the seed-1 bot race.
-constexpr std::int32_t kRacePoints = 1010;
-constexpr std::int32_t kRaceCoins = 101;
-constexpr std::int32_t kRaceEntry = 1011;
 
 std::vector<std::int32_t> DecodeHistory(const std::string& text) {
     std::vector<std::int32_t> values;
@@ -36,14 +37,36 @@ void PrintTo(const FinishState& state, std::ostream* os) {
     *os << "]}";
 }
 
+const RaceFinish& SeedOneRace() {
+    static const RaceFinish finish = [] {
+        std::ifstream in(CS_BASELINE_SEED1);
+        const nlohmann::json line = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+        RaceFinish read;
+        if (!line.is_object()) return read;
+        // The finish adds the score rounded half to even, the coins as they are, and the history entry.
+        read.points = static_cast<std::int32_t>(std::nearbyint(line.value("playerScore", 0.0)));
+        read.coins = static_cast<std::int32_t>(line.value("playerCoins", 0.0));
+        read.entry = static_cast<std::int32_t>(line.value("bestScore1", 0.0));
+        return read;
+    }();
+    return finish;
+}
+
+FinishState AfterOneRaceOnAFreshSave() {
+    const RaceFinish& race = SeedOneRace();
+    return {"ok", race.points, race.coins, race.entry, {race.entry}};
+}
+
 FinishState SeededCareer() { return {"ok", 5000, 300, 4000, {4000, 2000}}; }
 
 FinishState AfterOneRace() {
-    return {"ok", 5000 + kRacePoints, 300 + kRaceCoins, 4000, {4000, 2000, kRaceEntry}};
+    const RaceFinish& race = SeedOneRace();
+    return {"ok", 5000 + race.points, 300 + race.coins, 4000, {4000, 2000, race.entry}};
 }
 
 FinishState AfterTwoRaces() {
-    return {"ok", 5000 + 2 * kRacePoints, 300 + 2 * kRaceCoins, 4000, {4000, 2000, kRaceEntry, kRaceEntry}};
+    const RaceFinish& race = SeedOneRace();
+    return {"ok", 5000 + 2 * race.points, 300 + 2 * race.coins, 4000, {4000, 2000, race.entry, race.entry}};
 }
 
 void MakeSeededSave(const std::filesystem::path& path) {

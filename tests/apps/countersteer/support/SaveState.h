@@ -23,6 +23,17 @@ struct FinishState {
 };
 void PrintTo(const FinishState& state, std::ostream* os);
 
+/// What the seed-1 bot race adds to a save, read from the recorded finish line (bot_seed1.txt beside the tests):
+/// its points, its coins and its entry in the best-score history.
+struct RaceFinish {
+    std::int32_t points = 0;
+    std::int32_t coins = 0;
+    std::int32_t entry = 0;
+};
+const RaceFinish& SeedOneRace();
+/// A fresh save after one seed-1 bot race.
+FinishState AfterOneRaceOnAFreshSave();
+
 /// The career the seeded save holds, and the same after one and two seed-1 bot races.
 FinishState SeededCareer();
 FinishState AfterOneRace();
