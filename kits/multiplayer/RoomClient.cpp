@@ -306,6 +306,9 @@ void RoomClient::On(const Refused& message) {
         default: pendingCause = DisconnectCause::DroppedByServer; break;
     }
     engine::Log::Error(kTag, "the room server refused this client: " + message.message);
+    // The refusal is final: the connection ends here rather than when the server's disconnect arrives.
+    transport->Reset();
+    Lost(false);
 }
 
 void RoomClient::On(const LobbyJoined&) {
