@@ -18,6 +18,12 @@ enet_uint32 FlagsOf(Channel channel) {
 // The data of the server's disconnect, so a client tells a closed connection from a lost one (data 0).
 constexpr enet_uint32 kClosedByServer = 1;
 
+// ENet thins out unreliable packets when the round trip wobbles. Car states are few and small and each one
+// replaces the last, so they are never thinned: the throttle only ever speeds back up.
+void KeepEveryUnreliablePacket(ENetPeer* peer) {
+    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
+}
+
 Channel ChannelFrom(enet_uint8 id) { return id == 1 ? Channel::CarStates : Channel::Reliable; }
 
 }  // namespace
@@ -76,6 +82,7 @@ bool EnetServerTransport::Poll(TransportEvent& event, int waitMs) {
             const PeerId id = state->nextPeer++;
             raw.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
             enet_peer_timeout(raw.peer, 0, kTimeoutMinMs, kTimeoutMaxMs);
+            KeepEveryUnreliablePacket(raw.peer);
             state->peers.emplace(id, raw.peer);
             event.kind = TransportEvent::Kind::Connected;
             event.peer = id;
@@ -168,7 +175,10 @@ bool EnetClientTransport::Poll(TransportEvent& event) {
     if (enet_host_service(state->host, &raw, 0) <= 0) return false;
     event = {};
     switch (raw.type) {
-        case ENET_EVENT_TYPE_CONNECT: event.kind = TransportEvent::Kind::Connected; return true;
+        case ENET_EVENT_TYPE_CONNECT:
+            KeepEveryUnreliablePacket(raw.peer);
+            event.kind = TransportEvent::Kind::Connected;
+            return true;
         case ENET_EVENT_TYPE_RECEIVE:
             state->received = raw.packet;
             event.kind = TransportEvent::Kind::Received;
