@@ -4,7 +4,8 @@
 //
 // Figures per N, for the bare relay and for the room server: the server thread's CPU per message taken in (and
 // the share of one core), the relay latency from a player's send to another player's receive (median, p99), and
-// the share of relayed states that arrived. rooms_cpu_ratio is the room server's CPU per message over the bare
+// the share of relayed states that arrived (udp_buffer_drops: datagrams the kernel dropped meanwhile, anywhere
+// on the machine). rooms_cpu_ratio is the room server's CPU per message over the bare
 // relay's. Players are "held" at an N whose rooms_p99_ms stays under 2.
 //
 // The players speak the room protocol directly rather than through RoomClient, so that a few threads can play
@@ -17,7 +18,9 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -48,6 +51,29 @@ std::int64_t ThreadCpuNs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+/// Datagrams the kernel dropped for a full socket buffer, machine-wide (the RcvbufErrors of /proc/net/snmp).
+long long UdpBufferDrops() {
+    std::ifstream snmp("/proc/net/snmp");
+    std::string line, header;
+    while (std::getline(snmp, line)) {
+        if (line.rfind("Udp:", 0) != 0) continue;
+        if (header.empty()) {
+            header = line;
+            continue;
+        }
+        std::istringstream names(header), values(line);
+        std::string name, value;
+        while (names >> name && values >> value)
+            if (name == "RcvbufErrors") return std::stoll(value);
+    }
+    return 0;
+}
+
+void WidenSocketBuffers(ENetHost* host) {
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, 4 << 20);
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, 4 << 20);
 }
 
 /// What the server thread counts at the start and the end of the measured window.
@@ -142,6 +168,7 @@ class PlayerThread {
 public:
     PlayerThread(Shared& shared, int first, int count) : shared(shared), first(first) {
         host = enet_host_create(nullptr, static_cast<std::size_t>(count), kChannelCount, 0, 0);
+        WidenSocketBuffers(host);  // a thread plays hundreds of players: it takes a server's load
         players.resize(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             Player& p = players[static_cast<std::size_t>(i)];
@@ -277,11 +304,13 @@ private:
 struct Figures {
     double cpuUsPerMessage = 0, coreShare = 0, p50 = 0, p99 = 0, delivered = 0;
     int joined = 0;
+    long long bufferDrops = 0;
 };
 
 Figures Measure(int playerCount, bool roomServer) {
     ServerMeter meter;
     Shared shared(playerCount);
+    const long long dropsBefore = UdpBufferDrops();
     shared.roomProtocol = roomServer;
     std::string error;
     std::unique_ptr<EnetServerTransport> transport;
@@ -300,6 +329,7 @@ Figures Measure(int playerCount, bool roomServer) {
         address.port = 0;
         relayHost = enet_host_create(&address, static_cast<std::size_t>(playerCount + 8), kChannelCount, 0, 0);
         if (!relayHost) return {};
+        WidenSocketBuffers(relayHost);  // as the room server's transport does
         shared.server = relayHost->address;
         enet_address_set_host_ip(&shared.server, "127.0.0.1");
         server = std::thread([&] { RunBareRelay(relayHost, meter); });
@@ -342,6 +372,7 @@ Figures Measure(int playerCount, bool roomServer) {
         enet_deinitialize();
     }
 
+    figures.bufferDrops = UdpBufferDrops() - dropsBefore;
     std::vector<float> latencies;
     std::uint64_t arrived = 0;
     for (const PlayerResult& r : results) {
@@ -390,6 +421,7 @@ void BM_RoomServerBesideBareRelay(benchmark::State& state) {
         state.counters["rooms_p99_ms"] = rooms.p99;
         state.counters["relay_delivered_%"] = relay.delivered * 100.0;
         state.counters["rooms_delivered_%"] = rooms.delivered * 100.0;
+        state.counters["udp_buffer_drops"] = static_cast<double>(relay.bufferDrops + rooms.bufferDrops);
     }
 }
 BENCHMARK(BM_RoomServerBesideBareRelay)

@@ -10,6 +10,9 @@ namespace {
 // A peer that stops answering is dropped after 3 to 10 s rather than ENet's 5 to 30 s.
 constexpr enet_uint32 kTimeoutMinMs = 3000;
 constexpr enet_uint32 kTimeoutMaxMs = 10000;
+// A server takes the states of thousands of players; ENet's 256 KB socket buffers overflow in a burst while
+// the server thread is busy. The kernel caps this at net.core.rmem_max / wmem_max.
+constexpr int kServerSocketBufferBytes = 4 << 20;
 
 enet_uint32 FlagsOf(Channel channel) {
     return channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
@@ -63,6 +66,8 @@ std::unique_ptr<EnetServerTransport> EnetServerTransport::Listen(const EnetServe
         error = "cannot listen on UDP port " + std::to_string(options.port) + " (in use, or not allowed)";
         return nullptr;
     }
+    enet_socket_set_option(state->host->socket, ENET_SOCKOPT_RCVBUF, kServerSocketBufferBytes);
+    enet_socket_set_option(state->host->socket, ENET_SOCKOPT_SNDBUF, kServerSocketBufferBytes);
     return std::unique_ptr<EnetServerTransport>(new EnetServerTransport(std::move(state)));
 }
 

@@ -8,6 +8,7 @@
 
 #include "RoomTestKit.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/SceneLoading.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryPrefs.h"
 
@@ -225,6 +226,30 @@ TEST_F(RoomClientTest, LateJoinersGetTheObjectsAndLoseThemWithTheirOwner) {
     ASSERT_TRUE(Pump([&] { return c.journal.Has("removed 1001") && b.journal.Has("removed 1001"); }));
     EXPECT_TRUE(a.journal.Has("removed 1001")) << "a client that leaves drops every networked object";
     EXPECT_NE(c.client.FindObject(2001), nullptr);
+}
+
+TEST_F(RoomClientTest, ClientsFollowingTheirRuntimesLoadTheMastersSceneThere) {
+    struct EmptyScene final : engine::SceneRecipe {
+        void Build(engine::Scene&) override {}
+    };
+    engine::SceneRegistry::Register(4, "Track", [] { return std::make_unique<EmptyScene>(); });
+    TwoInARoom();
+    engine::Runtime masterRuntime, guestRuntime;
+    a.client.FollowRuntimeScenes(masterRuntime);
+    b.client.FollowRuntimeScenes(guestRuntime);
+    a.client.SetAutomaticSceneSync(true);
+    b.client.SetAutomaticSceneSync(true);
+
+    a.client.LoadLevel(4);
+    masterRuntime.Step(1.0f / 60.0f);
+    EXPECT_EQ(masterRuntime.ActiveScene().BuildIndex(), 4);
+    EXPECT_EQ(a.client.LoadedLevel(), 4);
+    ASSERT_TRUE(Pump([&] {
+        guestRuntime.Step(1.0f / 60.0f);
+        return b.client.LoadedLevel() == 4;
+    }));
+    EXPECT_EQ(guestRuntime.ActiveScene().BuildIndex(), 4);
+    engine::SceneRegistry::Clear();
 }
 
 TEST_F(RoomClientTest, OfflineLevelLoadsGoStraightToTheLoader) {
