@@ -1,0 +1,30 @@
+#pragma once
+// Where the room server is: kept in the save, overridable on the command line, a server on this machine
+// when neither says otherwise.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace multiplayer {
+
+inline constexpr std::uint16_t kDefaultServerPort = 7790;
+
+struct ConnectionSettings {
+    std::string host = "127.0.0.1";
+    std::uint16_t port = kDefaultServerPort;
+
+    /// Save keys: "OnlineServerAddress" (text) and "OnlineServerPort" (int, 1..65535).
+    static constexpr std::string_view kAddressKey = "OnlineServerAddress";
+    static constexpr std::string_view kPortKey = "OnlineServerPort";
+
+    /// The stored settings; the defaults for what is missing or out of range.
+    static ConnectionSettings FromPreferences();
+    /// Stores both values; false when the save refused them.
+    bool Store() const;
+    /// "host", "host:port" or ":port" as typed on a command line; nothing when the port is not 1..65535.
+    static std::optional<ConnectionSettings> Parse(std::string_view text);
+};
+
+}  // namespace multiplayer

@@ -1,0 +1,228 @@
+#include "kits/multiplayer/EnetTransport.h"
+
+#include <enet/enet.h>
+
+#include <unordered_map>
+
+namespace multiplayer {
+namespace {
+
+// A peer that stops answering is dropped after 3 to 10 s rather than ENet's 5 to 30 s.
+constexpr enet_uint32 kTimeoutMinMs = 3000;
+constexpr enet_uint32 kTimeoutMaxMs = 10000;
+// A server takes the states of thousands of players; ENet's 256 KB socket buffers overflow in a burst while
+// the server thread is busy. The kernel caps this at net.core.rmem_max / wmem_max.
+constexpr int kServerSocketBufferBytes = 4 << 20;
+
+enet_uint32 FlagsOf(Channel channel) {
+    return channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
+}
+
+// The data of the server's disconnect, so a client tells a closed connection from a lost one (data 0).
+constexpr enet_uint32 kClosedByServer = 1;
+
+// ENet thins out unreliable packets when the round trip wobbles. Car states are few and small and each one
+// replaces the last, so they are never thinned: the throttle only ever speeds back up.
+void KeepEveryUnreliablePacket(ENetPeer* peer) {
+    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
+}
+
+Channel ChannelFrom(enet_uint8 id) { return id == 1 ? Channel::CarStates : Channel::Reliable; }
+
+}  // namespace
+
+// --- Server ------------------------------------------------------------------------------------------------
+
+struct EnetServerTransport::State {
+    ENetHost* host = nullptr;
+    std::unordered_map<PeerId, ENetPeer*> peers;
+    PeerId nextPeer = 1;
+    ENetPacket* received = nullptr;  // the packet the last Received event points into
+
+    ~State() {
+        if (received) enet_packet_destroy(received);
+        if (host) enet_host_destroy(host);
+        enet_deinitialize();
+    }
+};
+
+std::unique_ptr<EnetServerTransport> EnetServerTransport::Listen(const EnetServerOptions& options, std::string& error) {
+    if (enet_initialize() != 0) {
+        error = "ENet could not be initialised";
+        return nullptr;
+    }
+    auto state = std::make_unique<State>();
+    ENetAddress address{};
+    address.host = ENET_HOST_ANY;
+    address.port = options.port;
+    if (!options.bindAddress.empty() && enet_address_set_host_ip(&address, options.bindAddress.c_str()) != 0 &&
+        enet_address_set_host(&address, options.bindAddress.c_str()) != 0) {
+        error = "unknown bind address " + options.bindAddress;
+        return nullptr;
+    }
+    const std::size_t peerLimit = std::min<std::size_t>(options.maxPeers, ENET_PROTOCOL_MAXIMUM_PEER_ID);
+    state->host = enet_host_create(&address, peerLimit, kChannelCount, 0, 0);
+    if (!state->host) {
+        error = "cannot listen on UDP port " + std::to_string(options.port) + " (in use, or not allowed)";
+        return nullptr;
+    }
+    enet_socket_set_option(state->host->socket, ENET_SOCKOPT_RCVBUF, kServerSocketBufferBytes);
+    enet_socket_set_option(state->host->socket, ENET_SOCKOPT_SNDBUF, kServerSocketBufferBytes);
+    return std::unique_ptr<EnetServerTransport>(new EnetServerTransport(std::move(state)));
+}
+
+EnetServerTransport::EnetServerTransport(std::unique_ptr<State> s) : state(std::move(s)) {}
+EnetServerTransport::~EnetServerTransport() = default;
+
+bool EnetServerTransport::Poll(TransportEvent& event, int waitMs) {
+    if (state->received) {
+        enet_packet_destroy(state->received);
+        state->received = nullptr;
+    }
+    ENetEvent raw{};
+    if (enet_host_service(state->host, &raw, static_cast<enet_uint32>(std::max(waitMs, 0))) <= 0) return false;
+    event = {};
+    switch (raw.type) {
+        case ENET_EVENT_TYPE_CONNECT: {
+            const PeerId id = state->nextPeer++;
+            raw.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
+            enet_peer_timeout(raw.peer, 0, kTimeoutMinMs, kTimeoutMaxMs);
+            KeepEveryUnreliablePacket(raw.peer);
+            state->peers.emplace(id, raw.peer);
+            event.kind = TransportEvent::Kind::Connected;
+            event.peer = id;
+            return true;
+        }
+        case ENET_EVENT_TYPE_RECEIVE:
+            state->received = raw.packet;
+            event.kind = TransportEvent::Kind::Received;
+            event.peer = static_cast<PeerId>(reinterpret_cast<std::uintptr_t>(raw.peer->data));
+            event.channel = ChannelFrom(raw.channelID);
+            event.data = {raw.packet->data, raw.packet->dataLength};
+            return true;
+        case ENET_EVENT_TYPE_DISCONNECT: {
+            const auto id = static_cast<PeerId>(reinterpret_cast<std::uintptr_t>(raw.peer->data));
+            state->peers.erase(id);
+            raw.peer->data = nullptr;
+            event.kind = TransportEvent::Kind::Disconnected;
+            event.peer = id;
+            return id != 0;
+        }
+        case ENET_EVENT_TYPE_NONE: break;
+    }
+    return false;
+}
+
+void EnetServerTransport::Send(std::span<const PeerId> peers, Channel channel, std::span<const std::uint8_t> message) {
+    ENetPacket* packet = enet_packet_create(message.data(), message.size(), FlagsOf(channel));
+    if (!packet) return;
+    for (const PeerId id : peers) {
+        const auto it = state->peers.find(id);
+        if (it != state->peers.end()) enet_peer_send(it->second, static_cast<enet_uint8>(channel), packet);
+    }
+    // Every peer that queued it holds a reference; a packet nobody took is ours to free.
+    if (packet->referenceCount == 0) enet_packet_destroy(packet);
+}
+
+void EnetServerTransport::Disconnect(PeerId peer) {
+    const auto it = state->peers.find(peer);
+    if (it != state->peers.end()) enet_peer_disconnect_later(it->second, kClosedByServer);
+}
+
+void EnetServerTransport::Flush() { enet_host_flush(state->host); }
+
+std::uint16_t EnetServerTransport::Port() const { return state->host->address.port; }
+
+// --- Client ------------------------------------------------------------------------------------------------
+
+struct EnetClientTransport::State {
+    ENetHost* host = nullptr;
+    ENetPeer* server = nullptr;
+    ENetPacket* received = nullptr;
+    bool initialised = false;
+
+    ~State() {
+        if (received) enet_packet_destroy(received);
+        if (server) enet_peer_reset(server);
+        if (host) enet_host_destroy(host);
+        if (initialised) enet_deinitialize();
+    }
+};
+
+EnetClientTransport::EnetClientTransport() : state(std::make_unique<State>()) {
+    state->initialised = enet_initialize() == 0;
+}
+EnetClientTransport::~EnetClientTransport() = default;
+
+bool EnetClientTransport::Connect(const std::string& host, std::uint16_t port) {
+    if (!state->initialised) return false;
+    Reset();
+    if (!state->host) {
+        state->host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+        if (!state->host) return false;
+    }
+    ENetAddress address{};
+    address.port = port;
+    if (enet_address_set_host(&address, host.c_str()) != 0) return false;
+    state->server = enet_host_connect(state->host, &address, kChannelCount, kProtocolVersion);
+    if (!state->server) return false;
+    enet_peer_timeout(state->server, 0, kTimeoutMinMs, kTimeoutMaxMs);
+    return true;
+}
+
+bool EnetClientTransport::Poll(TransportEvent& event) {
+    if (state->received) {
+        enet_packet_destroy(state->received);
+        state->received = nullptr;
+    }
+    if (!state->host) return false;
+    ENetEvent raw{};
+    if (enet_host_service(state->host, &raw, 0) <= 0) return false;
+    event = {};
+    switch (raw.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+            KeepEveryUnreliablePacket(raw.peer);
+            event.kind = TransportEvent::Kind::Connected;
+            return true;
+        case ENET_EVENT_TYPE_RECEIVE:
+            state->received = raw.packet;
+            event.kind = TransportEvent::Kind::Received;
+            event.channel = ChannelFrom(raw.channelID);
+            event.data = {raw.packet->data, raw.packet->dataLength};
+            return true;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            // ENet reports a peer that never connected through here as well: that is a connection that failed.
+            event.kind = TransportEvent::Kind::Disconnected;
+            event.timedOut = raw.data != kClosedByServer;
+            state->server = nullptr;
+            return true;
+        case ENET_EVENT_TYPE_NONE: break;
+    }
+    return false;
+}
+
+void EnetClientTransport::Send(Channel channel, std::span<const std::uint8_t> message) {
+    if (!state->server) return;
+    ENetPacket* packet = enet_packet_create(message.data(), message.size(), FlagsOf(channel));
+    if (packet && enet_peer_send(state->server, static_cast<enet_uint8>(channel), packet) != 0)
+        enet_packet_destroy(packet);
+}
+
+void EnetClientTransport::Disconnect() {
+    if (state->server) enet_peer_disconnect_later(state->server, 0);
+}
+
+void EnetClientTransport::Reset() {
+    if (state->server) enet_peer_reset(state->server);
+    state->server = nullptr;
+}
+
+void EnetClientTransport::Flush() {
+    if (state->host) enet_host_flush(state->host);
+}
+
+int EnetClientTransport::RoundTripMs() const {
+    return state->server ? static_cast<int>(state->server->roundTripTime) : 0;
+}
+
+}  // namespace multiplayer

@@ -1,0 +1,256 @@
+#pragma once
+// The wire protocol between the room client and the room server: one message per packet, a type byte and
+// then the fields, little-endian, strings as a 16-bit length and UTF-8 bytes. Decoding checks every length
+// and limit, so a message that decodes is safe to act on; one that does not is dropped with its error kind.
+//
+// Channels: room operations, properties, events and object creation go reliably on channel 0; car states
+// go unreliably on channel 1, so a lost state never holds up the next one or a reliable message.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "kits/multiplayer/CarState.h"
+#include "kits/multiplayer/Properties.h"
+
+namespace multiplayer {
+
+/// Bumped whenever a message changes shape; a client of another version is refused with a clear reason.
+inline constexpr std::uint16_t kProtocolVersion = 1;
+inline constexpr std::uint32_t kProtocolMagic = 0x4D525343;  // "CSRM" as little-endian bytes
+
+enum class Channel : std::uint8_t { Reliable = 0, CarStates = 1 };
+inline constexpr std::size_t kChannelCount = 2;
+
+/// What one message may hold. The server refuses anything larger; the client does not send it.
+struct Limits {
+    static constexpr std::size_t kClientMessageBytes = 4096;    ///< a message from a client
+    static constexpr std::size_t kServerMessageBytes = 65536;   ///< a message from the server
+    static constexpr std::size_t kNameBytes = 32;               ///< nickname, room name
+    static constexpr std::size_t kKeyBytes = 32;                ///< property key
+    static constexpr std::size_t kTextValueBytes = 256;         ///< text property value
+    static constexpr std::size_t kPathBytes = 128;              ///< resources path of a networked object
+    static constexpr std::size_t kReasonBytes = 200;            ///< the text of a refusal or failure
+    static constexpr std::size_t kPropertiesPerMessage = 32;
+    static constexpr std::size_t kPropertiesPerTable = 64;      ///< keys one player or room may hold
+    static constexpr std::size_t kTableBytes = 4096;            ///< encoded size of one player's or room's table
+    static constexpr std::size_t kPlayersPerMessage = 8;
+    static constexpr std::size_t kRoomsPerListMessage = 200;
+    static constexpr std::size_t kObjectsPerActor = 32;         ///< networked objects one player may own
+};
+
+/// Networked object ids are handed out by their owner: actor number * kViewIdsPerActor + a running number.
+inline constexpr std::int32_t kViewIdsPerActor = 1000;
+inline constexpr std::int32_t OwnerOfView(std::int32_t viewId) { return viewId / kViewIdsPerActor; }
+
+/// Room sizes the server allows.
+inline constexpr int kMinPlayersPerRoom = 2;
+inline constexpr int kMaxPlayersPerRoom = 8;
+
+/// Failure codes of room operations, as OperationFailed carries them.
+enum FailureCode : std::int16_t {
+    kRoomNameTaken = 1,
+    kRoomFull = 2,
+    kRoomClosed = 3,
+    kRoomNotFound = 4,
+    kNoOpenRoom = 5,
+    kInvalidRequest = 6,  ///< out-of-range options, a name that is too long or empty, a reserved key
+    kNotAllowed = 7,      ///< only the master, or only the owner, may do this
+    kWrongState = 8,      ///< not in a room, already in one, not yet welcomed
+    kServerFull = 9,
+};
+
+/// Why the server refused or dropped a client, as Refused carries it.
+enum class RefusalReason : std::uint8_t {
+    ProtocolMismatch = 1,
+    TooManyMalformed = 2,
+    Flooding = 3,
+    ServerClosing = 4,
+    ServerFull = 5,
+};
+
+// --- Client to server ---------------------------------------------------------------------------------
+struct Hello {
+    std::uint32_t magic = kProtocolMagic;
+    std::uint16_t version = kProtocolVersion;
+    std::string nickname;
+};
+struct SetNickname { std::string nickname; };
+struct JoinLobby {};
+struct LeaveLobby {};
+struct CreateRoom {
+    std::string name;
+    std::uint8_t maxPlayers = kMaxPlayersPerRoom;
+    bool visible = true;
+    bool open = true;
+    std::uint32_t playerTtlMs = 0;  ///< how long a player who left as inactive keeps its place
+    PropertyTable properties;
+};
+struct JoinRoom {
+    std::string name;
+    std::uint64_t rejoinToken = 0;  ///< non-zero: take back the inactive place this token was given with
+};
+struct JoinRandomRoom {};
+struct LeaveRoom { bool becomeInactive = false; };
+struct SetPlayerProperties {
+    std::int32_t actor = 0;  ///< whose properties; the server allows only the sender's own
+    PropertyTable changes;
+};
+struct SetRoomProperties {
+    std::optional<bool> open;
+    std::optional<bool> visible;
+    PropertyTable changes;
+};
+struct LoadLevel { std::int32_t buildIndex = 0; };
+struct Instantiate {
+    std::int32_t viewId = 0;
+    std::string path;
+    engine::Vec3 position{0.0f};
+    engine::Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    std::int32_t level = -1;  ///< the scene the object belongs to; receivers hold it until they have loaded it
+};
+struct DestroyObject { std::int32_t viewId = 0; };
+struct RaiseEvent {
+    std::uint8_t code = 0;
+    std::int32_t level = -1;  ///< -1: for any scene; else held until the receiver has loaded that scene
+    PropertyTable content;
+};
+struct SendCarState { CarState state; };
+
+// --- Server to client ---------------------------------------------------------------------------------
+struct Welcome { std::uint16_t version = kProtocolVersion; };
+struct Refused {
+    RefusalReason reason = RefusalReason::ProtocolMismatch;
+    std::string message;
+};
+struct LobbyJoined {};
+struct LobbyLeft {};
+struct RoomListing {
+    std::string name;
+    bool open = true;
+    bool visible = true;
+    bool removedFromList = false;
+    std::uint8_t playerCount = 0;
+    std::uint8_t maxPlayers = 0;
+    friend bool operator==(const RoomListing&, const RoomListing&) = default;
+};
+struct RoomList { std::vector<RoomListing> rooms; };
+struct PlayerRecord {
+    std::int32_t actor = 0;
+    std::string nickname;
+    bool inactive = false;
+    std::int8_t number = -1;  ///< the player's number within the room, 0..7
+    PropertyTable properties;
+};
+enum class Operation : std::uint8_t { CreateRoom = 1, JoinRoom, JoinRandomRoom, LeaveRoom, SetProperties, LoadLevel, Instantiate, Other };
+struct RoomJoined {
+    bool created = false;  ///< the room was made by this request
+    std::string name;
+    std::uint8_t maxPlayers = 0;
+    bool open = true;
+    bool visible = true;
+    std::uint32_t playerTtlMs = 0;
+    std::int32_t localActor = 0;
+    std::int32_t masterActor = 0;
+    std::int32_t level = -1;  ///< the level the master loaded, -1 none yet
+    std::uint64_t rejoinToken = 0;
+    PropertyTable properties;
+    std::vector<PlayerRecord> players;
+};
+struct OperationFailed {
+    Operation operation = Operation::Other;
+    std::int16_t code = 0;
+    std::string message;
+};
+struct RoomLeft {};
+struct PlayerEntered { PlayerRecord player; };
+struct PlayerLeft {
+    std::int32_t actor = 0;
+    bool inactive = false;  ///< kept as inactive until its time to live runs out
+};
+struct MasterChanged { std::int32_t actor = 0; };
+struct PlayerPropertiesChanged {
+    std::int32_t actor = 0;
+    PropertyTable changes;
+};
+struct NicknameChanged {
+    std::int32_t actor = 0;
+    std::string nickname;
+};
+struct RoomPropertiesChanged {
+    std::optional<bool> open;
+    std::optional<bool> visible;
+    PropertyTable changes;
+};
+struct LevelLoaded { std::int32_t buildIndex = 0; };
+struct PlayerNumber {
+    std::int32_t actor = 0;
+    std::int8_t number = -1;
+};
+struct PlayerNumbers { std::vector<PlayerNumber> numbers; };
+struct ObjectInstantiated {
+    std::int32_t owner = 0;
+    Instantiate object;
+};
+struct ObjectDestroyed { std::int32_t viewId = 0; };
+struct EventRaised {
+    std::int32_t sender = 0;
+    RaiseEvent event;
+};
+struct CarStateRelayed {
+    std::int32_t sender = 0;
+    CarState state;
+};
+
+using ClientMessage = std::variant<Hello, SetNickname, JoinLobby, LeaveLobby, CreateRoom, JoinRoom, JoinRandomRoom,
+                                   LeaveRoom, SetPlayerProperties, SetRoomProperties, LoadLevel, Instantiate,
+                                   DestroyObject, RaiseEvent, SendCarState>;
+using ServerMessage = std::variant<Welcome, Refused, LobbyJoined, LobbyLeft, RoomList, RoomJoined, OperationFailed,
+                                   RoomLeft, PlayerEntered, PlayerLeft, MasterChanged, PlayerPropertiesChanged,
+                                   NicknameChanged, RoomPropertiesChanged, LevelLoaded, PlayerNumbers,
+                                   ObjectInstantiated, ObjectDestroyed, EventRaised, CarStateRelayed>;
+
+/// Why a message did not decode; each kind is counted by the server.
+enum class DecodeError : std::uint8_t {
+    None,
+    Empty,            ///< no bytes at all
+    TooLarge,         ///< more bytes than a message of this direction may have
+    UnknownType,      ///< the type byte names no message of this direction
+    Truncated,        ///< the bytes end inside a field
+    TrailingBytes,    ///< bytes left after the last field
+    TextTooLong,      ///< a name, key, value or path over its limit, or an empty name
+    InvalidText,      ///< not UTF-8, or a control character in a name
+    TooManyEntries,   ///< more properties, players or rooms than a message may carry
+    BadValueKind,     ///< a property value of no known kind
+    NotFinite,        ///< NaN or infinity where a number is expected
+    Count
+};
+const char* DecodeErrorName(DecodeError error);
+
+template <class Message>
+struct Decoded {
+    std::optional<Message> message;
+    DecodeError error = DecodeError::None;
+};
+
+/// The bytes of one message; the result is at most the direction's limit only if the fields are within theirs.
+std::vector<std::uint8_t> Encode(const ClientMessage& message);
+std::vector<std::uint8_t> Encode(const ServerMessage& message);
+Decoded<ClientMessage> DecodeClientMessage(std::span<const std::uint8_t> bytes);
+Decoded<ServerMessage> DecodeServerMessage(std::span<const std::uint8_t> bytes);
+
+/// The channel a message travels on.
+Channel ChannelOf(const ClientMessage& message);
+Channel ChannelOf(const ServerMessage& message);
+
+/// The bytes a property table takes in a message.
+std::size_t EncodedSize(const PropertyTable& table);
+
+/// Whether a name (nickname, room name) is acceptable: 1..kNameBytes bytes of UTF-8 without control characters.
+bool IsValidName(std::string_view name);
+
+}  // namespace multiplayer

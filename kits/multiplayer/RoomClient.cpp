@@ -1,0 +1,614 @@
+#include "kits/multiplayer/RoomClient.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/SceneObject.h"
+#include "kits/multiplayer/EnetTransport.h"
+
+// Sections: 1. names  2. making, callbacks, service  3. requests  4. what the server reports
+//           5. scenes and held messages  6. networked objects
+
+namespace multiplayer {
+namespace {
+constexpr const char* kTag = "online";
+
+std::uint64_t SteadyMs() {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+}  // namespace
+
+// --- 1. Names ----------------------------------------------------------------------------------------------
+
+const char* ClientStateName(ClientState state) {
+    switch (state) {
+        case ClientState::Disconnected: return "Disconnected";
+        case ClientState::Connecting: return "Connecting";
+        case ClientState::Greeting: return "Greeting";
+        case ClientState::ConnectedToMaster: return "ConnectedToMaster";
+        case ClientState::JoiningLobby: return "JoiningLobby";
+        case ClientState::InLobby: return "InLobby";
+        case ClientState::JoiningRoom: return "JoiningRoom";
+        case ClientState::InRoom: return "InRoom";
+        case ClientState::LeavingRoom: return "LeavingRoom";
+        case ClientState::Disconnecting: return "Disconnecting";
+    }
+    return "?";
+}
+
+const char* DisconnectCauseName(DisconnectCause cause) {
+    switch (cause) {
+        case DisconnectCause::None: return "None";
+        case DisconnectCause::ClientRequest: return "ClientRequest";
+        case DisconnectCause::InvalidAddress: return "InvalidAddress";
+        case DisconnectCause::ServerUnreachable: return "ServerUnreachable";
+        case DisconnectCause::ConnectionLost: return "ConnectionLost";
+        case DisconnectCause::ServerClosed: return "ServerClosed";
+        case DisconnectCause::ProtocolMismatch: return "ProtocolMismatch";
+        case DisconnectCause::DroppedByServer: return "DroppedByServer";
+        case DisconnectCause::ServerFull: return "ServerFull";
+    }
+    return "?";
+}
+
+int Room::PlayerCount() const {
+    return static_cast<int>(std::count_if(players.begin(), players.end(), [](const auto& p) { return !p.second.isInactive; }));
+}
+
+// --- 2. Making, callbacks, service -------------------------------------------------------------------------
+
+RoomClient::RoomClient() : RoomClient(std::make_unique<EnetClientTransport>()) {}
+
+RoomClient::RoomClient(std::unique_ptr<ClientTransport> transport, Clock clock)
+    : transport(std::move(transport)), clock(clock ? std::move(clock) : Clock(&SteadyMs)) {}
+
+RoomClient::~RoomClient() {
+    if (IsConnected()) transport->Reset();
+}
+
+void RoomClient::AddCallbackTarget(RoomCallbacks& target) {
+    if (std::find(targets.begin(), targets.end(), &target) == targets.end()) targets.push_back(&target);
+}
+
+void RoomClient::RemoveCallbackTarget(RoomCallbacks& target) {
+    targets.erase(std::remove(targets.begin(), targets.end(), &target), targets.end());
+}
+
+engine::Connection RoomClient::OnPlayerNumbersChanged(std::function<void()> handler) {
+    return playerNumbersChanged.Connect(std::move(handler));
+}
+
+template <class Call>
+void RoomClient::Raise(Call call) {
+    // A target may add or remove targets from inside its callback: those removed are not called afterwards.
+    const std::vector<RoomCallbacks*> snapshot = targets;
+    for (RoomCallbacks* target : snapshot)
+        if (std::find(targets.begin(), targets.end(), target) != targets.end()) call(*target);
+}
+
+void RoomClient::Service() {
+    TransportEvent event;
+    while (transport->Poll(event)) {
+        switch (event.kind) {
+            case TransportEvent::Kind::Connected:
+                state = ClientState::Greeting;
+                Send(Hello{kProtocolMagic, kProtocolVersion, nickname});
+                break;
+            case TransportEvent::Kind::Received: {
+                Decoded<ServerMessage> decoded = DecodeServerMessage(event.data);
+                if (!decoded.message) {
+                    engine::Log::Warning(kTag, std::string("dropped a malformed message from the server (") +
+                                                   DecodeErrorName(decoded.error) + ")");
+                    break;
+                }
+                Received(*decoded.message);
+                break;
+            }
+            case TransportEvent::Kind::Disconnected: Lost(event.timedOut); break;
+            case TransportEvent::Kind::None: break;
+        }
+    }
+    transport->Flush();
+}
+
+bool RoomClient::Send(const ClientMessage& message) {
+    const std::vector<std::uint8_t> bytes = Encode(message);
+    // What the server would refuse as malformed is not sent at all.
+    if (const auto checked = DecodeClientMessage(bytes); !checked.message) {
+        engine::Log::Error(kTag, std::string("a request over the protocol's limits was not sent (") +
+                                     DecodeErrorName(checked.error) + ")");
+        return false;
+    }
+    transport->Send(ChannelOf(message), bytes);
+    return true;
+}
+
+// --- 3. Requests -------------------------------------------------------------------------------------------
+
+bool RoomClient::IsConnectedAndReady() const {
+    return state == ClientState::ConnectedToMaster || state == ClientState::InLobby || state == ClientState::InRoom;
+}
+
+int RoomClient::PingMs() const { return IsConnected() ? transport->RoundTripMs() : 0; }
+
+bool RoomClient::ConnectUsingSettings(const ConnectionSettings& settings) {
+    if (state != ClientState::Disconnected) {
+        engine::Log::Info(kTag, std::string("already connecting or connected (") + ClientStateName(state) + ")");
+        return false;
+    }
+    pendingCause = DisconnectCause::None;
+    if (!transport->Connect(settings.host, settings.port)) {
+        disconnectCause = DisconnectCause::InvalidAddress;
+        engine::Log::Warning(kTag, "cannot reach room server address " + settings.host);
+        Raise([&](RoomCallbacks& t) { t.OnDisconnected(disconnectCause); });
+        return false;
+    }
+    state = ClientState::Connecting;
+    return true;
+}
+
+void RoomClient::Disconnect() {
+    if (state == ClientState::Disconnected || state == ClientState::Disconnecting) return;
+    pendingCause = DisconnectCause::ClientRequest;
+    if (state == ClientState::Connecting) {
+        transport->Reset();
+        Lost(false);
+        return;
+    }
+    state = ClientState::Disconnecting;
+    transport->Disconnect();
+}
+
+void RoomClient::SetNickname(std::string name) {
+    if (name.size() > Limits::kNameBytes) name.resize(Limits::kNameBytes);  // the lobby's names fit; a long one is cut
+    nickname = std::move(name);
+    if (IsConnected() && state != ClientState::Greeting) Send(multiplayer::SetNickname{nickname});
+    if (room)
+        if (auto it = room->players.find(localActor); it != room->players.end()) it->second.nickname = nickname;
+}
+
+bool RoomClient::JoinLobby() {
+    if (state != ClientState::ConnectedToMaster) return false;
+    state = ClientState::JoiningLobby;
+    return Send(multiplayer::JoinLobby{});
+}
+
+bool RoomClient::LeaveLobby() {
+    if (state != ClientState::InLobby) return false;
+    return Send(multiplayer::LeaveLobby{});
+}
+
+bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options) {
+    if (state != ClientState::ConnectedToMaster && state != ClientState::InLobby) return false;
+    if (!Send(multiplayer::CreateRoom{name, options.maxPlayers, options.isVisible, options.isOpen, options.playerTtlMs,
+                                      options.customProperties})) {
+        Raise([&](RoomCallbacks& t) { t.OnRoomCreateFailed(kInvalidRequest, "the room's name or properties are too long"); });
+        return false;
+    }
+    state = ClientState::JoiningRoom;
+    joining = Operation::CreateRoom;
+    return true;
+}
+
+bool RoomClient::JoinRoom(const std::string& name) {
+    if (state != ClientState::ConnectedToMaster && state != ClientState::InLobby) return false;
+    if (!Send(multiplayer::JoinRoom{name, 0})) {
+        Raise([&](RoomCallbacks& t) { t.OnRoomJoinFailed(kRoomNotFound, "no room has such a name"); });
+        return false;
+    }
+    state = ClientState::JoiningRoom;
+    joining = Operation::JoinRoom;
+    return true;
+}
+
+bool RoomClient::JoinRandomRoom() {
+    if (state != ClientState::ConnectedToMaster && state != ClientState::InLobby) return false;
+    state = ClientState::JoiningRoom;
+    joining = Operation::JoinRandomRoom;
+    return Send(multiplayer::JoinRandomRoom{});
+}
+
+bool RoomClient::RejoinRoom(const std::string& name) {
+    if (state != ClientState::ConnectedToMaster && state != ClientState::InLobby) return false;
+    const auto token = rejoinTokens.find(name);
+    if (token == rejoinTokens.end()) return false;
+    if (!Send(multiplayer::JoinRoom{name, token->second})) return false;
+    state = ClientState::JoiningRoom;
+    joining = Operation::JoinRoom;
+    return true;
+}
+
+bool RoomClient::LeaveRoom(bool becomeInactive) {
+    if (!InRoom()) return false;
+    if (becomeInactive && room->playerTtlMs > 0) rejoinTokens[room->name] = lastToken;
+    state = ClientState::LeavingRoom;
+    return Send(multiplayer::LeaveRoom{becomeInactive});
+}
+
+std::vector<const Player*> RoomClient::PlayerList() const {
+    std::vector<const Player*> list;
+    if (!room) return list;
+    for (const auto& [actor, player] : room->players)
+        if (!player.isInactive) list.push_back(&player);
+    return list;
+}
+
+const Player* RoomClient::FindPlayer(std::int32_t actorNumber) const {
+    if (!room) return nullptr;
+    const auto it = room->players.find(actorNumber);
+    return it == room->players.end() ? nullptr : &it->second;
+}
+
+const Player* RoomClient::LocalPlayer() const { return FindPlayer(localActor); }
+const Player* RoomClient::MasterClient() const { return room ? FindPlayer(room->masterActor) : nullptr; }
+
+int RoomClient::PlayerNumber(std::int32_t actorNumber) const {
+    const Player* player = FindPlayer(actorNumber);
+    return player ? player->number : -1;
+}
+
+bool RoomClient::SetPlayerProperties(std::int32_t actorNumber, const PropertyTable& changes) {
+    if (!InRoom()) return false;
+    return Send(multiplayer::SetPlayerProperties{actorNumber, changes});
+}
+
+bool RoomClient::SetScore(std::int32_t score) { return SetLocalPlayerProperties({{std::string(kScoreKey), score}}); }
+
+bool RoomClient::SetRoomProperties(const PropertyTable& changes) {
+    if (!IsMasterClient()) return false;
+    return Send(multiplayer::SetRoomProperties{std::nullopt, std::nullopt, changes});
+}
+
+bool RoomClient::SetRoomOpen(bool open) {
+    if (!IsMasterClient()) return false;
+    return Send(multiplayer::SetRoomProperties{open, std::nullopt, {}});
+}
+
+bool RoomClient::SetRoomVisible(bool visible) {
+    if (!IsMasterClient()) return false;
+    return Send(multiplayer::SetRoomProperties{std::nullopt, visible, {}});
+}
+
+bool RoomClient::RaiseEvent(std::uint8_t code, const PropertyTable& content, bool forThisScene) {
+    if (!InRoom()) return false;
+    return Send(multiplayer::RaiseEvent{code, forThisScene ? loadedLevel : -1, content});
+}
+
+bool RoomClient::SendCarState(CarState carState) {
+    if (!InRoom()) return false;
+    const auto it = objects.find(carState.viewId);
+    if (it == objects.end() || !it->second.isMine) return false;
+    carState.sequence = ++carSequences[carState.viewId];
+    carState.sendTimeMs = static_cast<std::uint32_t>(clock());
+    return Send(multiplayer::SendCarState{carState});
+}
+
+// --- 4. What the server reports ----------------------------------------------------------------------------
+
+void RoomClient::Received(const ServerMessage& message) {
+    std::visit([&](const auto& m) { On(m); }, message);
+}
+
+void RoomClient::On(const Welcome&) {
+    state = ClientState::ConnectedToMaster;
+    engine::Log::Info(kTag, "connected to the room server");
+    Raise([](RoomCallbacks& t) { t.OnConnectedToMasterServer(); });
+}
+
+void RoomClient::On(const Refused& message) {
+    switch (message.reason) {
+        case RefusalReason::ProtocolMismatch: pendingCause = DisconnectCause::ProtocolMismatch; break;
+        case RefusalReason::ServerClosing: pendingCause = DisconnectCause::ServerClosed; break;
+        case RefusalReason::ServerFull: pendingCause = DisconnectCause::ServerFull; break;
+        default: pendingCause = DisconnectCause::DroppedByServer; break;
+    }
+    engine::Log::Error(kTag, "the room server refused this client: " + message.message);
+    // The refusal is final: the connection ends here rather than when the server's disconnect arrives.
+    transport->Reset();
+    Lost(false);
+}
+
+void RoomClient::On(const LobbyJoined&) {
+    inLobby = true;
+    if (state == ClientState::JoiningLobby) state = ClientState::InLobby;
+    Raise([](RoomCallbacks& t) { t.OnLobbyJoined(); });
+}
+
+void RoomClient::On(const LobbyLeft&) {
+    inLobby = false;
+    if (state == ClientState::InLobby) state = ClientState::ConnectedToMaster;
+    Raise([](RoomCallbacks& t) { t.OnLobbyLeft(); });
+}
+
+void RoomClient::On(const RoomList& message) {
+    if (!inLobby) return;
+    Raise([&](RoomCallbacks& t) { t.OnRoomListChanged(message.rooms); });
+}
+
+void RoomClient::On(const RoomJoined& message) {
+    inLobby = false;
+    room.emplace();
+    room->name = message.name;
+    room->maxPlayers = message.maxPlayers;
+    room->isOpen = message.open;
+    room->isVisible = message.visible;
+    room->playerTtlMs = message.playerTtlMs;
+    room->customProperties = message.properties;
+    room->masterActor = message.masterActor;
+    room->level = message.level;
+    for (const PlayerRecord& record : message.players)
+        room->players[record.actor] = {record.actor, record.nickname, record.actor == message.localActor,
+                                       record.inactive, record.number, record.properties};
+    localActor = message.localActor;
+    lastToken = message.rejoinToken;
+    rejoinTokens.erase(message.name);
+    state = ClientState::InRoom;
+    nextViewSerial = 1;
+    if (message.created) Raise([](RoomCallbacks& t) { t.OnRoomCreated(); });
+    Raise([](RoomCallbacks& t) { t.OnRoomJoined(); });
+    // Every player's number is new to this client.
+    RaisePlayerNumbersChanged();
+    FollowRoomLevel();
+}
+
+void RoomClient::On(const OperationFailed& message) {
+    const bool wasJoining = state == ClientState::JoiningRoom && (message.operation == Operation::CreateRoom ||
+                                                                  message.operation == Operation::JoinRoom ||
+                                                                  message.operation == Operation::JoinRandomRoom);
+    if (wasJoining) state = SettledState();
+    if (message.operation == Operation::LeaveRoom && state == ClientState::LeavingRoom) state = SettledState();
+    switch (message.operation) {
+        case Operation::CreateRoom: Raise([&](RoomCallbacks& t) { t.OnRoomCreateFailed(message.code, message.message); }); break;
+        case Operation::JoinRoom: Raise([&](RoomCallbacks& t) { t.OnRoomJoinFailed(message.code, message.message); }); break;
+        case Operation::JoinRandomRoom: Raise([&](RoomCallbacks& t) { t.OnRandomJoinFailed(message.code, message.message); }); break;
+        default:
+            engine::Log::Warning(kTag, "the room server refused a request: " + message.message);
+            Raise([&](RoomCallbacks& t) { t.OnRequestRefused(message.operation, message.code, message.message); });
+            break;
+    }
+}
+
+void RoomClient::On(const RoomLeft&) {
+    ForgetRoom();
+    state = SettledState();
+    Raise([](RoomCallbacks& t) { t.OnRoomLeft(); });
+    Raise([](RoomCallbacks& t) { t.OnConnectedToMasterServer(); });
+}
+
+void RoomClient::On(const PlayerEntered& message) {
+    if (!room) return;
+    const PlayerRecord& r = message.player;
+    Player& player = room->players[r.actor];
+    const bool numbered = player.number != r.number;
+    player = {r.actor, r.nickname, r.actor == localActor, false, r.number, r.properties};
+    Raise([&](RoomCallbacks& t) { t.OnPlayerJoined(player); });
+    if (numbered) RaisePlayerNumbersChanged();
+}
+
+void RoomClient::On(const PlayerLeft& message) {
+    if (!room) return;
+    const auto it = room->players.find(message.actor);
+    if (it == room->players.end()) return;
+    if (message.inactive) {
+        it->second.isInactive = true;
+        const Player player = it->second;
+        Raise([&](RoomCallbacks& t) { t.OnPlayerLeft(player); });
+        return;
+    }
+    Player player = it->second;
+    player.isInactive = false;
+    room->players.erase(it);
+    Raise([&](RoomCallbacks& t) { t.OnPlayerLeft(player); });
+}
+
+void RoomClient::On(const MasterChanged& message) {
+    if (!room) return;
+    room->masterActor = message.actor;
+    if (const Player* master = FindPlayer(message.actor)) {
+        const Player copy = *master;
+        Raise([&](RoomCallbacks& t) { t.OnMasterChanged(copy); });
+    }
+}
+
+void RoomClient::On(const PlayerPropertiesChanged& message) {
+    if (!room) return;
+    const auto it = room->players.find(message.actor);
+    if (it == room->players.end()) return;
+    ApplyChanges(it->second.customProperties, message.changes);
+    const Player copy = it->second;
+    Raise([&](RoomCallbacks& t) { t.OnPlayerPropertiesChanged(copy, message.changes); });
+}
+
+void RoomClient::On(const NicknameChanged& message) {
+    if (!room) return;
+    if (const auto it = room->players.find(message.actor); it != room->players.end()) it->second.nickname = message.nickname;
+}
+
+void RoomClient::On(const RoomPropertiesChanged& message) {
+    if (!room) return;
+    ApplyChanges(room->customProperties, message.changes);
+    if (message.open) room->isOpen = *message.open;
+    if (message.visible) room->isVisible = *message.visible;
+    Raise([&](RoomCallbacks& t) { t.OnRoomPropertiesChanged(message.changes); });
+}
+
+void RoomClient::On(const LevelLoaded& message) {
+    if (!room) return;
+    room->level = message.buildIndex;
+    // Held messages of a scene the room has left will never be wanted.
+    held.erase(std::remove_if(held.begin(), held.end(),
+                              [&](const ServerMessage& m) {
+                                  const auto* made = std::get_if<ObjectInstantiated>(&m);
+                                  const auto* event = std::get_if<EventRaised>(&m);
+                                  const std::int32_t level = made ? made->object.level : event ? event->event.level : -1;
+                                  return level != room->level;
+                              }),
+               held.end());
+    FollowRoomLevel();
+}
+
+void RoomClient::On(const PlayerNumbers& message) {
+    if (!room) return;
+    bool changed = false;
+    for (const multiplayer::PlayerNumber& entry : message.numbers)
+        if (const auto it = room->players.find(entry.actor); it != room->players.end() && it->second.number != entry.number) {
+            it->second.number = entry.number;
+            changed = true;
+        }
+    if (changed) RaisePlayerNumbersChanged();
+}
+
+void RoomClient::RaisePlayerNumbersChanged() {
+    Raise([](RoomCallbacks& t) { t.OnPlayerNumbersChanged(); });
+    playerNumbersChanged.Raise();
+}
+
+void RoomClient::On(const ObjectInstantiated& message) {
+    if (!room) return;
+    if (MustHold(message.object.level)) {
+        held.push_back(message);
+        return;
+    }
+    const multiplayer::Instantiate& o = message.object;
+    Spawn({o.viewId, message.owner, o.path, o.position, o.rotation, o.level, message.owner == localActor, {}});
+}
+
+void RoomClient::On(const ObjectDestroyed& message) {
+    held.erase(std::remove_if(held.begin(), held.end(),
+                              [&](const ServerMessage& m) {
+                                  const auto* made = std::get_if<ObjectInstantiated>(&m);
+                                  return made && made->object.viewId == message.viewId;
+                              }),
+               held.end());
+    Remove(message.viewId);
+}
+
+void RoomClient::On(const EventRaised& message) {
+    if (!room) return;
+    if (MustHold(message.event.level)) {
+        held.push_back(message);
+        return;
+    }
+    const RoomEvent event{message.sender, message.event.code, message.event.content};
+    Raise([&](RoomCallbacks& t) { t.OnRoomEvent(event); });
+}
+
+void RoomClient::On(const CarStateRelayed& message) {
+    // A state for an object not shown yet (still held for its scene) has nothing to move.
+    if (!room || !objects.count(message.state.viewId)) return;
+    Raise([&](RoomCallbacks& t) { t.OnCarState(message.sender, message.state); });
+}
+
+void RoomClient::Lost(bool timedOut) {
+    const ClientState was = state;
+    if (pendingCause != DisconnectCause::None)
+        disconnectCause = pendingCause;
+    else if (was == ClientState::Connecting)
+        disconnectCause = DisconnectCause::ServerUnreachable;
+    else
+        disconnectCause = timedOut ? DisconnectCause::ConnectionLost : DisconnectCause::ServerClosed;
+    pendingCause = DisconnectCause::None;
+    ForgetRoom();
+    inLobby = false;
+    state = ClientState::Disconnected;
+    engine::Log::Info(kTag, std::string("disconnected from the room server (") + DisconnectCauseName(disconnectCause) + ")");
+    Raise([&](RoomCallbacks& t) { t.OnDisconnected(disconnectCause); });
+}
+
+void RoomClient::ForgetRoom() {
+    std::vector<std::int32_t> ids;
+    for (const auto& [id, object] : objects) ids.push_back(id);
+    for (const std::int32_t id : ids) Remove(id);
+    held.clear();
+    carSequences.clear();
+    room.reset();
+    localActor = 0;
+}
+
+// --- 5. Scenes and held messages ---------------------------------------------------------------------------
+
+void RoomClient::LoadLevel(int buildIndex) {
+    if (InRoom() && automaticSceneSync && IsMasterClient()) {
+        Send(multiplayer::LoadLevel{buildIndex});
+        room->level = buildIndex;
+    }
+    requestedLevel = buildIndex;
+    if (levelLoader)
+        levelLoader(buildIndex);
+    else
+        engine::Log::Warning(kTag, "no level loader; level " + std::to_string(buildIndex) + " was not loaded");
+}
+
+void RoomClient::NotifyLevelLoaded(int buildIndex) {
+    loadedLevel = buildIndex;
+    if (requestedLevel == buildIndex) requestedLevel = -1;
+    // Deliver, in arrival order, what waited for this scene; a held message may itself hold nothing new.
+    std::vector<ServerMessage> waiting = std::exchange(held, {});
+    for (ServerMessage& message : waiting) Received(message);
+}
+
+void RoomClient::FollowRuntimeScenes(engine::Runtime& runtime) {
+    levelLoader = [&runtime](int buildIndex) { runtime.LoadScene(buildIndex); };
+    sceneLoadedConnection = runtime.OnSceneLoaded.Connect([this](int buildIndex) { NotifyLevelLoaded(buildIndex); });
+}
+
+bool RoomClient::MustHold(std::int32_t level) const { return level >= 0 && level != loadedLevel; }
+
+void RoomClient::FollowRoomLevel() {
+    if (!automaticSceneSync || !room || room->level < 0 || IsMasterClient()) return;
+    if (room->level == loadedLevel || room->level == requestedLevel) return;
+    LoadLevel(room->level);
+}
+
+// --- 6. Networked objects ----------------------------------------------------------------------------------
+
+const NetworkedObject* RoomClient::Instantiate(const std::string& path, engine::Vec3 position, engine::Quat rotation) {
+    if (!InRoom()) return nullptr;
+    std::int32_t viewId = 0;
+    for (int tries = 0; tries < kViewIdsPerActor && viewId == 0; ++tries) {
+        const std::int32_t candidate = localActor * kViewIdsPerActor + nextViewSerial;
+        nextViewSerial = nextViewSerial % (kViewIdsPerActor - 1) + 1;
+        if (!objects.count(candidate)) viewId = candidate;
+    }
+    if (viewId == 0 || !Send(multiplayer::Instantiate{viewId, path, position, rotation, loadedLevel})) return nullptr;
+    Spawn({viewId, localActor, path, position, rotation, loadedLevel, true, {}});
+    return FindObject(viewId);
+}
+
+bool RoomClient::DestroyNetworked(std::int32_t viewId) {
+    const auto it = objects.find(viewId);
+    if (!InRoom() || it == objects.end() || !it->second.isMine) return false;
+    Send(DestroyObject{viewId});
+    Remove(viewId);
+    return true;
+}
+
+const NetworkedObject* RoomClient::FindObject(std::int32_t viewId) const {
+    const auto it = objects.find(viewId);
+    return it == objects.end() ? nullptr : &it->second;
+}
+
+void RoomClient::Spawn(NetworkedObject object) {
+    if (objectSpawner) object.object = objectSpawner(object);
+    const auto [it, added] = objects.insert_or_assign(object.viewId, std::move(object));
+    const NetworkedObject& made = it->second;
+    Raise([&](RoomCallbacks& t) { t.OnObjectSpawned(made); });
+}
+
+void RoomClient::Remove(std::int32_t viewId) {
+    const auto it = objects.find(viewId);
+    if (it == objects.end()) return;
+    const NetworkedObject object = std::move(it->second);
+    objects.erase(it);
+    carSequences.erase(viewId);
+    if (objectRemover)
+        objectRemover(object);
+    else if (engine::SceneObject* made = object.object.Get())
+        engine::Destroy(*made);
+    Raise([&](RoomCallbacks& t) { t.OnObjectRemoved(object); });
+}
+
+}  // namespace multiplayer

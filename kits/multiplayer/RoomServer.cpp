@@ -1,0 +1,580 @@
+#include "kits/multiplayer/RoomServer.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+
+// Sections: 1. state  2. peers: connect, rate, malformed, refuse  3. lobby and matchmaking
+//           4. in the room: properties, scene, objects, events, car states  5. room membership  6. sending
+
+namespace multiplayer {
+namespace {
+constexpr const char* kTag = "rooms";
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+}  // namespace
+
+// --- 1. State ----------------------------------------------------------------------------------------------
+
+struct RoomServer::Room {
+    struct Actor {
+        std::int32_t number = 0;
+        PeerId peer = 0;  // 0 while inactive
+        std::string nickname;
+        bool inactive = false;
+        std::uint64_t expiresAtMs = 0;
+        std::uint64_t rejoinToken = 0;
+        std::int8_t playerNumber = -1;
+        PropertyTable properties;
+    };
+    struct Object {
+        std::int32_t owner = 0;
+        Instantiate object;
+    };
+
+    std::string name;
+    std::uint8_t maxPlayers = kMaxPlayersPerRoom;
+    bool open = true;
+    bool visible = true;
+    std::uint32_t playerTtlMs = 0;
+    PropertyTable properties;
+    std::int32_t level = -1;
+    std::int32_t nextActor = 1;
+    std::int32_t master = 0;
+    std::vector<Actor> actors;    // by actor number
+    std::vector<Object> objects;  // in creation order, as late joiners get them
+    std::vector<PeerId> peers;    // the active players' connections, for relaying
+
+    Actor* FindActor(std::int32_t number) {
+        for (Actor& actor : actors)
+            if (actor.number == number) return &actor;
+        return nullptr;
+    }
+    std::size_t ActiveCount() const { return peers.size(); }
+    PlayerRecord RecordOf(const Actor& actor) const {
+        return {actor.number, actor.nickname, actor.inactive, actor.playerNumber, actor.properties};
+    }
+    PlayerNumbers Numbers() const {
+        PlayerNumbers numbers;
+        for (const Actor& actor : actors) numbers.numbers.push_back({actor.number, actor.playerNumber});
+        return numbers;
+    }
+};
+
+struct RoomServer::Client {
+    PeerId peer = 0;
+    bool welcomed = false;
+    bool closing = false;  // refused or shut down: what it still sends is ignored
+    std::string nickname;
+    bool inLobby = false;
+    Room* room = nullptr;
+    std::int32_t actor = 0;
+    double tokens = 0.0;
+    std::uint64_t refilledAtMs = 0;
+    std::uint32_t malformed = 0;
+    std::uint32_t floodDrops = 0;
+};
+
+RoomServer::RoomServer(ServerTransport& transport, RoomDirectory& directory, ServerSettings settings)
+    : transport(transport), directory(directory), settings(settings),
+      random(settings.seed != 0 ? settings.seed : std::random_device{}()) {}
+
+RoomServer::~RoomServer() = default;
+
+std::size_t RoomServer::ClientCount() const { return clients.size(); }
+std::size_t RoomServer::RoomCount() const { return rooms.size(); }
+
+std::optional<RoomSummary> RoomServer::DescribeRoom(const std::string& name) const {
+    const auto it = rooms.find(name);
+    if (it == rooms.end()) return std::nullopt;
+    const Room& room = *it->second;
+    RoomSummary summary{room.name, room.maxPlayers, room.open, room.visible, room.master, room.level,
+                        room.properties, {}, room.objects.size()};
+    for (const Room::Actor& actor : room.actors)
+        summary.members.push_back({actor.number, actor.nickname, actor.inactive, actor.playerNumber, actor.properties});
+    return summary;
+}
+
+void RoomServer::Handle(const TransportEvent& event, std::uint64_t nowMs) {
+    now = nowMs;
+    switch (event.kind) {
+        case TransportEvent::Kind::Connected: Connect(event.peer); break;
+        case TransportEvent::Kind::Disconnected: Disconnected(event.peer, nowMs); break;
+        case TransportEvent::Kind::Received: {
+            const auto it = clients.find(event.peer);
+            if (it != clients.end() && !it->second->closing) Received(*it->second, event.data, nowMs);
+            break;
+        }
+        case TransportEvent::Kind::None: break;
+    }
+}
+
+void RoomServer::Tick(std::uint64_t nowMs) {
+    now = nowMs;
+    // Inactive places whose time ran out end for good; a room left with nobody closes.
+    std::vector<Room*> expiring;
+    for (auto& [name, room] : rooms)
+        for (const Room::Actor& actor : room->actors)
+            if (actor.inactive && actor.expiresAtMs <= nowMs) {
+                expiring.push_back(room.get());
+                break;
+            }
+    for (Room* room : expiring) {
+        std::vector<std::int32_t> gone;
+        for (const Room::Actor& actor : room->actors)
+            if (actor.inactive && actor.expiresAtMs <= nowMs) gone.push_back(actor.number);
+        for (const std::int32_t actor : gone) RemoveActor(*room, actor);
+        CloseRoomIfEmpty(*room);
+    }
+    if (nowMs >= lastLobbyUpdate + settings.lobbyUpdateIntervalMs) {
+        lastLobbyUpdate = nowMs;
+        SendLobbyUpdate();
+    }
+}
+
+void RoomServer::Shutdown() {
+    for (auto& [peer, client] : clients) {
+        if (client->closing) continue;
+        Send(peer, Refused{RefusalReason::ServerClosing, "the room server is shutting down"});
+        client->closing = true;
+        client->room = nullptr;
+        transport.Disconnect(peer);
+    }
+    for (auto& [name, room] : rooms) directory.Withdraw(name);
+    if (!rooms.empty()) engine::Log::Info(kTag, "closed " + std::to_string(rooms.size()) + " rooms");
+    rooms.clear();
+    transport.Flush();
+}
+
+// --- 2. Peers: connect, rate, malformed, refuse -----------------------------------------------------------
+
+void RoomServer::Connect(PeerId peer) {
+    auto client = std::make_unique<Client>();
+    client->peer = peer;
+    client->tokens = settings.messageBurst;
+    client->refilledAtMs = now;
+    Client& added = *client;
+    clients[peer] = std::move(client);
+    if (clients.size() > settings.maxClients) Refuse(added, RefusalReason::ServerFull, "the room server is full");
+}
+
+void RoomServer::Disconnected(PeerId peer, std::uint64_t) {
+    const auto it = clients.find(peer);
+    if (it == clients.end()) return;
+    Client& client = *it->second;
+    // A lost connection keeps the player's place for the room's time to live, so it can come back.
+    if (client.room) Depart(client, /*asInactive=*/true);
+    if (client.welcomed && !client.closing) engine::Log::Info(kTag, "client " + std::to_string(peer) + " left");
+    clients.erase(it);
+}
+
+void RoomServer::Received(Client& client, std::span<const std::uint8_t> bytes, std::uint64_t nowMs) {
+    ++stats.received;
+    if (!WithinRate(client, nowMs)) return;
+    Decoded<ClientMessage> decoded = DecodeClientMessage(bytes);
+    if (!decoded.message) return Malformed(client, decoded.error);
+    // Nothing but the greeting counts before the greeting, and the greeting only once.
+    if (client.welcomed == std::holds_alternative<Hello>(*decoded.message)) {
+        ++stats.malformed;
+        if (++client.malformed >= settings.malformedBeforeDisconnect)
+            Refuse(client, RefusalReason::TooManyMalformed, "too many messages out of turn");
+        return;
+    }
+    std::visit([&](const auto& message) { On(client, message); }, *decoded.message);
+}
+
+bool RoomServer::WithinRate(Client& client, std::uint64_t nowMs) {
+    const double seconds = static_cast<double>(nowMs - std::min(nowMs, client.refilledAtMs)) / 1000.0;
+    client.tokens = std::min(settings.messageBurst, client.tokens + seconds * settings.messagesPerSecond);
+    client.refilledAtMs = nowMs;
+    if (client.tokens >= 1.0) {
+        client.tokens -= 1.0;
+        return true;
+    }
+    ++stats.rateLimited;
+    if (++client.floodDrops >= settings.floodDropsBeforeDisconnect)
+        Refuse(client, RefusalReason::Flooding, "too many messages per second");
+    return false;
+}
+
+void RoomServer::Malformed(Client& client, DecodeError error) {
+    ++stats.malformed;
+    ++stats.malformedByKind[static_cast<std::size_t>(error)];
+    if (client.malformed++ == 0)
+        engine::Log::Warning(kTag, "client " + std::to_string(client.peer) + " sent a malformed message (" +
+                                       DecodeErrorName(error) + ")");
+    if (client.malformed >= settings.malformedBeforeDisconnect)
+        Refuse(client, RefusalReason::TooManyMalformed, "too many malformed messages");
+}
+
+void RoomServer::Refuse(Client& client, RefusalReason reason, const std::string& message) {
+    ++stats.droppedClients;
+    engine::Log::Warning(kTag, "client " + std::to_string(client.peer) + " dropped: " + message);
+    if (client.room) Depart(client, /*asInactive=*/false);
+    if (client.inLobby) client.inLobby = false;
+    Send(client.peer, Refused{reason, message});
+    client.closing = true;
+    transport.Disconnect(client.peer);
+}
+
+void RoomServer::Fail(Client& client, Operation operation, FailureCode code, const std::string& message) {
+    ++stats.refused;
+    Send(client.peer, OperationFailed{operation, code, message});
+}
+
+void RoomServer::On(Client& client, const Hello& message) {
+    if (message.magic != kProtocolMagic)
+        return Refuse(client, RefusalReason::ProtocolMismatch, "not a Countersteer room client");
+    if (message.version != kProtocolVersion)
+        return Refuse(client, RefusalReason::ProtocolMismatch,
+                      "this server speaks room protocol " + std::to_string(kProtocolVersion) + ", the game speaks " +
+                          std::to_string(message.version) + "; update the game or the server");
+    client.welcomed = true;
+    client.nickname = message.nickname;
+    Send(client.peer, Welcome{});
+    engine::Log::Info(kTag, "client " + std::to_string(client.peer) + " connected as " + Quoted(client.nickname));
+}
+
+void RoomServer::On(Client& client, const SetNickname& message) {
+    client.nickname = message.nickname;
+    if (!client.room) return;
+    if (Room::Actor* actor = client.room->FindActor(client.actor)) actor->nickname = message.nickname;
+    SendToRoom(*client.room, NicknameChanged{client.actor, message.nickname});
+}
+
+// --- 3. Lobby and matchmaking ------------------------------------------------------------------------------
+
+void RoomServer::On(Client& client, const JoinLobby&) {
+    if (client.room) return Fail(client, Operation::Other, kWrongState, "cannot join the lobby from inside a room");
+    client.inLobby = true;
+    Send(client.peer, LobbyJoined{});
+    std::vector<RoomListing> shown;
+    for (const RoomListing& listing : directory.Listings())
+        if (listing.visible) shown.push_back(listing);
+    SendRoomList(client.peer, shown);
+}
+
+void RoomServer::On(Client& client, const LeaveLobby&) {
+    if (!client.inLobby) return;
+    client.inLobby = false;
+    Send(client.peer, LobbyLeft{});
+}
+
+void RoomServer::On(Client& client, const CreateRoom& message) {
+    if (client.room) return Fail(client, Operation::CreateRoom, kWrongState, "already in a room");
+    if (message.maxPlayers < kMinPlayersPerRoom || message.maxPlayers > kMaxPlayersPerRoom)
+        return Fail(client, Operation::CreateRoom, kInvalidRequest, "a room holds 2 to 8 players");
+    if (message.properties.size() > Limits::kPropertiesPerTable || HasProperty(message.properties, kScoreKey))
+        return Fail(client, Operation::CreateRoom, kInvalidRequest, "invalid room properties");
+    if (rooms.size() >= settings.maxRooms) return Fail(client, Operation::CreateRoom, kServerFull, "no room for another room");
+    std::string name = message.name;
+    if (name.empty()) {
+        do name = "Room " + std::to_string(++unnamedRooms);
+        while (directory.Find(name));
+    }
+    if (!directory.Claim(name)) return Fail(client, Operation::CreateRoom, kRoomNameTaken, "a room named " + Quoted(name) + " exists");
+    auto room = std::make_unique<Room>();
+    room->name = name;
+    room->maxPlayers = message.maxPlayers;
+    room->open = message.open;
+    room->visible = message.visible;
+    room->playerTtlMs = std::min(message.playerTtlMs, settings.maxPlayerTtlMs);
+    room->properties = message.properties;
+    Room& made = *room;
+    rooms.emplace(name, std::move(room));
+    engine::Log::Info(kTag, "room " + Quoted(name) + " created by client " + std::to_string(client.peer));
+    Enter(client, made, /*created=*/true);
+}
+
+void RoomServer::On(Client& client, const JoinRoom& message) {
+    if (client.room) return Fail(client, Operation::JoinRoom, kWrongState, "already in a room");
+    const auto it = rooms.find(message.name);
+    if (it == rooms.end()) return Fail(client, Operation::JoinRoom, kRoomNotFound, "no room named " + Quoted(message.name));
+    Room& room = *it->second;
+    if (message.rejoinToken != 0) return Rejoin(client, room, message.rejoinToken);
+    if (!room.open) return Fail(client, Operation::JoinRoom, kRoomClosed, "the room is closed");
+    if (room.actors.size() >= room.maxPlayers) return Fail(client, Operation::JoinRoom, kRoomFull, "the room is full");
+    Enter(client, room, /*created=*/false);
+}
+
+void RoomServer::On(Client& client, const JoinRandomRoom&) {
+    if (client.room) return Fail(client, Operation::JoinRandomRoom, kWrongState, "already in a room");
+    std::vector<Room*> joinable;
+    for (auto& [name, room] : rooms)
+        if (room->open && room->visible && room->actors.size() < room->maxPlayers) joinable.push_back(room.get());
+    if (joinable.empty()) return Fail(client, Operation::JoinRandomRoom, kNoOpenRoom, "no open room");
+    Enter(client, *joinable[std::uniform_int_distribution<std::size_t>(0, joinable.size() - 1)(random)], false);
+}
+
+void RoomServer::On(Client& client, const LeaveRoom& message) {
+    if (!client.room) return Fail(client, Operation::LeaveRoom, kWrongState, "not in a room");
+    Depart(client, message.becomeInactive);
+    Send(client.peer, RoomLeft{});
+}
+
+// --- 4. In the room ----------------------------------------------------------------------------------------
+
+void RoomServer::On(Client& client, const SetPlayerProperties& message) {
+    if (!client.room) return Fail(client, Operation::SetProperties, kWrongState, "not in a room");
+    // The actor in the message is only what the sender claims; it may change its own properties only.
+    if (message.actor != client.actor)
+        return Fail(client, Operation::SetProperties, kNotAllowed, "a player may change only its own properties");
+    if (const auto score = message.changes.find(kScoreKey);
+        score != message.changes.end() && !std::holds_alternative<std::int32_t>(score->second))
+        return Fail(client, Operation::SetProperties, kInvalidRequest, "the score is a whole number");
+    Room::Actor* actor = client.room->FindActor(client.actor);
+    PropertyTable changed = actor->properties;
+    ApplyChanges(changed, message.changes);
+    if (changed.size() > Limits::kPropertiesPerTable || EncodedSize(changed) > Limits::kTableBytes)
+        return Fail(client, Operation::SetProperties, kInvalidRequest, "too many player properties");
+    actor->properties = std::move(changed);
+    SendToRoom(*client.room, PlayerPropertiesChanged{client.actor, message.changes});
+}
+
+void RoomServer::On(Client& client, const SetRoomProperties& message) {
+    if (!client.room) return Fail(client, Operation::SetProperties, kWrongState, "not in a room");
+    Room& room = *client.room;
+    if (room.master != client.actor) return Fail(client, Operation::SetProperties, kNotAllowed, "only the master changes the room");
+    PropertyTable changed = room.properties;
+    ApplyChanges(changed, message.changes);
+    if (changed.size() > Limits::kPropertiesPerTable || EncodedSize(changed) > Limits::kTableBytes)
+        return Fail(client, Operation::SetProperties, kInvalidRequest, "too many room properties");
+    room.properties = std::move(changed);
+    if (message.open) room.open = *message.open;
+    if (message.visible) room.visible = *message.visible;
+    SendToRoom(room, RoomPropertiesChanged{message.open, message.visible, message.changes});
+    RefreshRoom(room);
+}
+
+void RoomServer::On(Client& client, const LoadLevel& message) {
+    if (!client.room) return Fail(client, Operation::LoadLevel, kWrongState, "not in a room");
+    Room& room = *client.room;
+    if (room.master != client.actor) return Fail(client, Operation::LoadLevel, kNotAllowed, "only the master loads levels");
+    if (message.buildIndex < 0) return Fail(client, Operation::LoadLevel, kInvalidRequest, "no such level");
+    room.level = message.buildIndex;
+    // Objects of the scene being left go with it; late joiners must not get them.
+    RemoveObjects(room, 0, /*keepLevel=*/true, room.level);
+    SendToRoom(room, LevelLoaded{room.level}, client.peer);
+}
+
+void RoomServer::On(Client& client, const Instantiate& message) {
+    if (!client.room) return Fail(client, Operation::Instantiate, kWrongState, "not in a room");
+    Room& room = *client.room;
+    if (OwnerOfView(message.viewId) != client.actor || message.viewId % kViewIdsPerActor == 0)
+        return Fail(client, Operation::Instantiate, kNotAllowed, "a player creates objects only under its own ids");
+    if (message.path.empty()) return Fail(client, Operation::Instantiate, kInvalidRequest, "no resources path");
+    std::size_t owned = 0;
+    for (const Room::Object& object : room.objects) {
+        if (object.object.viewId == message.viewId)
+            return Fail(client, Operation::Instantiate, kInvalidRequest, "the object id is taken");
+        owned += object.owner == client.actor ? 1 : 0;
+    }
+    if (owned >= Limits::kObjectsPerActor) return Fail(client, Operation::Instantiate, kInvalidRequest, "too many objects");
+    room.objects.push_back({client.actor, message});
+    SendToRoom(room, ObjectInstantiated{client.actor, message}, client.peer);
+}
+
+void RoomServer::On(Client& client, const DestroyObject& message) {
+    if (!client.room) return Fail(client, Operation::Instantiate, kWrongState, "not in a room");
+    Room& room = *client.room;
+    const auto it = std::find_if(room.objects.begin(), room.objects.end(),
+                                 [&](const Room::Object& o) { return o.object.viewId == message.viewId; });
+    if (it == room.objects.end() || it->owner != client.actor)
+        return Fail(client, Operation::Instantiate, kNotAllowed, "a player removes only its own objects");
+    room.objects.erase(it);
+    SendToRoom(room, ObjectDestroyed{message.viewId}, client.peer);
+}
+
+void RoomServer::On(Client& client, const RaiseEvent& message) {
+    if (!client.room) return Fail(client, Operation::Other, kWrongState, "not in a room");
+    SendToRoom(*client.room, EventRaised{client.actor, message}, client.peer);
+}
+
+void RoomServer::On(Client& client, const SendCarState& message) {
+    // Unreliable and frequent: a state that breaks the rules is dropped without an answer.
+    if (!client.room) return;
+    Room& room = *client.room;
+    const bool owned = std::any_of(room.objects.begin(), room.objects.end(), [&](const Room::Object& o) {
+        return o.object.viewId == message.state.viewId && o.owner == client.actor;
+    });
+    if (!owned) {
+        ++stats.refused;
+        return;
+    }
+    SendToRoom(room, CarStateRelayed{client.actor, message.state}, client.peer);
+}
+
+// --- 5. Room membership ------------------------------------------------------------------------------------
+
+void RoomServer::Enter(Client& client, Room& room, bool created) {
+    Room::Actor actor;
+    actor.number = room.nextActor++;
+    actor.peer = client.peer;
+    actor.nickname = client.nickname;
+    do actor.rejoinToken = random();
+    while (actor.rejoinToken == 0);
+    // The lowest number 0..7 that nobody in the room holds.
+    for (std::int8_t number = 0; number < kMaxPlayersPerRoom; ++number) {
+        if (std::none_of(room.actors.begin(), room.actors.end(), [&](const Room::Actor& a) { return a.playerNumber == number; })) {
+            actor.playerNumber = number;
+            break;
+        }
+    }
+    room.actors.push_back(actor);
+    client.room = &room;
+    client.actor = actor.number;
+    client.inLobby = false;
+    if (room.master == 0) room.master = actor.number;
+    RefreshRoom(room);
+
+    RoomJoined joined{created, room.name, room.maxPlayers, room.open, room.visible, room.playerTtlMs, actor.number,
+                      room.master, room.level, actor.rejoinToken, room.properties, {}};
+    for (const Room::Actor& member : room.actors) joined.players.push_back(room.RecordOf(member));
+    Send(client.peer, joined);
+    for (const Room::Object& object : room.objects) Send(client.peer, ObjectInstantiated{object.owner, object.object});
+    SendToRoom(room, PlayerEntered{room.RecordOf(actor)}, client.peer);
+    SendToRoom(room, room.Numbers());
+}
+
+void RoomServer::Rejoin(Client& client, Room& room, std::uint64_t token) {
+    Room::Actor* actor = nullptr;
+    for (Room::Actor& member : room.actors)
+        if (member.inactive && member.rejoinToken == token) actor = &member;
+    if (!actor) return Fail(client, Operation::JoinRoom, kNotAllowed, "no inactive place of this player in the room");
+    actor->inactive = false;
+    actor->peer = client.peer;
+    actor->nickname = client.nickname;
+    client.room = &room;
+    client.actor = actor->number;
+    client.inLobby = false;
+    RefreshRoom(room);
+    if (room.master == 0) room.master = actor->number;
+    RoomJoined joined{false, room.name, room.maxPlayers, room.open, room.visible, room.playerTtlMs, actor->number,
+                      room.master, room.level, actor->rejoinToken, room.properties, {}};
+    for (const Room::Actor& member : room.actors) joined.players.push_back(room.RecordOf(member));
+    Send(client.peer, joined);
+    for (const Room::Object& object : room.objects) Send(client.peer, ObjectInstantiated{object.owner, object.object});
+    SendToRoom(room, PlayerEntered{room.RecordOf(*actor)}, client.peer);
+}
+
+void RoomServer::Depart(Client& client, bool asInactive) {
+    Room& room = *client.room;
+    const std::int32_t number = client.actor;
+    client.room = nullptr;
+    client.actor = 0;
+    Room::Actor* actor = room.FindActor(number);
+    if (asInactive && room.playerTtlMs > 0 && actor) {
+        actor->inactive = true;
+        actor->peer = 0;
+        actor->expiresAtMs = now + room.playerTtlMs;
+        RefreshRoom(room);
+        SendToRoom(room, PlayerLeft{number, /*inactive=*/true});
+        MoveMasterIfGone(room);
+    } else {
+        RemoveActor(room, number);
+    }
+    CloseRoomIfEmpty(room);
+}
+
+void RoomServer::RemoveActor(Room& room, std::int32_t number) {
+    room.actors.erase(std::remove_if(room.actors.begin(), room.actors.end(),
+                                     [&](const Room::Actor& a) { return a.number == number; }),
+                      room.actors.end());
+    RefreshRoom(room);
+    RemoveObjects(room, number, /*keepLevel=*/false, 0);
+    SendToRoom(room, PlayerLeft{number, /*inactive=*/false});
+    SendToRoom(room, room.Numbers());
+    MoveMasterIfGone(room);
+}
+
+void RoomServer::MoveMasterIfGone(Room& room) {
+    const Room::Actor* master = room.FindActor(room.master);
+    if (master && !master->inactive) return;
+    room.master = 0;
+    for (const Room::Actor& actor : room.actors)
+        if (!actor.inactive) {
+            room.master = actor.number;
+            break;
+        }
+    if (room.master != 0) SendToRoom(room, MasterChanged{room.master});
+}
+
+void RoomServer::CloseRoomIfEmpty(Room& room) {
+    if (!room.actors.empty()) return;
+    const std::string name = room.name;
+    directory.Withdraw(name);
+    rooms.erase(name);  // `room` is gone from here on
+    engine::Log::Info(kTag, "room " + Quoted(name) + " closed");
+}
+
+void RoomServer::RemoveObjects(Room& room, std::int32_t owner, bool keepLevel, std::int32_t level) {
+    auto gone = [&](const Room::Object& o) {
+        return keepLevel ? o.object.level != level && o.object.level != -1 : o.owner == owner;
+    };
+    for (const Room::Object& object : room.objects)
+        if (gone(object)) SendToRoom(room, ObjectDestroyed{object.object.viewId});
+    room.objects.erase(std::remove_if(room.objects.begin(), room.objects.end(), gone), room.objects.end());
+}
+
+void RoomServer::RefreshRoom(Room& room) {
+    room.peers.clear();
+    for (const Room::Actor& actor : room.actors)
+        if (!actor.inactive) room.peers.push_back(actor.peer);
+    directory.Publish(ListingOf(room));
+}
+
+RoomListing RoomServer::ListingOf(const Room& room) const {
+    return {room.name, room.open, room.visible, false, static_cast<std::uint8_t>(room.actors.size()), room.maxPlayers};
+}
+
+// --- 6. Sending --------------------------------------------------------------------------------------------
+
+void RoomServer::Send(PeerId peer, const ServerMessage& message) {
+    transport.Send(peer, ChannelOf(message), Encode(message));
+}
+
+void RoomServer::SendToRoom(const Room& room, const ServerMessage& message, PeerId except) {
+    targets.clear();
+    for (const PeerId peer : room.peers)
+        if (peer != except) targets.push_back(peer);
+    if (targets.empty()) return;
+    stats.relayed += targets.size();
+    transport.Send(targets, ChannelOf(message), Encode(message));
+}
+
+void RoomServer::SendLobbyUpdate() {
+    // The lobby hears of rooms that appeared, changed, turned invisible or closed since it was last told.
+    std::vector<RoomListing> changes;
+    std::map<std::string, RoomListing> shows;
+    for (const RoomListing& listing : directory.Listings()) {
+        if (!listing.visible) continue;
+        const auto before = lobbyShows.find(listing.name);
+        if (before == lobbyShows.end() || !(before->second == listing)) changes.push_back(listing);
+        shows.emplace(listing.name, listing);
+    }
+    for (const auto& [name, listing] : lobbyShows) {
+        if (shows.count(name)) continue;
+        RoomListing removed = listing;
+        removed.removedFromList = true;
+        changes.push_back(removed);
+    }
+    lobbyShows = std::move(shows);
+    if (changes.empty()) return;
+    for (const auto& [peer, client] : clients)
+        if (client->inLobby && !client->closing) SendRoomList(peer, changes);
+}
+
+void RoomServer::SendRoomList(PeerId peer, const std::vector<RoomListing>& listings) {
+    // Sent in parts of at most kRoomsPerListMessage; an empty list is sent too, so the lobby knows.
+    std::size_t at = 0;
+    do {
+        const std::size_t count = std::min(Limits::kRoomsPerListMessage, listings.size() - at);
+        RoomList part;
+        part.rooms.assign(listings.begin() + static_cast<std::ptrdiff_t>(at),
+                          listings.begin() + static_cast<std::ptrdiff_t>(at + count));
+        Send(peer, part);
+        at += count;
+    } while (at < listings.size());
+}
+
+}  // namespace multiplayer

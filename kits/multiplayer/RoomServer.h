@@ -1,0 +1,150 @@
+#pragma once
+// The room server's rules: welcomes clients of the right protocol, keeps the lobby's room list, runs rooms
+// of 2 to 8 players with their master, properties, player numbers, inactive places, cached networked
+// objects and scene sync, and relays events and car states. It trusts nothing a client sends: the actor
+// of a message is the one its connection belongs to, every message is checked against the limits, and a
+// peer that floods or keeps sending garbage is dropped.
+//
+// It is driven from outside: Handle() each transport event, Tick() now and then; time comes in as an
+// argument, so the rules run the same in a test as in the server program.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kits/multiplayer/Protocol.h"
+#include "kits/multiplayer/RoomDirectory.h"
+#include "kits/multiplayer/Transport.h"
+
+namespace multiplayer {
+
+struct ServerSettings {
+    std::size_t maxClients = 4000;
+    std::size_t maxRooms = 2000;
+    std::uint32_t maxPlayerTtlMs = 5 * 60 * 1000;  ///< (ms) a longer time to live asked for is cut to this
+    double messagesPerSecond = 100.0;              ///< per client, sustained; car states take 20 of it
+    double messageBurst = 200.0;                   ///< messages a client may send at once after a quiet spell
+    std::uint32_t malformedBeforeDisconnect = 10;  ///< malformed messages a client may send before it is dropped
+    std::uint32_t floodDropsBeforeDisconnect = 400;
+    std::uint32_t lobbyUpdateIntervalMs = 250;     ///< (ms) how often the lobby hears of changed rooms
+    std::uint64_t seed = 0;                        ///< random room choice and rejoin tokens; 0: seeded from the system
+};
+
+struct ServerStats {
+    std::uint64_t received = 0;        ///< messages taken in
+    std::uint64_t relayed = 0;         ///< messages sent on to other players (each receiver counts)
+    std::uint64_t malformed = 0;       ///< messages that did not decode, or came out of turn
+    std::uint64_t rateLimited = 0;     ///< messages dropped for the sender's rate
+    std::uint64_t refused = 0;         ///< well-formed requests the rules refused
+    std::uint64_t droppedClients = 0;  ///< clients disconnected for flooding, garbage or a wrong version
+    std::array<std::uint64_t, static_cast<std::size_t>(DecodeError::Count)> malformedByKind{};
+};
+
+/// A room as the server holds it, for the log and for tests.
+struct RoomSummary {
+    struct Member {
+        std::int32_t actor = 0;
+        std::string nickname;
+        bool inactive = false;
+        std::int8_t number = -1;
+        PropertyTable properties;
+    };
+    std::string name;
+    std::uint8_t maxPlayers = 0;
+    bool open = true;
+    bool visible = true;
+    std::int32_t masterActor = 0;
+    std::int32_t level = -1;
+    PropertyTable properties;
+    std::vector<Member> members;  ///< by actor number
+    std::size_t objectCount = 0;
+};
+
+class RoomServer {
+public:
+    RoomServer(ServerTransport& transport, RoomDirectory& directory, ServerSettings settings = {});
+    ~RoomServer();
+    RoomServer(const RoomServer&) = delete;
+    RoomServer& operator=(const RoomServer&) = delete;
+
+    /// Acts on one event of the transport; nowMs is the server's clock.
+    void Handle(const TransportEvent& event, std::uint64_t nowMs);
+    /// Ends the places of inactive players whose time ran out and sends the lobby its room changes.
+    void Tick(std::uint64_t nowMs);
+    /// Tells every client the server closes, drops them and closes every room.
+    void Shutdown();
+
+    const ServerStats& Stats() const { return stats; }
+    std::size_t ClientCount() const;
+    std::size_t RoomCount() const;
+    std::optional<RoomSummary> DescribeRoom(const std::string& name) const;
+
+private:
+    struct Room;
+    struct Client;
+
+    // Peers and their discipline.
+    void Connect(PeerId peer);
+    void Disconnected(PeerId peer, std::uint64_t nowMs);
+    void Received(Client& client, std::span<const std::uint8_t> bytes, std::uint64_t nowMs);
+    bool WithinRate(Client& client, std::uint64_t nowMs);
+    void Malformed(Client& client, DecodeError error);
+    void Refuse(Client& client, RefusalReason reason, const std::string& message);
+    void Fail(Client& client, Operation operation, FailureCode code, const std::string& message);
+
+    // Requests, one per message kind.
+    void On(Client& client, const Hello& message);
+    void On(Client& client, const SetNickname& message);
+    void On(Client& client, const JoinLobby& message);
+    void On(Client& client, const LeaveLobby& message);
+    void On(Client& client, const CreateRoom& message);
+    void On(Client& client, const JoinRoom& message);
+    void On(Client& client, const JoinRandomRoom& message);
+    void On(Client& client, const LeaveRoom& message);
+    void On(Client& client, const SetPlayerProperties& message);
+    void On(Client& client, const SetRoomProperties& message);
+    void On(Client& client, const LoadLevel& message);
+    void On(Client& client, const Instantiate& message);
+    void On(Client& client, const DestroyObject& message);
+    void On(Client& client, const RaiseEvent& message);
+    void On(Client& client, const SendCarState& message);
+
+    // Rooms.
+    void Enter(Client& client, Room& room, bool created);
+    void Rejoin(Client& client, Room& room, std::uint64_t token);
+    /// Takes the client's actor out of its room, as inactive (its place kept) or for good.
+    void Depart(Client& client, bool asInactive);
+    void RemoveActor(Room& room, std::int32_t actor);
+    void MoveMasterIfGone(Room& room);
+    void CloseRoomIfEmpty(Room& room);
+    void RemoveObjects(Room& room, std::int32_t owner, bool keepLevel, std::int32_t level);
+    void RefreshRoom(Room& room);
+    RoomListing ListingOf(const Room& room) const;
+
+    // Sending.
+    void Send(PeerId peer, const ServerMessage& message);
+    void SendToRoom(const Room& room, const ServerMessage& message, PeerId except = 0);
+    void SendLobbyUpdate();
+    void SendRoomList(PeerId peer, const std::vector<RoomListing>& listings);
+
+    ServerTransport& transport;
+    RoomDirectory& directory;
+    ServerSettings settings;
+    ServerStats stats;
+    std::mt19937_64 random;
+    std::uint64_t now = 0;
+    std::uint64_t lastLobbyUpdate = 0;
+    std::uint64_t unnamedRooms = 0;
+    std::unordered_map<PeerId, std::unique_ptr<Client>> clients;
+    std::map<std::string, std::unique_ptr<Room>, std::less<>> rooms;
+    std::map<std::string, RoomListing> lobbyShows;  // what the lobby was last told, by room name
+    std::vector<PeerId> targets;  // reused for every relay
+};
+
+}  // namespace multiplayer

@@ -1,0 +1,199 @@
+// Round trips of every message and the decoder's answer to each kind of malformed input.
+
+#include "kits/multiplayer/Protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <set>
+
+namespace multiplayer {
+namespace {
+
+CarState SampleCar() {
+    CarState car;
+    car.viewId = 2001;
+    car.sequence = 77;
+    car.sendTimeMs = 123456;
+    car.position = {1.5f, -2.0f, 300.25f};
+    car.rotation = engine::Quat(0.7071f, 0.0f, 0.7071f, 0.0f);
+    car.linearVelocity = {10.0f, 0.0f, -3.0f};
+    car.angularVelocity = {0.0f, 1.25f, 0.0f};
+    car.steer = -0.5f;
+    car.throttle = 1.0f;
+    car.brake = 0.25f;
+    car.handbrake = true;
+    return car;
+}
+
+PropertyTable SampleProperties() {
+    return {{"IsPlayerReady", true}, {"PlayerLives", std::int32_t{3}}, {"lap", 1.5f}, {"car", std::string("Vireo")},
+            {"gone", Nothing{}}};
+}
+
+PlayerRecord SamplePlayer() { return {4, "Ana", true, 3, SampleProperties()}; }
+
+std::vector<ClientMessage> ClientSamples() {
+    return {Hello{kProtocolMagic, kProtocolVersion, "Player 1234"},
+            SetNickname{"Zoë"},
+            JoinLobby{},
+            LeaveLobby{},
+            CreateRoom{"Room 1", 6, false, true, 30000, SampleProperties()},
+            JoinRoom{"Room 1", 0x1122334455667788ull},
+            JoinRandomRoom{},
+            LeaveRoom{true},
+            SetPlayerProperties{3, SampleProperties()},
+            SetRoomProperties{false, std::nullopt, SampleProperties()},
+            LoadLevel{2},
+            Instantiate{3001, "NetworkedCars/Vireo", {1, 2, 3}, engine::Quat(0.5f, 0.5f, 0.5f, 0.5f), 2},
+            DestroyObject{3001},
+            RaiseEvent{9, 2, SampleProperties()},
+            SendCarState{SampleCar()}};
+}
+
+std::vector<ServerMessage> ServerSamples() {
+    return {Welcome{},
+            Refused{RefusalReason::ProtocolMismatch, "wrong version"},
+            LobbyJoined{},
+            LobbyLeft{},
+            RoomList{{{"A", true, true, false, 3, 8}, {"B", false, true, true, 0, 2}}},
+            RoomJoined{true, "A", 8, true, false, 5000, 2, 1, 3, 99, SampleProperties(), {SamplePlayer(), SamplePlayer()}},
+            OperationFailed{Operation::JoinRoom, kRoomFull, "full"},
+            RoomLeft{},
+            PlayerEntered{SamplePlayer()},
+            PlayerLeft{5, true},
+            MasterChanged{2},
+            PlayerPropertiesChanged{2, SampleProperties()},
+            NicknameChanged{2, "Bo"},
+            RoomPropertiesChanged{std::nullopt, true, SampleProperties()},
+            LevelLoaded{4},
+            PlayerNumbers{{{1, 0}, {2, 1}, {4, 2}}},
+            ObjectInstantiated{2, Instantiate{2001, "NetworkedCars/Vireo", {4, 5, 6}, engine::Quat(1, 0, 0, 0), -1}},
+            ObjectDestroyed{2001},
+            EventRaised{2, RaiseEvent{1, -1, SampleProperties()}},
+            CarStateRelayed{2, SampleCar()}};
+}
+
+TEST(ProtocolTest, EveryMessageComesBackAsItWasSent) {
+    std::set<std::size_t> clientKinds, serverKinds;
+    for (const ClientMessage& sent : ClientSamples()) {
+        const auto bytes = Encode(sent);
+        const auto decoded = DecodeClientMessage(bytes);
+        ASSERT_TRUE(decoded.message) << "client message " << sent.index() << ": " << DecodeErrorName(decoded.error);
+        EXPECT_EQ(decoded.message->index(), sent.index());
+        EXPECT_EQ(Encode(*decoded.message), bytes) << "client message " << sent.index();
+        clientKinds.insert(sent.index());
+    }
+    for (const ServerMessage& sent : ServerSamples()) {
+        const auto bytes = Encode(sent);
+        const auto decoded = DecodeServerMessage(bytes);
+        ASSERT_TRUE(decoded.message) << "server message " << sent.index() << ": " << DecodeErrorName(decoded.error);
+        EXPECT_EQ(decoded.message->index(), sent.index());
+        EXPECT_EQ(Encode(*decoded.message), bytes) << "server message " << sent.index();
+        serverKinds.insert(sent.index());
+    }
+    EXPECT_EQ(clientKinds.size(), std::variant_size_v<ClientMessage>) << "a client message kind has no sample";
+    EXPECT_EQ(serverKinds.size(), std::variant_size_v<ServerMessage>) << "a server message kind has no sample";
+}
+
+TEST(ProtocolTest, DecodedFieldsKeepTheirValues) {
+    const auto car = DecodeServerMessage(Encode(ServerMessage{CarStateRelayed{7, SampleCar()}}));
+    ASSERT_TRUE(car.message);
+    const auto& relayed = std::get<CarStateRelayed>(*car.message);
+    EXPECT_EQ(relayed.sender, 7);
+    EXPECT_EQ(relayed.state, SampleCar());
+
+    const auto props = DecodeClientMessage(Encode(ClientMessage{SetPlayerProperties{3, SampleProperties()}}));
+    ASSERT_TRUE(props.message);
+    EXPECT_EQ(std::get<SetPlayerProperties>(*props.message).changes, SampleProperties());
+}
+
+TEST(ProtocolTest, EveryCutShortMessageIsRefused) {
+    auto checkPrefixes = [](const std::vector<std::uint8_t>& bytes, auto decode) {
+        for (std::size_t size = 0; size < bytes.size(); ++size) {
+            const auto decoded = decode(std::span(bytes.data(), size));
+            EXPECT_FALSE(decoded.message) << "a message cut to " << size << " of " << bytes.size() << " bytes decoded";
+        }
+    };
+    for (const ClientMessage& m : ClientSamples())
+        if (Encode(m).size() > 1) checkPrefixes(Encode(m), [](auto s) { return DecodeClientMessage(s); });
+    for (const ServerMessage& m : ServerSamples())
+        if (Encode(m).size() > 1) checkPrefixes(Encode(m), [](auto s) { return DecodeServerMessage(s); });
+}
+
+// Bytes of a message with one field changed by hand.
+std::vector<std::uint8_t> Bytes(const ClientMessage& message) { return Encode(message); }
+std::vector<std::uint8_t> With(std::vector<std::uint8_t> bytes, std::size_t at, std::uint8_t value) {
+    bytes.at(at) = value;
+    return bytes;
+}
+
+TEST(ProtocolTest, EachKindOfMalformedInputIsNamed) {
+    const std::string longName(Limits::kNameBytes + 1, 'x');
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    CarState notFinite = SampleCar();
+    notFinite.position.y = nan;
+    PropertyTable tooMany;
+    for (int i = 0; i <= static_cast<int>(Limits::kPropertiesPerMessage); ++i) tooMany["k" + std::to_string(i)] = true;
+    // A JoinRoom for "ab": type, length (2 bytes), 'a', 'b', then the 8-byte token.
+    const auto joinAb = Bytes(JoinRoom{"ab", 0});
+    // A SetPlayerProperties with one bool "k": type, actor (4), count, key length (2), 'k', kind, value.
+    const auto oneBool = Bytes(SetPlayerProperties{1, {{"k", true}}});
+    auto twice = Bytes(SetPlayerProperties{1, {{"k", true}}});
+    twice[5] = 2;
+    twice.insert(twice.end(), oneBool.begin() + 6, oneBool.end());  // the same key again
+
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        DecodeError expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing at all", {}, DecodeError::Empty},
+        {"one byte over the client limit", std::vector<std::uint8_t>(Limits::kClientMessageBytes + 1, 3), DecodeError::TooLarge},
+        {"type 0", {0}, DecodeError::UnknownType},
+        {"a type past the last client message", {std::uint8_t(std::variant_size_v<ClientMessage> + 1)}, DecodeError::UnknownType},
+        {"a server message sent to the server", Encode(ServerMessage{Welcome{}}), DecodeError::UnknownType},
+        {"a field cut off", {joinAb.begin(), joinAb.end() - 1}, DecodeError::Truncated},
+        {"a byte after the last field", [&] { auto b = joinAb; b.push_back(0); return b; }(), DecodeError::TrailingBytes},
+        {"a room name over the limit", Bytes(JoinRoom{longName, 0}), DecodeError::TextTooLong},
+        {"an empty property key", With(oneBool, 6, 0), DecodeError::TextTooLong},
+        {"a name that is not UTF-8", With(joinAb, 3, 0xFF), DecodeError::InvalidText},
+        {"a control character in a name", With(joinAb, 3, '\n'), DecodeError::InvalidText},
+        {"an overlong UTF-8 form", [&] { auto b = joinAb; b[3] = 0xC0; b[4] = 0x81; return b; }(), DecodeError::InvalidText},
+        {"more properties than a message may carry", Bytes(SetPlayerProperties{1, tooMany}), DecodeError::TooManyEntries},
+        {"a property value of no known kind", With(oneBool, 9, 9), DecodeError::BadValueKind},
+        {"a bool that is neither 0 nor 1", With(oneBool, 10, 2), DecodeError::BadValueKind},
+        {"the same key twice", twice, DecodeError::BadValueKind},
+        {"a position that is not a number", Bytes(SendCarState{notFinite}), DecodeError::NotFinite},
+    };
+    for (const Case& c : cases) {
+        const auto decoded = DecodeClientMessage(c.bytes);
+        EXPECT_FALSE(decoded.message) << c.what;
+        EXPECT_EQ(decoded.error, c.expected) << c.what << ": got " << DecodeErrorName(decoded.error);
+    }
+}
+
+TEST(ProtocolTest, ValuesAtTheirLimitsDecode) {
+    const std::string name(Limits::kNameBytes, 'n');
+    const std::string value(Limits::kTextValueBytes, 'v');
+    const std::string key(Limits::kKeyBytes, 'k');
+    EXPECT_TRUE(DecodeClientMessage(Encode(ClientMessage{JoinRoom{name, 0}})).message);
+    EXPECT_TRUE(DecodeClientMessage(Encode(ClientMessage{SetPlayerProperties{1, {{key, value}}}})).message);
+    EXPECT_FALSE(DecodeClientMessage(Encode(ClientMessage{SetPlayerProperties{1, {{key, value + "v"}}}})).message);
+    EXPECT_FALSE(DecodeClientMessage(Encode(ClientMessage{SetPlayerProperties{1, {{key + "k", value}}}})).message);
+}
+
+TEST(ProtocolTest, NamesAreCheckedAsTheLobbyShowsThem) {
+    EXPECT_TRUE(IsValidName("Player 1234"));
+    EXPECT_TRUE(IsValidName("Zoë"));
+    EXPECT_FALSE(IsValidName(""));
+    EXPECT_FALSE(IsValidName("tab\there"));
+    EXPECT_FALSE(IsValidName(std::string(Limits::kNameBytes + 1, 'x')));
+    EXPECT_FALSE(IsValidName("\xED\xA0\x80"));  // a UTF-16 surrogate written as UTF-8
+}
+
+}  // namespace
+}  // namespace multiplayer
