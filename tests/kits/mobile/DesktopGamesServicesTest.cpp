@@ -40,9 +40,16 @@ TEST(DesktopGamesServicesTest, SignInIsRememberedAndGuardsUnlocksAndScores) {
     ServiceResult silent;
     reopened.SignInSilently([&](const ServiceResult& r) { silent = r; });
     EXPECT_TRUE(silent.success);
-    EXPECT_EQ(reopened.UnlockedAchievements(), (std::vector<std::string>{"first", "second"}));
-    EXPECT_EQ(reopened.BestScore("board"), 1200);
-    EXPECT_FALSE(reopened.BestScore("other"));
+    std::vector<std::string> unlocked;
+    for (const mobile::UnlockedAchievement& entry : reopened.UnlockedAchievements()) {
+        unlocked.push_back(entry.id);
+        EXPECT_EQ(entry.unlockedAt.size(), 20u) << entry.unlockedAt;  // yyyy-mm-ddThh:mm:ssZ
+    }
+    EXPECT_EQ(unlocked, (std::vector<std::string>{"first", "second"}));
+    const std::vector<mobile::LeaderboardEntry> board = reopened.Ranking("board");
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0].score, 1200);
+    EXPECT_TRUE(reopened.Ranking("other").empty());
 }
 
 TEST(DesktopGamesServicesTest, AnUnopenableSaveMakesTheServicesUnavailable) {
