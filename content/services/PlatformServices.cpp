@@ -17,7 +17,7 @@ void StartPlatformServices(engine::Runtime& runtime, const std::filesystem::path
     engine::SceneObject& root = runtime.PersistentScene().CreateObject("Platform Services");
     const ServicePanels panels = ServicePanelsBuilder::Build(root);
 
-    auto games = std::make_unique<mobile::DesktopGamesServices>(savePath);
+    auto games = std::make_unique<mobile::DesktopGamesServices>(runtime, savePath);
     // A desktop has no screens of the services' own: their buttons open the game's panels.
     games->leaderboardScreen = [panel = engine::Handle<LeaderboardPanel>(panels.leaderboard)] {
         if (LeaderboardPanel* live = panel.Get()) live->Open(game::GP_Manager::kLeaderboardId);

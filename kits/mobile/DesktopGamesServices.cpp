@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/core/Time.h"
+
 namespace mobile {
 namespace {
 
@@ -22,17 +24,45 @@ std::string LocalUserName() {
 
 }  // namespace
 
-DesktopGamesServices::DesktopGamesServices(const std::filesystem::path& savePath, std::string name)
-    : tables(SaveTables::Open(savePath, (std::string(kAccountSchema) + LocalLeaderboard::kSchema).c_str(), kTag)),
+DesktopGamesServices::DesktopGamesServices(engine::Runtime& runtime, const std::filesystem::path& savePath,
+                                           std::string name)
+    : engine::RuntimeSystem(runtime),
+      tables(SaveTables::Open(savePath, (std::string(kAccountSchema) + LocalLeaderboard::kSchema).c_str(), kTag)),
       playerName(name.empty() ? LocalUserName() : std::move(name)) {
-    if (tables) leaderboard = std::make_unique<LocalLeaderboard>(*tables);
+    if (!tables) return;
+    leaderboard = std::make_unique<LocalLeaderboard>(*tables);
+    MoveOldScores();
+}
+
+void DesktopGamesServices::MoveOldScores() {
+    bool old = false;
+    tables->Query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'games_scores'", {},
+                  [&](const SaveTables::Row&) { old = true; });
+    if (!old) return;
+    const std::optional<PlayerAccount> player = LastSignedInAccount();
+    tables->Transaction([&] {
+        return (!player ||
+                tables->Change("INSERT INTO leaderboard_scores(leaderboard, player_id, player_name, score, tag, submitted_at) "
+                               "SELECT leaderboard, ?, ?, score, tag, submitted_at FROM games_scores ORDER BY rowid",
+                               {player->id, player->displayName})) &&
+               tables->Change("DROP TABLE games_scores");
+    });
+}
+
+void DesktopGamesServices::LateFrame() { answers.Advance(engine::Time::UnscaledDelta()); }
+
+void DesktopGamesServices::Answer(Callback done, ServiceResult result) {
+    answers.Later(kAnswerDelay, [done = std::move(done), result = std::move(result)] {
+        if (done) done(result);
+    });
 }
 
 int DesktopGamesServices::CheckAvailability() { return tables ? kSuccess : kServiceMissing; }
 
 void DesktopGamesServices::MakeAvailable(Callback done) {
-    done(tables ? ServiceResult::Ok()
-                : ServiceResult::Failed(kServiceMissing, "The save file that keeps the games services cannot be opened"));
+    Answer(std::move(done), tables ? ServiceResult::Ok()
+                                   : ServiceResult::Failed(kServiceMissing,
+                                                           "The save file that keeps the games services cannot be opened"));
 }
 
 std::optional<PlayerAccount> DesktopGamesServices::LastSignedInAccount() const {
@@ -44,18 +74,21 @@ std::optional<PlayerAccount> DesktopGamesServices::LastSignedInAccount() const {
 }
 
 void DesktopGamesServices::SignInSilently(Callback done) {
-    if (!tables) return done(ServiceResult::Failed(kServiceMissing, "Games services are not available"));
-    if (LastSignedInAccount()) return done(ServiceResult::Ok());
-    done(ServiceResult::Failed(kSignInRequired, "SIGN_IN_REQUIRED: nobody has signed in on this computer yet"));
+    if (!tables) return Answer(std::move(done), ServiceResult::Failed(kServiceMissing, "Games services are not available"));
+    if (LastSignedInAccount()) return Answer(std::move(done), ServiceResult::Ok());
+    Answer(std::move(done),
+           ServiceResult::Failed(kSignInRequired, "SIGN_IN_REQUIRED: nobody has signed in on this computer yet"));
 }
 
 void DesktopGamesServices::SignInInteractively(Callback done) {
-    if (!tables) return done(ServiceResult::Failed(kServiceMissing, "Games services are not available"));
-    if (!LastSignedInAccount() &&
-        !tables->Change("INSERT OR IGNORE INTO games_account(id, display_name) VALUES(?, ?)",
-                        {"local:" + playerName, playerName}))
-        return done(ServiceResult::Failed(kInternalError, "The sign-in could not be stored"));
-    done(ServiceResult::Ok());
+    if (!tables) return Answer(std::move(done), ServiceResult::Failed(kServiceMissing, "Games services are not available"));
+    // The profile is stored when the answer is given, as a service signs in when its screen is done.
+    answers.Later(kAnswerDelay, [this, done = std::move(done)] {
+        const bool stored = LastSignedInAccount() ||
+                            tables->Change("INSERT OR IGNORE INTO games_account(id, display_name) VALUES(?, ?)",
+                                           {"local:" + playerName, playerName});
+        if (done) done(stored ? ServiceResult::Ok() : ServiceResult::Failed(kInternalError, "The sign-in could not be stored"));
+    });
 }
 
 void DesktopGamesServices::UnlockAchievement(const std::string& achievementId) {
@@ -83,16 +116,18 @@ std::vector<LeaderboardEntry> DesktopGamesServices::Ranking(const std::string& l
 
 void DesktopGamesServices::ShowLeaderboards(Callback done) {
     if (!leaderboardScreen)
-        return done(ServiceResult::Failed(kDeveloperError, "The desktop games services have no leaderboard screen"));
+        return Answer(std::move(done),
+                      ServiceResult::Failed(kDeveloperError, "The desktop games services have no leaderboard screen"));
     leaderboardScreen();
-    done(ServiceResult::Ok());
+    Answer(std::move(done), ServiceResult::Ok());
 }
 
 void DesktopGamesServices::ShowAchievements(Callback done) {
     if (!achievementsScreen)
-        return done(ServiceResult::Failed(kDeveloperError, "The desktop games services have no achievements screen"));
+        return Answer(std::move(done),
+                      ServiceResult::Failed(kDeveloperError, "The desktop games services have no achievements screen"));
     achievementsScreen();
-    done(ServiceResult::Ok());
+    Answer(std::move(done), ServiceResult::Ok());
 }
 
 }  // namespace mobile

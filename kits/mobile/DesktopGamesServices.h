@@ -1,11 +1,14 @@
 #pragma once
 // The games services of a desktop computer: the player signs in under a local profile (the computer's user
 // name unless another is given), and the unlocked achievements and submitted scores are kept in tables of
-// their own inside the save file.
+// their own inside the save file. Answers come a moment after the request, on a later frame, as a service's
+// would.
 
 #include <filesystem>
 #include <memory>
 
+#include "engine/core/RuntimeSystem.h"
+#include "kits/mobile/DelayedAnswers.h"
 #include "kits/mobile/GamesServices.h"
 #include "kits/mobile/LocalLeaderboard.h"
 #include "kits/mobile/SaveTables.h"
@@ -17,12 +20,15 @@ struct UnlockedAchievement {
     std::string unlockedAt;  ///< UTC, "yyyy-mm-ddThh:mm:ssZ"
 };
 
-class DesktopGamesServices final : public GamesServices {
+class DesktopGamesServices final : public GamesServices, public engine::RuntimeSystem {
 public:
+    /// (s, real time) from a request to its answer.
+    static constexpr double kAnswerDelay = 0.2;
+
     /// Opens (and creates) the service tables in the save file at savePath; the services report themselves
     /// unavailable when it cannot be opened. `playerName` names the profile made at the first sign-in; empty
     /// takes the computer's user name.
-    explicit DesktopGamesServices(const std::filesystem::path& savePath, std::string playerName = {});
+    DesktopGamesServices(engine::Runtime& runtime, const std::filesystem::path& savePath, std::string playerName = {});
 
     int CheckAvailability() override;
     void MakeAvailable(Callback done) override;
@@ -39,14 +45,24 @@ public:
     /// Each player's best on a leaderboard, best first.
     std::vector<LeaderboardEntry> Ranking(const std::string& leaderboardId) const;
 
+    /// Delivers the answers that are due, by the frame's real time.
+    void LateFrame() override;
+    /// The same for `seconds` of real time.
+    void Advance(double seconds) { answers.Advance(seconds); }
+
     /// Opens the panels of the game instead of the services' own screens, which a desktop does not have.
     std::function<void()> leaderboardScreen;
     std::function<void()> achievementsScreen;
 
 private:
+    void Answer(Callback done, ServiceResult result);
+    /// Scores kept before the board had a row per player belong to the one account of the save.
+    void MoveOldScores();
+
     std::unique_ptr<SaveTables> tables;
     std::unique_ptr<LocalLeaderboard> leaderboard;
     std::string playerName;
+    DelayedAnswers answers;
 };
 
 }  // namespace mobile

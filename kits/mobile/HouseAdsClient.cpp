@@ -13,12 +13,8 @@ constexpr const char* kTag = "ads";
 HouseAdsClient::HouseAdsClient(engine::Runtime& runtime, HouseAdSettings tuning, std::vector<HouseAd> creatives)
     : engine::RuntimeSystem(runtime), settings(tuning), ads(std::move(creatives)), draws(tuning.seed) {}
 
-void HouseAdsClient::Later(double seconds, std::function<void()> deliver) {
-    pending.push_back({seconds, std::move(deliver)});
-}
-
 void HouseAdsClient::Initialise(ResultCallback done) {
-    Later(settings.initialiseDelay, [this, done = std::move(done)] {
+    answers.Later(settings.initialiseDelay, [this, done = std::move(done)] {
         initialised = true;
         if (done) done(AdResult::Ok());
     });
@@ -32,7 +28,7 @@ void HouseAdsClient::Load(std::size_t format, ResultCallback done) {
         result = AdResult::Failed(kAdNotInitialised, "The ads client is not initialised");
     else if (ads.empty() || !fills)
         result = AdResult::Failed(kAdNoFill, "No ad to show");
-    Later(settings.loadDelay, [this, format, result, done = std::move(done)] {
+    answers.Later(settings.loadDelay, [this, format, result, done = std::move(done)] {
         if (result.success) {
             loaded[format] = ads[nextAd];
             nextAd = (nextAd + 1) % ads.size();
@@ -48,7 +44,7 @@ void HouseAdsClient::LoadRewarded(ResultCallback done) { Load(kRewarded, std::mo
 void HouseAdsClient::ShowBanner(ShowCallback shown) {
     if (!loaded[kBanner]) return;
     bannerVisible = true;
-    Later(0.0, [shown = std::move(shown)] {
+    answers.Later(0.0, [shown = std::move(shown)] {
         if (shown) shown();
     });
 }
@@ -77,7 +73,7 @@ void HouseAdsClient::ShowInterstitial(ShowCallback closed) {
 
 void HouseAdsClient::ShowRewarded(RewardedCallback ended) {
     if (!loaded[kRewarded] || showing) {
-        Later(0.0, [ended = std::move(ended)] {
+        answers.Later(0.0, [ended = std::move(ended)] {
             if (ended) ended(RewardedResult::Failed);
         });
         return;
@@ -106,18 +102,7 @@ void HouseAdsClient::Advance(double seconds) {
         showing->secondsLeft = std::max(0.0, showing->secondsLeft - seconds);
         if (showing->secondsLeft <= closableAfter) showing->closable = true;
     }
-    // Answers may request more; those wait at least until the next frame.
-    std::vector<std::function<void()>> due;
-    for (auto it = pending.begin(); it != pending.end();) {
-        it->dueIn -= seconds;
-        if (it->dueIn <= 0.0) {
-            due.push_back(std::move(it->deliver));
-            it = pending.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto& deliver : due) deliver();
+    answers.Advance(seconds);
 }
 
 }  // namespace mobile

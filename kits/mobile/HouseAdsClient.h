@@ -12,6 +12,7 @@
 
 #include "engine/core/RuntimeSystem.h"
 #include "kits/mobile/AdsClient.h"
+#include "kits/mobile/DelayedAnswers.h"
 
 namespace mobile {
 
@@ -72,13 +73,7 @@ public:
 
 private:
     static constexpr std::size_t kBanner = 0, kInterstitial = 1, kRewarded = 2;
-    struct PendingAnswer {
-        double dueIn = 0.0;  ///< (s)
-        std::function<void()> deliver;
-    };
-
     void Load(std::size_t format, ResultCallback done);
-    void Later(double seconds, std::function<void()> deliver);
     void Open(Format format, HouseAd ad, double length, double closableAfter);
 
     HouseAdSettings settings;
@@ -93,7 +88,7 @@ private:
     double closableAfter = 0.0;  ///< (s left on the countdown) when the close button appears
     ShowCallback interstitialClosed;
     RewardedCallback rewardedEnded;
-    std::vector<PendingAnswer> pending;
+    DelayedAnswers answers;
 };
 
 }  // namespace mobile
