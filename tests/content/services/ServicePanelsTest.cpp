@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "content/services/AchievementsPanel.h"
 #include "content/services/AdPanel.h"
 #include "content/services/LeaderboardPanel.h"
 #include "content/services/PlatformServices.h"
@@ -9,6 +10,7 @@
 #include "engine/core/Resources.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/Button.h"
+#include "game/menu/Achievements.h"
 #include "game/profile/KestrowAPI.h"
 #include "game/race/RaceHooks.h"
 #include "game/services/GMA_Manager.h"
@@ -113,6 +115,32 @@ TEST_F(ServicePanelsTest, TheLeaderboardButtonOpensTheRankedPanelWithThePlayersR
     EXPECT_EQ(panel->rows[0].plate->color, panel->playerColor);
     EXPECT_FALSE(panel->rows[1].row->ActiveSelf());
     EXPECT_FALSE(panel->emptyNote->ActiveSelf());
+}
+
+// Unlocked by the game's own mark; dated when the services recorded the unlock (made while signed in).
+TEST_F(ServicePanelsTest, TheAchievementsPanelShowsEachEntryLockedOrUnlockedWithItsDate) {
+    const auto catalogue = game::Achievements::Instance();
+    ASSERT_TRUE(catalogue && catalogue->achievement.size() >= 3);
+    const game::Achievement& online = catalogue->achievement[0];
+    const game::Achievement& offline = catalogue->achievement[1];
+    game::KestrowAPI::UnlockAchievement(online);  // signed in at the first start: the services date it
+    auto* services = dynamic_cast<mobile::DesktopGamesServices*>(mobile::GamesServices::Current());
+    ASSERT_TRUE(services && services->LastSignedInAccount());
+    ASSERT_EQ(services->UnlockedAchievements().size(), 1u);
+    engine::PreferenceStore::SetInt("Achievement Unlocked: " + offline.achievementName, 1);  // unlocked while signed out
+
+    auto* manager = runtime.PersistentScene().FindActiveComponent<game::GP_Manager>();
+    manager->ShowAchievementsUI();
+    auto* panel = runtime.PersistentScene().FindActiveComponent<content::AchievementsPanel>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->panel->ActiveSelf());
+    const std::string unlockedOn = services->UnlockedAchievements()[0].unlockedAt.substr(0, 10);
+    EXPECT_EQ(panel->rows[0].name->text, online.achievementName);
+    EXPECT_EQ(panel->rows[0].state->text, "Unlocked " + unlockedOn);
+    EXPECT_EQ(panel->rows[1].state->text, "Unlocked");
+    EXPECT_EQ(panel->rows[2].state->text, "Locked");
+    EXPECT_EQ(panel->rows[2].state->color, panel->lockedColor);
+    EXPECT_EQ(panel->rows[catalogue->achievement.size()].row->ActiveSelf(), false) << "rows beyond the catalogue stay hidden";
 }
 
 mobile::LeaderboardEntry Entry(int rank, std::string id, std::int64_t score) { return {rank, id, id, score}; }
