@@ -35,10 +35,7 @@ DesktopGamesServices::DesktopGamesServices(engine::Runtime& runtime, const std::
 }
 
 void DesktopGamesServices::MoveOldScores() {
-    bool old = false;
-    tables->Query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'games_scores'", {},
-                  [&](const SaveTables::Row&) { old = true; });
-    if (!old) return;
+    if (!tables->HasTable("games_scores")) return;
     const std::optional<PlayerAccount> player = LastSignedInAccount();
     tables->Transaction([&] {
         return (!player ||

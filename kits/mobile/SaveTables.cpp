@@ -53,7 +53,7 @@ SaveTables::SaveTables(engine::SqliteFileName fileName, sqlite3* connection, std
 
 SaveTables::~SaveTables() { sqlite3_close(db); }
 
-std::unique_ptr<SaveTables> SaveTables::Open(const std::filesystem::path& path, const char* schema, std::string tag) {
+std::unique_ptr<SaveTables> SaveTables::Connect(const std::filesystem::path& path, int flags, std::string tag) {
     std::string error;
     std::optional<engine::SqliteFileName> name = engine::SqliteFileName::For(path, error);
     if (!name) {
@@ -61,18 +61,29 @@ std::unique_ptr<SaveTables> SaveTables::Open(const std::filesystem::path& path, 
         return nullptr;
     }
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(name->Name(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, name->Vfs()) != SQLITE_OK) {
+    if (sqlite3_open_v2(name->Name(), &db, flags, name->Vfs()) != SQLITE_OK) {
         engine::Log::Error(tag, "Cannot open " + path.string() + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
         sqlite3_close(db);
         return nullptr;
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    std::unique_ptr<SaveTables> tables(new SaveTables(std::move(*name), db, tag));
+    return std::unique_ptr<SaveTables>(new SaveTables(std::move(*name), db, std::move(tag)));
+}
+
+std::unique_ptr<SaveTables> SaveTables::Open(const std::filesystem::path& path, const char* schema, std::string tag) {
+    std::unique_ptr<SaveTables> tables = Connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, tag);
     // The preference store put the file in WAL mode; FULL syncs every commit, as the store does.
-    if (!tables->Exec("PRAGMA synchronous=FULL") || !tables->Transaction([&] { return tables->Exec(schema); })) {
+    if (tables && (!tables->Exec("PRAGMA synchronous=FULL") || !tables->Transaction([&] { return tables->Exec(schema); }))) {
         engine::Log::Error(tag, "Cannot set up the tables in " + path.string());
         return nullptr;
     }
+    return tables;
+}
+
+std::unique_ptr<SaveTables> SaveTables::OpenForReading(const std::filesystem::path& path, std::string tag) {
+    std::unique_ptr<SaveTables> tables = Connect(path, SQLITE_OPEN_READONLY, tag);
+    // Opening reads nothing yet: a file that is no database shows itself on the first query.
+    if (tables && !tables->Query("SELECT count(*) FROM sqlite_master", {}, [](const Row&) {})) return nullptr;
     return tables;
 }
 
@@ -129,6 +140,12 @@ bool SaveTables::Query(const char* sql, std::initializer_list<Value> binds,
         return false;
     }
     return true;
+}
+
+bool SaveTables::HasTable(const std::string& table) const {
+    bool found = false;
+    Query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {table}, [&](const Row&) { found = true; });
+    return found;
 }
 
 }  // namespace mobile

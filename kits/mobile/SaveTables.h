@@ -37,6 +37,9 @@ public:
     /// Opens the save at path and creates the tables of `schema` (CREATE TABLE IF NOT EXISTS ...); nullptr,
     /// with the reason logged under `tag`, when the file cannot be opened or written.
     static std::unique_ptr<SaveTables> Open(const std::filesystem::path& path, const char* schema, std::string tag);
+    /// Opens an existing save for reading only; it is never changed, nor created. nullptr (logged) when it
+    /// cannot be read.
+    static std::unique_ptr<SaveTables> OpenForReading(const std::filesystem::path& path, std::string tag);
     ~SaveTables();
     SaveTables(const SaveTables&) = delete;
     SaveTables& operator=(const SaveTables&) = delete;
@@ -47,9 +50,12 @@ public:
     bool Transaction(const std::function<bool()>& body);
     /// Calls `each` for every row of a query; false (logged) when the query failed.
     bool Query(const char* sql, std::initializer_list<Value> binds, const std::function<void(const Row&)>& each) const;
+    /// Whether the save holds a table of that name.
+    bool HasTable(const std::string& table) const;
 
 private:
     SaveTables(engine::SqliteFileName name, sqlite3* db, std::string tag);
+    static std::unique_ptr<SaveTables> Connect(const std::filesystem::path& path, int flags, std::string tag);
     bool Exec(const char* sql) const;
     bool Run(const char* sql, std::initializer_list<Value> binds) const;
 

@@ -1,6 +1,9 @@
 // The leaderboard as a player sees it from the command line: a headless race's best score reaches the save's
 // leaderboard, and `--leaderboard` prints it.
 
+#include <fstream>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include "tests/apps/countersteer/support/GameProcess.h"
@@ -48,11 +51,22 @@ TEST_F(LeaderboardProcessTest, AHeadlessRacesBestScoreReachesTheLeaderboard) {
     EXPECT_EQ(board.out, "{\"rank\":1,\"player\":\"Ada\",\"score\":1011}\n");
 }
 
-TEST_F(LeaderboardProcessTest, ASaveThatDoesNotExistPrintsNothingAndStaysAbsent) {
-    const GameOutcome board = Leaderboard();
+// Listing only reads: a missing save stays missing, and a file that is no save is left as it was.
+TEST_F(LeaderboardProcessTest, ListingNeverChangesTheSave) {
+    GameOutcome board = Leaderboard();
     EXPECT_EQ(board.exitCode, 0) << board.err;
     EXPECT_EQ(board.out, "");
     EXPECT_FALSE(fs::exists(save));
+
+    fs::create_directories(save.parent_path());
+    const std::string junk = "these are not the bytes of a save";
+    std::ofstream(save) << junk;
+    board = Leaderboard();
+    EXPECT_EQ(board.exitCode, 1);
+    EXPECT_EQ(board.out, "");
+    EXPECT_NE(board.err.find("Cannot read the leaderboard in " + save.string()), std::string::npos) << board.err;
+    std::ifstream kept(save);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), junk);
 }
 
 }  // namespace
