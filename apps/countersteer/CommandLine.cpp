@@ -53,6 +53,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
     cli.add_option("--frames", options.frames, "Headless: frames to run before exiting; with --screenshot: the frame to capture")
         ->check(WholeNumberFrom(1, kMaxFrames));
     cli.add_option("--screenshot", options.screenshot, "Render, write frame --frames as a PNG file here, and exit");
+    cli.add_flag("--leaderboard", options.leaderboard, "Print the save's leaderboard as JSON lines, best first, and exit");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -17,6 +17,7 @@ struct CommandLine {
     std::uint64_t seed = 1;
     int frames = 120;                 ///< headless: frames to run; with --screenshot: the frame to capture
     std::filesystem::path screenshot;  ///< write frame `frames` as a PNG here and exit
+    bool leaderboard = false;          ///< print the save's leaderboard as JSON lines and exit
 };
 
 /// Parses argv; on --help or an error prints the message (help to `out`, errors to `err`) and gives the exit

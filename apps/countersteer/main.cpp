@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "apps/countersteer/RequiredResources.h"
 #include "content/SceneCatalog.h"
 #include "content/bot/QuickRace.h"
+#include "content/services/LeaderboardListing.h"
+#include "content/services/PlatformServices.h"
 #include "content/sound/GameSounds.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
@@ -25,7 +28,6 @@
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
 #include "game/race/GameplayManager.h"
-#include "kits/mobile/DesktopGamesServices.h"
 
 namespace {
 
@@ -130,6 +132,7 @@ int main(int argc, char** argv) {
     if (auto exitCode = app::ParseCommandLine(argc, argv, options)) return *exitCode;
 
     const auto prefsPath = options.prefsPath.empty() ? engine::PreferenceStore::DefaultPath() : options.prefsPath;
+    if (options.leaderboard) return content::PrintLeaderboard(prefsPath, std::cout, std::cerr);
     std::error_code ignored;  // Open reports a folder it cannot create
     std::filesystem::create_directories(prefsPath.parent_path(), ignored);
     engine::Log::OpenFile((prefsPath.parent_path() / "countersteer.log").string());
@@ -152,7 +155,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Cannot open the save file %s\n", prefsPath.c_str());
         return 1;
     }
-    mobile::GamesServices::Install(std::make_unique<mobile::DesktopGamesServices>(prefsPath));
     content::RegisterGameSounds();
     content::RegisterScenes();
     if (!engine::SceneRegistry::Has(options.track)) {
@@ -161,6 +163,7 @@ int main(int argc, char** argv) {
     }
     if (const std::vector<std::string> missing = app::MissingBeforeTheRace(); !missing.empty())
         return CannotStart(missing);
+    content::StartPlatformServices(runtime, prefsPath);
 
     // Each system leaves the runtime when it goes, in the reverse order of these lines.
     engine::PhysicsWorld physics(runtime);

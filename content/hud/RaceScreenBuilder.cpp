@@ -23,6 +23,7 @@
 #include "game/hud/UIKeyEnter.h"
 #include "game/options/CreateAudioSource.h"
 #include "game/race/GameplayManager.h"
+#include "game/services/GMA_Manager.h"
 
 namespace content {
 namespace {
@@ -338,9 +339,12 @@ void BuildResultsPanel(SceneObject& root, game::UICanvasManager& overlay) {
                OnRace(&game::GameplayManager::Quit), "Cancel");
     previous = &Slide(buttons, game::SlideFrom::Buttom, previous);
 
-    // The rewarded ad is offered on some results screens; what its press does belongs to the ads.
+    // The rewarded ad is offered on some results screens; the ad manager pays for it when it was watched.
     engine::Button& offer = MakeButton(card, "Rewarded Ad", kBottom, {0.0f, 186.0f}, {460.0f, 72.0f},
-                                       "WATCH AD  +1000 COINS", kGold, {});
+                                       "WATCH AD  +1000 COINS", kGold, [] {
+                                           if (game::GMA_Manager* ads = game::GMA_Manager::Instance())
+                                               ads->ShowRewardedInterstitial();
+                                       });
     Slide(offer.Object(), game::SlideFrom::Buttom, previous);
     overlay.rewardedAdButton = &offer.Object();
 

@@ -1,42 +1,20 @@
 #include "kits/mobile/DesktopGamesServices.h"
 
 #include <cstdlib>
-#include <vector>
+#include <string>
 
-#include <sqlite3.h>
-
-#include "engine/core/Log.h"
+#include "engine/core/Time.h"
 
 namespace mobile {
 namespace {
 
-constexpr std::string_view kTag = "mobile";
+constexpr const char* kTag = "mobile";
 
-constexpr const char* kSchema = R"sql(
+constexpr const char* kAccountSchema = R"sql(
 CREATE TABLE IF NOT EXISTS games_account(id TEXT PRIMARY KEY, display_name TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS games_achievements(id TEXT PRIMARY KEY, unlocked_at TEXT NOT NULL DEFAULT (datetime('now')));
-CREATE TABLE IF NOT EXISTS games_scores(leaderboard TEXT NOT NULL, score INTEGER NOT NULL, tag TEXT NOT NULL,
-                                        submitted_at TEXT NOT NULL DEFAULT (datetime('now')));
+CREATE TABLE IF NOT EXISTS games_achievements(id TEXT PRIMARY KEY,
+                                              unlocked_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ', 'now')));
 )sql";
-
-/// A prepared statement that finalizes itself.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        if (db && sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-            engine::Log::Error(kTag, std::string("Games services query failed: ") + sqlite3_errmsg(db));
-            stmt = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    explicit operator bool() const { return stmt != nullptr; }
-    sqlite3_stmt* get() const { return stmt; }
-
-private:
-    sqlite3_stmt* stmt = nullptr;
-};
 
 std::string LocalUserName() {
     for (const char* variable : {"USER", "LOGNAME"})
@@ -46,104 +24,107 @@ std::string LocalUserName() {
 
 }  // namespace
 
-DesktopGamesServices::DesktopGamesServices(const std::filesystem::path& savePath) {
-    if (sqlite3_open_v2(savePath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        engine::Log::Error(kTag, "Games services cannot open " + savePath.string() + ": " + sqlite3_errmsg(db));
-        sqlite3_close(db);
-        db = nullptr;
-        return;
-    }
-    sqlite3_busy_timeout(db, 2000);  // the preference store writes to the same file
-    char* error = nullptr;
-    if (sqlite3_exec(db, "PRAGMA synchronous=FULL;", nullptr, nullptr, &error) != SQLITE_OK ||
-        sqlite3_exec(db, kSchema, nullptr, nullptr, &error) != SQLITE_OK) {
-        engine::Log::Error(kTag, std::string("Games services cannot set up their tables: ") + (error ? error : "?"));
-        sqlite3_free(error);
-        sqlite3_close(db);
-        db = nullptr;
-    }
+DesktopGamesServices::DesktopGamesServices(engine::Runtime& runtime, const std::filesystem::path& savePath,
+                                           std::string name)
+    : engine::RuntimeSystem(runtime),
+      tables(SaveTables::Open(savePath, (std::string(kAccountSchema) + LocalLeaderboard::kSchema).c_str(), kTag)),
+      playerName(name.empty() ? LocalUserName() : std::move(name)) {
+    if (!tables) return;
+    leaderboard = std::make_unique<LocalLeaderboard>(*tables);
+    MoveOldScores();
 }
 
-DesktopGamesServices::~DesktopGamesServices() { sqlite3_close(db); }
-
-bool DesktopGamesServices::Execute(const char* sql, std::initializer_list<std::string> text,
-                                   std::optional<std::int64_t> number) const {
-    Statement statement(db, sql);
-    if (!statement) return false;
-    int index = 1;
-    for (const std::string& value : text)
-        sqlite3_bind_text(statement.get(), index++, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    if (number) sqlite3_bind_int64(statement.get(), index, *number);
-    if (sqlite3_step(statement.get()) != SQLITE_DONE) {
-        engine::Log::Error(kTag, std::string("Games services write failed: ") + sqlite3_errmsg(db));
-        return false;
-    }
-    return true;
+void DesktopGamesServices::MoveOldScores() {
+    if (!tables->HasTable("games_scores")) return;
+    const std::optional<PlayerAccount> player = LastSignedInAccount();
+    tables->Transaction([&] {
+        return (!player ||
+                tables->Change("INSERT INTO leaderboard_scores(leaderboard, player_id, player_name, score, tag, submitted_at) "
+                               "SELECT leaderboard, ?, ?, score, tag, submitted_at FROM games_scores ORDER BY rowid",
+                               {player->id, player->displayName})) &&
+               tables->Change("DROP TABLE games_scores");
+    });
 }
 
-int DesktopGamesServices::CheckAvailability() { return db ? kSuccess : kServiceMissing; }
+void DesktopGamesServices::LateFrame() { answers.Advance(engine::Time::UnscaledDelta()); }
+
+void DesktopGamesServices::Answer(Callback done, ServiceResult result) {
+    answers.Later(kAnswerDelay, [done = std::move(done), result = std::move(result)] {
+        if (done) done(result);
+    });
+}
+
+int DesktopGamesServices::CheckAvailability() { return tables ? kSuccess : kServiceMissing; }
 
 void DesktopGamesServices::MakeAvailable(Callback done) {
-    done(db ? ServiceResult::Ok()
-            : ServiceResult::Failed(kServiceMissing, "The save file that keeps the games services cannot be opened"));
+    Answer(std::move(done), tables ? ServiceResult::Ok()
+                                   : ServiceResult::Failed(kServiceMissing,
+                                                           "The save file that keeps the games services cannot be opened"));
 }
 
 std::optional<PlayerAccount> DesktopGamesServices::LastSignedInAccount() const {
-    Statement statement(db, "SELECT id, display_name FROM games_account LIMIT 1");
-    if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW) return std::nullopt;
-    const auto column = [&](int i) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), i))); };
-    return PlayerAccount{column(0), column(1), ""};
+    std::optional<PlayerAccount> account;
+    if (tables)
+        tables->Query("SELECT id, display_name FROM games_account LIMIT 1", {},
+                      [&](const SaveTables::Row& row) { account = PlayerAccount{row.Text(0), row.Text(1), ""}; });
+    return account;
 }
 
 void DesktopGamesServices::SignInSilently(Callback done) {
-    if (!db) return done(ServiceResult::Failed(kServiceMissing, "Games services are not available"));
-    if (LastSignedInAccount()) return done(ServiceResult::Ok());
-    done(ServiceResult::Failed(kSignInRequired, "SIGN_IN_REQUIRED: nobody has signed in on this computer yet"));
+    if (!tables) return Answer(std::move(done), ServiceResult::Failed(kServiceMissing, "Games services are not available"));
+    if (LastSignedInAccount()) return Answer(std::move(done), ServiceResult::Ok());
+    Answer(std::move(done),
+           ServiceResult::Failed(kSignInRequired, "SIGN_IN_REQUIRED: nobody has signed in on this computer yet"));
 }
 
 void DesktopGamesServices::SignInInteractively(Callback done) {
-    if (!db) return done(ServiceResult::Failed(kServiceMissing, "Games services are not available"));
-    if (!LastSignedInAccount()) {
-        const std::string name = LocalUserName();
-        if (!Execute("INSERT INTO games_account(id, display_name) VALUES(?, ?)", {"local:" + name, name}))
-            return done(ServiceResult::Failed(kInternalError, "The sign-in could not be stored"));
-    }
-    done(ServiceResult::Ok());
+    if (!tables) return Answer(std::move(done), ServiceResult::Failed(kServiceMissing, "Games services are not available"));
+    // The profile is stored when the answer is given, as a service signs in when its screen is done.
+    answers.Later(kAnswerDelay, [this, done = std::move(done)] {
+        const bool stored = LastSignedInAccount() ||
+                            tables->Change("INSERT OR IGNORE INTO games_account(id, display_name) VALUES(?, ?)",
+                                           {"local:" + playerName, playerName});
+        if (done) done(stored ? ServiceResult::Ok() : ServiceResult::Failed(kInternalError, "The sign-in could not be stored"));
+    });
 }
 
 void DesktopGamesServices::UnlockAchievement(const std::string& achievementId) {
     if (!LastSignedInAccount()) return;
-    Execute("INSERT OR IGNORE INTO games_achievements(id) VALUES(?)", {achievementId});
+    tables->Change("INSERT OR IGNORE INTO games_achievements(id) VALUES(?)", {achievementId});
 }
 
 void DesktopGamesServices::SubmitScore(const std::string& leaderboardId, std::int64_t score, const std::string& scoreTag) {
-    if (!LastSignedInAccount()) return;
-    Execute("INSERT INTO games_scores(leaderboard, tag, score) VALUES(?, ?, ?)", {leaderboardId, scoreTag}, score);
+    const std::optional<PlayerAccount> player = LastSignedInAccount();
+    if (!player) return;
+    leaderboard->Submit(leaderboardId, *player, score, scoreTag);
 }
 
-std::vector<std::string> DesktopGamesServices::UnlockedAchievements() const {
-    std::vector<std::string> ids;
-    Statement statement(db, "SELECT id FROM games_achievements ORDER BY rowid");
-    while (statement && sqlite3_step(statement.get()) == SQLITE_ROW)
-        ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0)));
-    return ids;
+std::vector<UnlockedAchievement> DesktopGamesServices::UnlockedAchievements() const {
+    std::vector<UnlockedAchievement> unlocked;
+    if (tables)
+        tables->Query("SELECT id, unlocked_at FROM games_achievements ORDER BY rowid", {},
+                      [&](const SaveTables::Row& row) { unlocked.push_back({row.Text(0), row.Text(1)}); });
+    return unlocked;
 }
 
-std::optional<std::int64_t> DesktopGamesServices::BestScore(const std::string& leaderboardId) const {
-    Statement statement(db, "SELECT MAX(score) FROM games_scores WHERE leaderboard = ?");
-    if (!statement) return std::nullopt;
-    sqlite3_bind_text(statement.get(), 1, leaderboardId.c_str(), static_cast<int>(leaderboardId.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(statement.get()) != SQLITE_ROW || sqlite3_column_type(statement.get(), 0) == SQLITE_NULL)
-        return std::nullopt;
-    return sqlite3_column_int64(statement.get(), 0);
+std::vector<LeaderboardEntry> DesktopGamesServices::Ranking(const std::string& leaderboardId) const {
+    return leaderboard ? leaderboard->Ranking(leaderboardId) : std::vector<LeaderboardEntry>{};
 }
 
 void DesktopGamesServices::ShowLeaderboards(Callback done) {
-    done(ServiceResult::Failed(kDeveloperError, "The desktop games services have no leaderboard screen"));
+    if (!leaderboardScreen)
+        return Answer(std::move(done),
+                      ServiceResult::Failed(kDeveloperError, "The desktop games services have no leaderboard screen"));
+    leaderboardScreen();
+    Answer(std::move(done), ServiceResult::Ok());
 }
 
 void DesktopGamesServices::ShowAchievements(Callback done) {
-    done(ServiceResult::Failed(kDeveloperError, "The desktop games services have no achievements screen"));
+    if (!achievementsScreen)
+        return Answer(std::move(done),
+                      ServiceResult::Failed(kDeveloperError, "The desktop games services have no achievements screen"));
+    achievementsScreen();
+    Answer(std::move(done), ServiceResult::Ok());
 }
 
 }  // namespace mobile

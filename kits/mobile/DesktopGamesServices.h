@@ -1,23 +1,34 @@
 #pragma once
-// The games services of a desktop computer: the player signs in as the computer's user, and the unlocked
-// achievements and submitted scores are kept in tables of their own inside the save file.
+// The games services of a desktop computer: the player signs in under a local profile (the computer's user
+// name unless another is given), and the unlocked achievements and submitted scores are kept in tables of
+// their own inside the save file. Answers come a moment after the request, on a later frame, as a service's
+// would.
 
 #include <filesystem>
+#include <memory>
 
+#include "engine/core/RuntimeSystem.h"
+#include "kits/mobile/DelayedAnswers.h"
 #include "kits/mobile/GamesServices.h"
-
-struct sqlite3;
+#include "kits/mobile/LocalLeaderboard.h"
+#include "kits/mobile/SaveTables.h"
 
 namespace mobile {
 
-class DesktopGamesServices final : public GamesServices {
+struct UnlockedAchievement {
+    std::string id;
+    std::string unlockedAt;  ///< UTC, "yyyy-mm-ddThh:mm:ssZ"
+};
+
+class DesktopGamesServices final : public GamesServices, public engine::RuntimeSystem {
 public:
+    /// (s, real time) from a request to its answer.
+    static constexpr double kAnswerDelay = 0.2;
+
     /// Opens (and creates) the service tables in the save file at savePath; the services report themselves
-    /// unavailable when it cannot be opened.
-    explicit DesktopGamesServices(const std::filesystem::path& savePath);
-    ~DesktopGamesServices() override;
-    DesktopGamesServices(const DesktopGamesServices&) = delete;
-    DesktopGamesServices& operator=(const DesktopGamesServices&) = delete;
+    /// unavailable when it cannot be opened. `playerName` names the profile made at the first sign-in; empty
+    /// takes the computer's user name.
+    DesktopGamesServices(engine::Runtime& runtime, const std::filesystem::path& savePath, std::string playerName = {});
 
     int CheckAvailability() override;
     void MakeAvailable(Callback done) override;
@@ -29,14 +40,29 @@ public:
     void ShowLeaderboards(Callback done) override;
     void ShowAchievements(Callback done) override;
 
-    /// Ids unlocked on this computer, in unlock order.
-    std::vector<std::string> UnlockedAchievements() const;
-    /// The best score submitted to a leaderboard, if any.
-    std::optional<std::int64_t> BestScore(const std::string& leaderboardId) const;
+    /// Ids unlocked on this computer, in unlock order, with their dates.
+    std::vector<UnlockedAchievement> UnlockedAchievements() const;
+    /// Each player's best on a leaderboard, best first.
+    std::vector<LeaderboardEntry> Ranking(const std::string& leaderboardId) const;
+
+    /// Delivers the answers that are due, by the frame's real time.
+    void LateFrame() override;
+    /// The same for `seconds` of real time.
+    void Advance(double seconds) { answers.Advance(seconds); }
+
+    /// Opens the panels of the game instead of the services' own screens, which a desktop does not have.
+    std::function<void()> leaderboardScreen;
+    std::function<void()> achievementsScreen;
 
 private:
-    bool Execute(const char* sql, std::initializer_list<std::string> text, std::optional<std::int64_t> number = {}) const;
-    sqlite3* db = nullptr;
+    void Answer(Callback done, ServiceResult result);
+    /// Scores kept before the board had a row per player belong to the one account of the save.
+    void MoveOldScores();
+
+    std::unique_ptr<SaveTables> tables;
+    std::unique_ptr<LocalLeaderboard> leaderboard;
+    std::string playerName;
+    DelayedAnswers answers;
 };
 
 }  // namespace mobile

@@ -149,10 +149,7 @@ TEST_F(RaceScreenBuilderTest, EveryReferenceOfTheScreensComponentsIsWired) {
     for (const game::ShowInfoOnMouseEnter* tip : All<game::ShowInfoOnMouseEnter>()) EXPECT_TRUE(tip->info.Alive());
     for (const game::UIKeyEnter* key : All<game::UIKeyEnter>())
         EXPECT_NE(engine::InputMap::Defaults()->FindButton(key->inputName), nullptr) << key->inputName;
-    for (const engine::Button* button : All<engine::Button>()) {
-        if (&button->Object() == o.rewardedAdButton.Get()) continue;  // its press belongs to the ads
-        EXPECT_TRUE(button->onClick.HasHandlers()) << button->Object().Name();
-    }
+    for (const engine::Button* button : All<engine::Button>()) EXPECT_TRUE(button->onClick.HasHandlers()) << button->Object().Name();
 }
 
 TEST_F(RaceScreenBuilderTest, TheRaceScreenComesUpAtTheStartAndFollowsTheRace) {

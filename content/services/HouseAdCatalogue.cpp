@@ -1,0 +1,28 @@
+#include "content/services/HouseAdCatalogue.h"
+
+#include <string>
+
+#include "engine/core/SceneLoading.h"
+#include "game/menu/PlayerCars.h"
+
+namespace content {
+namespace {
+/// Build indices of the tracks: 0 is the loading scene, 1 the main menu.
+constexpr int kFirstTrack = 2;
+constexpr int kLastTrack = 31;
+}  // namespace
+
+std::vector<mobile::HouseAd> HouseAdsFromCatalogues() {
+    std::vector<mobile::HouseAd> ads;
+    if (const auto cars = game::PlayerCars::Instance())
+        for (const game::SelectablePlayerCars& car : cars->playerCars)
+            ads.push_back({"The " + car.CarName() + " is in the garage",
+                           car.price > 0 ? "Yours for " + std::to_string(car.price) + " coins" : "Free to drive today"});
+    for (int track = kFirstTrack; track <= kLastTrack; ++track)
+        if (engine::SceneRegistry::Has(track))
+            ads.push_back({"Drift " + engine::SceneRegistry::Name(track), "Beat the three target scores for all the stars"});
+    ads.push_back({"New paint, new wheels", "Ten paints and fifty wheel sets in the garage shop"});
+    return ads;
+}
+
+}  // namespace content
