@@ -3,10 +3,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "tests/apps/countersteer/support/GameProcess.h"
+#include "tests/apps/countersteer/support/SaveState.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
@@ -48,7 +50,8 @@ TEST_F(LeaderboardProcessTest, AHeadlessRacesBestScoreReachesTheLeaderboard) {
     ASSERT_EQ(second.exitCode, 0) << second.err;
     board = Leaderboard();
     EXPECT_EQ(board.exitCode, 0) << board.err;
-    EXPECT_EQ(board.out, "{\"rank\":1,\"player\":\"Ada\",\"score\":1011}\n");
+    EXPECT_EQ(board.out, "{\"rank\":1,\"player\":\"Ada\",\"score\":" +
+                             std::to_string(testing_support::SeedOneRace().entry) + "}\n");
 }
 
 // Listing only reads: a missing save stays missing, and a file that is no save is left as it was.
