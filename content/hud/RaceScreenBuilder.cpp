@@ -21,6 +21,7 @@
 #include "game/hud/StatsDisplayer.h"
 #include "game/hud/UICanvasManager.h"
 #include "game/hud/UIKeyEnter.h"
+#include "game/menu/MenuNavigator.h"
 #include "game/options/CreateAudioSource.h"
 #include "game/race/GameplayManager.h"
 
@@ -333,9 +334,9 @@ void BuildResultsPanel(SceneObject& root, game::UICanvasManager& overlay) {
     MakeButton(buttons, "Replay", kCenter, {-295.0f, 0.0f}, {270.0f, 86.0f}, "REPLAY", kSecondary,
                OnRace(&game::GameplayManager::Replay));
     MakeButton(buttons, "Restart", kCenter, {0.0f, 0.0f}, {270.0f, 86.0f}, "RESTART", kDrift,
-               OnRace(&game::GameplayManager::Restart), "Submit");
+               OnRace(&game::GameplayManager::Restart));
     MakeButton(buttons, "Quit", kCenter, {295.0f, 0.0f}, {270.0f, 86.0f}, "QUIT", kSecondary,
-               OnRace(&game::GameplayManager::Quit), "Cancel");
+               OnRace(&game::GameplayManager::Quit));
     previous = &Slide(buttons, game::SlideFrom::Buttom, previous);
 
     // The rewarded ad is offered on some results screens; what its press does belongs to the ads.
@@ -362,9 +363,9 @@ void BuildReplayPanel(SceneObject& root, game::UICanvasManager& overlay) {
     Fill(Centered(banner, "Dot", kLeft, {52.0f, 0.0f}, {30.0f, 30.0f}), kRecording, ImageShape::Circle);
     Caption(banner, "Text", kLeft, {92.0f, 0.0f}, {230.0f, 60.0f}, "REPLAY", 52.0f, kText, TextAlign::Left);
     MakeButton(panel, "Restart", kBottomRight, {-kMargin - 130.0f - 250.0f, kMargin + 43.0f}, {240.0f, 86.0f}, "RESTART",
-               kDrift, OnRace(&game::GameplayManager::Restart), "Submit");
+               kDrift, OnRace(&game::GameplayManager::Restart));
     MakeButton(panel, "Quit", kBottomRight, {-kMargin - 120.0f, kMargin + 43.0f}, {240.0f, 86.0f}, "QUIT", kSecondary,
-               OnRace(&game::GameplayManager::Quit), "Cancel");
+               OnRace(&game::GameplayManager::Quit));
     overlay.replayPanel = &panel;
 }
 
@@ -391,10 +392,12 @@ void BuildPausePanel(SceneObject& root, game::UICanvasManager& overlay, game::St
                                  rows[i].color, TextAlign::Right);
     }
 
-    MakeButton(card, "Resume", kBottom, {0.0f, 190.0f}, {420.0f, 90.0f}, "RESUME", kDrift,
-               OnRace(&game::GameplayManager::Pause), "Submit");
-    MakeButton(card, "Quit", kBottom, {0.0f, 80.0f}, {420.0f, 90.0f}, "QUIT RACE", kSecondary,
-               OnRace(&game::GameplayManager::Quit));
+    // The car can still be driven behind this panel, so its keys are the pause's own and Q or the pad's Back,
+    // none of which drives.
+    MakeButton(card, "Resume", kBottom, {0.0f, 190.0f}, {420.0f, 90.0f}, "RESUME  (ESC)", kDrift,
+               OnRace(&game::GameplayManager::Pause));
+    MakeButton(card, "Quit", kBottom, {0.0f, 80.0f}, {420.0f, 90.0f}, "QUIT RACE  (Q)", kSecondary,
+               OnRace(&game::GameplayManager::Quit), "QuitRace");
     panel.SetActive(false);
     overlay.optionsPanel = &panel;
 }
@@ -414,6 +417,8 @@ game::UICanvasManager& RaceScreenBuilder::Build(engine::Scene& scene) {
     BuildReplayPanel(root, overlay);
     BuildResultsPanel(root, overlay);
     BuildPausePanel(root, overlay, stats);
+    // The arrows or the D-pad and Enter or A work the results and replay buttons once the car cannot be driven.
+    root.AddComponent<game::MenuNavigator>();
     return overlay;
 }
 

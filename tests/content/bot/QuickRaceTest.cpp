@@ -42,7 +42,7 @@ TEST_F(QuickRaceTest, TheAutopilotScoresInAOneMinuteRaceAndBanksCombos) {
         race.targetTime = race.timer = 60.0f;
     });
 
-    content::QuickRace bot(2, content::QuickRace::Driver::Autopilot);
+    content::QuickRace bot(content::QuickRace::Driver::Autopilot, 2);
     bot.Begin(runtime);
     while (!bot.Finished() && engine::Time::Seconds() < 120.0) {
         StepFrames(1);
