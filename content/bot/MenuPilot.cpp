@@ -31,29 +31,24 @@ bool MenuPilot::Step(engine::Runtime& runtime) {
                            game::CarOwnership::IsOwned(cars->playerCars[static_cast<std::size_t>(stored)]);
         wantedCar = owned ? stored : 0;
     }
-    switch (stage) {
-        case Stage::Entrance:
-            if (Press(runtime, "Entrance", "Play")) stage = Stage::Car;
-            break;
-        case Stage::Car:
-            if (garage->selectedPlayerCarIndex != *wantedCar)
-                Press(runtime, "Car Select", "Next");
-            else if (Press(runtime, "Car Select", "Select"))
-                stage = Stage::Mode;
-            break;
-        case Stage::Mode:
-            if (Press(runtime, "Mode Select", "Offline")) stage = track ? Stage::Track : Stage::Race;
-            break;
-        case Stage::Track:
-            if (Press(runtime, "Track Select", "Track " + std::to_string(*track)))
-                stage = Stage::Race;
-            else
-                stuck = "the menu offers no track with build index " + std::to_string(*track);
-            break;
-        case Stage::Race:
-            if (Press(runtime, "Track Select", "Race")) stage = Stage::Done;
-            break;
-        case Stage::Done: break;
+    // Whichever panel is open says what comes next: a menu entered again after a race opens on the car panel.
+    const auto open = [](const engine::Handle<engine::SceneObject>& panel) { return panel && panel->ActiveInHierarchy(); };
+    if (open(garage->sceneSelectMenu)) {
+        if (track && !trackPicked) {
+            trackPicked = Press(runtime, "Track Select", "Track " + std::to_string(*track));
+            if (!trackPicked) stuck = "the menu offers no track with build index " + std::to_string(*track);
+        } else if (Press(runtime, "Track Select", "Race")) {
+            stage = Stage::Done;
+        }
+    } else if (open(garage->modeSelectMenu)) {
+        Press(runtime, "Mode Select", "Offline");
+    } else if (open(garage->carSelectMenu)) {
+        if (garage->selectedPlayerCarIndex != *wantedCar)
+            Press(runtime, "Car Select", "Next");
+        else
+            Press(runtime, "Car Select", "Select");
+    } else if (open(garage->entranceMenu)) {
+        Press(runtime, "Entrance", "Play");
     }
     return stage == Stage::Done;
 }

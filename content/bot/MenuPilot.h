@@ -23,12 +23,13 @@ public:
     const std::string& Stuck() const { return stuck; }
 
 private:
-    enum class Stage { Entrance, Car, Mode, Track, Race, Done };
+    enum class Stage { Going, Done };
     bool Press(engine::Runtime& runtime, const char* panel, const std::string& button);
 
     std::optional<int> track;
     std::optional<int> wantedCar;
-    Stage stage = Stage::Entrance;
+    Stage stage = Stage::Going;
+    bool trackPicked = false;
     std::string stuck;
 };
 

@@ -161,10 +161,11 @@ void BuildWheels(SceneObject& shop, game::ModHandler& handler) {
         std::string name = catalogue->wheels[i].WheelName();
         engine::Button& button =
             MakeButton(wheels, "Wheel " + std::to_string(i), kTop, at, {124.0f, 74.0f}, "", kSecondary, {});
-        Caption(button.Object(), "Name", kTop, {0.0f, -4.0f}, {120.0f, 30.0f}, name, 20.0f, kText);
+        // The price tag comes first: the seller takes the first label it finds as its price.
         SceneObject& tag = Centered(button.Object(), "Price", kBottom, {0.0f, 18.0f}, {110.0f, 28.0f});
         Fill(tag, {0.0f, 0.0f, 0.0f, 0.45f}, engine::ImageShape::RoundedRectangle, 10.0f);
         Text(tag, "", 20.0f, kGold);
+        Caption(button.Object(), "Name", kTop, {0.0f, -4.0f}, {120.0f, 30.0f}, name, 20.0f, kText);
         auto& seller = button.Object().AddComponent<game::ModificationWheel>();
         seller.wheelIndex = static_cast<std::int32_t>(i);
         seller.type = catalogue->wheels[i].carType;
@@ -200,6 +201,9 @@ void BuildShop(SceneObject& panel, MainMenuManager& garage) {
         });
         *tabs[i] = &tab;
     }
+    SceneObject& hint = Widget(shop, "Hint", kTop, {0.0f, -130.0f}, {520.0f, 480.0f});
+    Text(hint, "PAINT or WHEELS:\nbuy once, fit to every car you own.", 32.0f, kCaption);
+    handler.emptyHint = &hint;
     BuildPaints(shop, handler);
     BuildWheels(shop, handler);
     SceneObject& tuning = Widget(shop, "Tuning", kTop, {0.0f, -130.0f}, {520.0f, 480.0f});
@@ -222,7 +226,7 @@ void BuildCarSelect(SceneObject& root, MainMenuManager& garage) {
     const float row = 100.0f;
     MakeButton(panel, "Previous", kBottom, {-340.0f, row}, {120.0f, 120.0f}, "<", kSecondary,
                OnGarage(garage, [](MainMenuManager& live) { live.SelectPrevious(); }));
-    engine::Button& buy = MakeButton(panel, "Buy", kBottom, {0.0f, row}, {440.0f, 120.0f}, "", kGold,
+    engine::Button& buy = MakeButton(panel, "Buy", kBottom, {0.0f, row}, {440.0f, 120.0f}, "BUY", kGold,
                                      OnGarage(garage, [](MainMenuManager& live) { live.BuyCar(); }));
     buy.Object().FindChild("Caption")->FindComponent<engine::TextLabel>()->color = {0.1f, 0.08f, 0.02f, 1.0f};
     engine::Button& select = MakeButton(panel, "Select", kBottom, {0.0f, row}, {440.0f, 120.0f}, "SELECT", kAccent,
@@ -295,7 +299,6 @@ void BuildTrackSelect(SceneObject& root, MainMenuManager& garage, const std::vec
                                           {first + (width + gap) * static_cast<float>(i), 30.0f}, {width, 640.0f}, "",
                                           kCard, {});
         plates.emplace_back(card.Object().FindComponent<engine::Image>());
-        card.Object().FindChild("Caption")->SetActive(false);
         const std::string name = track.data ? track.data->displayName : track.asset;
         Caption(card.Object(), "Name", kTop, {0.0f, -24.0f}, {600.0f, 64.0f}, name, 54.0f, kText);
         if (track.data) {
@@ -422,8 +425,9 @@ void GoBack(MainMenuManager& live) {
 void MenuScreenBuilder::Build(engine::Scene& scene, MainMenuManager& garage, const std::vector<MenuTrackEntry>& tracks) {
     SceneObject& root = scene.CreateObject("Menu Screen");
     root.AddComponent<engine::Canvas>().referenceResolution = {1920.0f, 1080.0f};
-    BuildBars(root, garage);
+    // The entrance first: the keyboard's focus starts on PLAY.
     BuildEntrance(root, garage);
+    BuildBars(root, garage);
     BuildCarSelect(root, garage);
     BuildModeSelect(root, garage);
     BuildTrackSelect(root, garage, tracks);

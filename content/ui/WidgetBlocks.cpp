@@ -65,7 +65,7 @@ engine::Button& MakeButton(SceneObject& parent, std::string name, Vec2 anchor, V
     button.colors.highlighted = {1.18f, 1.18f, 1.18f, 1.0f};
     button.colors.pressed = {0.75f, 0.75f, 0.75f, 1.0f};
     if (onClick) button.onClick.Add(std::move(onClick));
-    Text(Stretched(object, "Caption"), std::move(caption), std::min(size.y * 0.42f, 44.0f), kText);
+    if (!caption.empty()) Text(Stretched(object, "Caption"), std::move(caption), std::min(size.y * 0.42f, 44.0f), kText);
     engine::Handle<SceneObject> self(&object);
     object.AddComponent<game::PressHandler>().OnPress.Add([self] {
         SceneObject* pressed = self.Get();

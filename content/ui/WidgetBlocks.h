@@ -54,7 +54,8 @@ engine::TextLabel& Text(engine::SceneObject& object, std::string text, float fon
 engine::TextLabel& Caption(engine::SceneObject& parent, std::string name, engine::Vec2 anchor, engine::Vec2 position,
                            engine::Vec2 size, std::string text, float fontSize, engine::Color color,
                            engine::TextAlign align = engine::TextAlign::Center);
-/// A rounded button with a caption (child "Caption") and a click sound on press, centred on `position`.
+/// A rounded button with a caption (child "Caption", none for an empty caption) and a click sound on press,
+/// centred on `position`.
 engine::Button& MakeButton(engine::SceneObject& parent, std::string name, engine::Vec2 anchor, engine::Vec2 position,
                            engine::Vec2 size, std::string caption, engine::Color color, std::function<void()> onClick);
 

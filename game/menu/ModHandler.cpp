@@ -38,6 +38,12 @@ void ModHandler::ChooseClass(engine::SceneObject* panel) {
     SetShown(wheelClass, false);
     SetShown(upgradesClass, false);
     if (panel) panel->SetActive(true);
+    SetShown(emptyHint, panel == nullptr);
+    if (!panel) {
+        Tint(bodyPaintButton, orgButtonColor);
+        Tint(rimButton, orgButtonColor);
+        Tint(upgradeButton, orgButtonColor);
+    }
 }
 
 void ModHandler::CheckButtonColors(engine::Button& tab) {

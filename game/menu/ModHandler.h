@@ -25,10 +25,12 @@ public:
     engine::Handle<engine::SceneObject> colorClass, wheelClass, upgradesClass;  ///< paints, wheels, upgrades
     engine::Handle<engine::Button> bodyPaintButton, rimButton, upgradeButton;   ///< the tabs
     engine::Color orgButtonColor{1.0f, 1.0f, 1.0f, 1.0f};  ///< the tabs' normal colour, taken from the paint tab
+    engine::Handle<engine::SceneObject> emptyHint;  ///< shown while no sub-panel is open (may be empty)
 
     /// Closes the three sub-panels, then opens `panel` when one is given.
     void ChooseClass(engine::SceneObject* panel);
-    /// All tabs back to their colour, the pressed one green.
+    /// All tabs back to their colour, the pressed one green. A shown car (ChooseClass with nothing) turns them
+    /// back too.
     void CheckButtonColors(engine::Button& tab);
     void ChangeChassisColor(const engine::Color& color);
     void ChangeWheels(std::int32_t wheelIndex);
