@@ -224,7 +224,7 @@ void BuildCarSelect(SceneObject& root, MainMenuManager& garage) {
     garage.carNameText = &name;
 
     const float row = 100.0f;
-    MakeButton(panel, "Previous", kBottom, {-340.0f, row}, {120.0f, 120.0f}, "<", kSecondary,
+    MakeButton(panel, "Previous", kBottom, {-300.0f, row}, {120.0f, 120.0f}, "<", kSecondary,
                OnGarage(garage, [](MainMenuManager& live) { live.SelectPrevious(); }));
     engine::Button& buy = MakeButton(panel, "Buy", kBottom, {0.0f, row}, {440.0f, 120.0f}, "BUY", kGold,
                                      OnGarage(garage, [](MainMenuManager& live) { live.BuyCar(); }));
@@ -234,7 +234,7 @@ void BuildCarSelect(SceneObject& root, MainMenuManager& garage) {
                                             live.SelectCar();
                                             live.OpenMenu(live.modeSelectMenu.Get());
                                         }));
-    MakeButton(panel, "Next", kBottom, {340.0f, row}, {120.0f, 120.0f}, ">", kSecondary,
+    MakeButton(panel, "Next", kBottom, {300.0f, row}, {120.0f, 120.0f}, ">", kSecondary,
                OnGarage(garage, [](MainMenuManager& live) { live.SelectNext(); }));
     garage.buyCarButton = &buy.Object();
     garage.selectCarButton = &select.Object();
@@ -259,6 +259,7 @@ void BuildModeSelect(SceneObject& root, MainMenuManager& garage) {
                                             live.OpenMenu(live.onlineMenu.Get());
                                         }));
     online.interactable = false;  // no room service in this build
+    Caption(online.Object(), "Note", kBottom, {0.0f, 40.0f}, {460.0f, 40.0f}, "NEEDS A ROOM SERVER", 26.0f, kCaption);
     BackButton(panel, Open(garage, &MainMenuManager::carSelectMenu));
     garage.modeSelectMenu = &panel;
 }

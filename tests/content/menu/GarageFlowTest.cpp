@@ -365,4 +365,22 @@ TEST_F(GarageFlowTest, TheRaceNeverRunsACarThatIsNotThereOrNotOwned) {
     }
 }
 
+// The pop-up (achievements, messages) has a place of its own on the race screen, clear of the points and combo.
+TEST_F(GarageFlowTest, TheTrackPopupSitsClearOfThePointsPanel) {
+    runtime.LoadScene(2);
+    StepFrames(2);
+    UntilTheStart(*game::GameplayManager::Instance());
+    for (const char* kind : {"Reward", "Not Enough Money", "Info"}) {
+        SCOPED_TRACE(kind);
+        Find(kind, "Popup Canvas")->SetActive(true);
+        const engine::UiFrame frame = engine::UiFrame::Build(runtime, engine::Input::ScreenSize());
+        const engine::UiElement* popup = frame.Find(Find(kind, "Popup Canvas"));
+        const engine::UiElement* points = frame.Find(Find("Race Panel/Points", "Race Screen"));
+        ASSERT_TRUE(popup && points);
+        const engine::UiRect a = popup->PixelRect(), b = points->PixelRect();
+        EXPECT_TRUE(a.max.y < b.min.y || a.min.y > b.max.y || a.max.x < b.min.x || a.min.x > b.max.x);
+        Find(kind, "Popup Canvas")->SetActive(false);
+    }
+}
+
 }  // namespace
