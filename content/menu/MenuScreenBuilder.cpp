@@ -31,6 +31,7 @@ namespace {
 
 using engine::Color;
 using engine::Handle;
+using engine::PreferenceStore;
 using engine::SceneObject;
 using engine::TextAlign;
 using engine::Vec2;
@@ -39,6 +40,7 @@ using namespace content::ui;
 
 constexpr float kMargin = 24.0f;        // (canvas units) from the screen's edges
 constexpr Vec2 kButton{300.0f, 96.0f};  // a bar button; 64 pixels tall at 1280 x 720
+constexpr Color kChosenCard{0.16f, 0.12f, 0.06f, 0.95f};  // the track the RACE button opens
 
 /// A call on the garage that does nothing once it is gone.
 std::function<void()> OnGarage(MainMenuManager& garage, std::function<void(MainMenuManager&)> action) {
@@ -300,6 +302,7 @@ void BuildTrackSelect(SceneObject& root, MainMenuManager& garage, const std::vec
                                           {first + (width + gap) * static_cast<float>(i), 30.0f}, {width, 640.0f}, "",
                                           kCard, {});
         plates.emplace_back(card.Object().FindComponent<engine::Image>());
+        if (PreferenceStore::GetInt("SelectedLevelIndex", -1) == track.buildIndex) plates.back()->color = kChosenCard;
         const std::string name = track.data ? track.data->displayName : track.asset;
         Caption(card.Object(), "Name", kTop, {0.0f, -24.0f}, {600.0f, 64.0f}, name, 54.0f, kText);
         if (track.data) {
@@ -322,7 +325,7 @@ void BuildTrackSelect(SceneObject& root, MainMenuManager& garage, const std::vec
             if (!live) return;
             live->SelectScene(buildIndex);
             for (std::size_t p = 0; p < plates.size(); ++p)
-                if (engine::Image* plate = plates[p].Get()) plate->color = p == i ? Color{0.16f, 0.12f, 0.06f, 0.95f} : kCard;
+                if (engine::Image* plate = plates[p].Get()) plate->color = p == i ? kChosenCard : kCard;
         });
     }
     MakeButton(panel, "Race", kBottomRight, {-kMargin - 200.0f, kMargin + 60.0f}, {400.0f, 120.0f}, "RACE", kAccent,

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -34,7 +35,9 @@ GameProcess::GameProcess(const GameLaunch& launch, const fs::path& scratch) {
     errPath = scratch / ("game" + std::to_string(n) + ".err");
 
     std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+    // ASAN_OPTIONS is set once below, inherited options included: with two entries the child reads the first.
+    for (char** entry = environ; *entry; ++entry)
+        if (std::string_view(*entry).substr(0, 13) != "ASAN_OPTIONS=") environment.emplace_back(*entry);
     std::string asan = "ASAN_OPTIONS=";
     if (const char* inherited = std::getenv("ASAN_OPTIONS")) asan += std::string(inherited) + ":";
     // The injector is preloaded ahead of the sanitizer's runtime; it only forwards calls.
