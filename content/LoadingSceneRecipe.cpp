@@ -13,7 +13,7 @@ void LoadingSceneRecipe::Build(engine::Scene& scene) {
     using namespace content::ui;
     auto& screen = scene.CreateObject("Loading Screen");
     screen.AddComponent<engine::Canvas>().referenceResolution = {1920.0f, 1080.0f};
-    // The menu's studio is as dark, so the switch shows no flash.
+    // Dark like the garage's studio; the garage replaces it in the frame it is built, with no blank frame between.
     Fill(Stretched(screen, "Background"), {0.02f, 0.025f, 0.04f, 1.0f}, engine::ImageShape::Rectangle);
     Caption(screen, "Title", kCenter, {0.0f, 120.0f}, {1200.0f, 140.0f}, "COUNTERSTEER", 120.0f, kText);
     Caption(screen, "Text", kCenter, {0.0f, 10.0f}, {800.0f, 50.0f}, "LOADING THE GARAGE", 36.0f, kCaption);

@@ -21,7 +21,7 @@ bool MenuPilot::Press(engine::Runtime& runtime, const char* panel, const std::st
 }
 
 bool MenuPilot::Step(engine::Runtime& runtime) {
-    if (stage == Stage::Done) return true;
+    if (raceRequested) return true;
     game::MainMenuManager* garage = game::MainMenuManager::Instance();
     if (runtime.ActiveScene().BuildIndex() != 1 || !garage || garage->instantiatedPlayerCars.empty()) return false;
     if (!wantedCar) {
@@ -38,7 +38,7 @@ bool MenuPilot::Step(engine::Runtime& runtime) {
             trackPicked = Press(runtime, "Track Select", "Track " + std::to_string(*track));
             if (!trackPicked) stuck = "the menu offers no track with build index " + std::to_string(*track);
         } else if (Press(runtime, "Track Select", "Race")) {
-            stage = Stage::Done;
+            raceRequested = true;
         }
     } else if (open(garage->modeSelectMenu)) {
         Press(runtime, "Mode Select", "Offline");
@@ -50,7 +50,7 @@ bool MenuPilot::Step(engine::Runtime& runtime) {
     } else if (open(garage->entranceMenu)) {
         Press(runtime, "Entrance", "Play");
     }
-    return stage == Stage::Done;
+    return raceRequested;
 }
 
 }  // namespace content

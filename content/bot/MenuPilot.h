@@ -17,19 +17,19 @@ public:
     /// `track`: the build index to pick; none keeps the stored choice.
     explicit MenuPilot(std::optional<int> track) : track(track) {}
 
-    /// One step; call after every frame while the menu is the active scene. True once RACE was pressed.
+    /// One press at most; call after every frame, it acts only while the garage is the active scene. True once
+    /// RACE was pressed.
     bool Step(engine::Runtime& runtime);
     /// Why the pilot stopped short of the race, empty while it goes on.
     const std::string& Stuck() const { return stuck; }
 
 private:
-    enum class Stage { Going, Done };
     bool Press(engine::Runtime& runtime, const char* panel, const std::string& button);
 
     std::optional<int> track;
     std::optional<int> wantedCar;
-    Stage stage = Stage::Going;
     bool trackPicked = false;
+    bool raceRequested = false;
     std::string stuck;
 };
 

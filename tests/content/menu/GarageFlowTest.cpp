@@ -314,7 +314,7 @@ TEST_F(GarageFlowTest, WhileTheCarCanBeDrivenEnterAndPadADoNotPressTheRaceScreen
     EXPECT_TRUE(engine::AudioListener::Paused()) << "the pad's Start pauses";
 }
 
-TEST_F(GarageFlowTest, KeyboardAndPadMoveThroughThePanelsAndBack) {
+TEST_F(GarageFlowTest, KeyboardPadAndTouchMoveThroughThePanelsAndBack) {
     OpenGarage();
     auto* navigator = runtime.ActiveScene().FindRoot("Menu Screen")->FindComponent<game::MenuNavigator>();
     Tap(Key::Return);  // the first press shows the focus on the first control: PLAY
@@ -330,6 +330,15 @@ TEST_F(GarageFlowTest, KeyboardAndPadMoveThroughThePanelsAndBack) {
     EXPECT_TRUE(Shown("Car Select")) << "the D-pad and A work the same";
     Press(PadButton::B);
     EXPECT_TRUE(Shown("Entrance"));
+
+    // A finger on PLAY works as a click.
+    const engine::UiFrame frame = engine::UiFrame::Build(runtime, engine::Input::ScreenSize());
+    const engine::Vec2 play = frame.Find(Find("Entrance/Play"))->PixelRect().Center();
+    InputSimulator::FingerDown(1, play);
+    StepFrames(1);
+    InputSimulator::FingerUp(1, play);
+    StepFrames(1);
+    EXPECT_TRUE(Shown("Car Select"));
 }
 
 TEST_F(GarageFlowTest, AStoredTrackIndexThatIsNoTrackOpensTheFirstTrack) {
