@@ -1,5 +1,5 @@
 #pragma once
-// The first scene the game starts with: the loading screen.
+// The first scene the game starts with: the loading screen, whose bar follows the main menu's background load.
 
 #include "engine/core/SceneLoading.h"
 

@@ -43,9 +43,12 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
     constexpr auto kMaxFrames = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
     CLI::App cli{"Countersteer: a car drift game"};
     cli.add_flag("--headless", options.headless, "Run without window or sound, stepping a fixed 60 frames per second");
-    cli.add_flag("--bot", options.bot, "Let the autopilot race from the loading scene to the finish and print the result");
-    cli.add_option("--track", options.track, "Build index of the track the bot races on (2 and up)")
+    cli.add_flag("--bot", options.bot,
+                 "Let the bot choose the car and the track in the menu, race them with the autopilot and print the result");
+    cli.add_option("--track", options.track, "Build index of the track the bot picks (2 and up; default: the stored one)")
         ->check(WholeNumberFrom(2, 99));
+    cli.add_option("--scene", options.scene, "Open the scene with this build index directly (0 loading, 1 menu, 2 and up tracks)")
+        ->check(WholeNumberFrom(0, 99));
     cli.add_option("--prefs", options.prefsPath, "Save file to use (default: $XDG_DATA_HOME/countersteer/prefs.sqlite)")
         ->check(kNamesAFile);
     cli.add_option("--seed", options.seed, "Random seed; the same seed replays the same headless run")

@@ -11,8 +11,9 @@ namespace app {
 
 struct CommandLine {
     bool headless = false;
-    bool bot = false;                 ///< the autopilot drives a race from the loading scene to the finish
-    int track = 2;                    ///< build index of the track the bot races on
+    bool bot = false;                 ///< the bot goes through the menu and the autopilot races to the finish
+    std::optional<int> track;         ///< build index of the track the bot picks; none: the stored choice
+    std::optional<int> scene;         ///< build index of the scene to open instead of the loading scene
     std::filesystem::path prefsPath;  ///< empty: the default save location (an empty --prefs is refused)
     std::uint64_t seed = 1;
     int frames = 120;                 ///< headless: frames to run; with --screenshot: the frame to capture

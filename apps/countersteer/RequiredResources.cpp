@@ -26,12 +26,9 @@ std::vector<std::string> MissingBeforeTheRace() {
         missing.push_back("the car catalogue (resource PlayerCars) holds no cars");
         return missing;
     }
-    const std::int32_t chosen = engine::PreferenceStore::GetInt("SelectedPlayerCarIndex", 0);
-    if (chosen < 0 || static_cast<std::size_t>(chosen) >= cars->playerCars.size()) {
-        missing.push_back("the save's SelectedPlayerCarIndex " + std::to_string(chosen) +
-                          " names no car: the catalogue has cars 0 to " + std::to_string(cars->playerCars.size() - 1));
-        return missing;
-    }
+    // A stored choice that names no car races car 0 (the race says so in its log).
+    std::int32_t chosen = engine::PreferenceStore::GetInt("SelectedPlayerCarIndex", 0);
+    if (chosen < 0 || static_cast<std::size_t>(chosen) >= cars->playerCars.size()) chosen = 0;
     const game::SelectablePlayerCars& car = cars->playerCars[static_cast<std::size_t>(chosen)];
     if (!car.Template())
         missing.push_back("the chosen car (resource " + car.car + ", catalogue entry " + std::to_string(chosen) +

@@ -1,5 +1,5 @@
 // Countersteer: opens the save, sets up physics, sound, input and (unless headless) the window, the renderer and
-// the UI, then runs the frame loop from the loading scene into a race on the chosen track.
+// the UI, then runs the frame loop from the loading scene through the menu into races.
 
 #include <chrono>
 #include <cstdio>
@@ -27,6 +27,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
+#include "game/menu/MainMenuManager.h"
 #include "game/race/GameplayManager.h"
 
 namespace {
@@ -40,6 +41,19 @@ constexpr float kLongestFrame = 0.1f;
 constexpr int kCannotStart = 1;
 /// Exit code of a headless race whose finish the save refused.
 constexpr int kNotSaved = 3;
+
+/// What stops a running game from racing: a track scene that could not be built, or a bot stuck in the menu.
+std::string MissingNow(engine::Runtime& runtime, const content::QuickRace& race) {
+    if (!race.Stuck().empty()) return race.Stuck();
+    const int active = runtime.ActiveScene().BuildIndex();
+    return active >= 2 ? app::MissingInTheTrack(runtime, active) : std::string();
+}
+
+// Set when the menu's QUIT was pressed.
+struct QuitRequest {
+    bool requested = false;
+    engine::Connection connection = game::MainMenuManager::OnQuitRequested.Connect([this] { requested = true; });
+};
 
 int CannotStart(const std::vector<std::string>& missing) {
     for (const std::string& sentence : missing) std::fprintf(stderr, "Cannot start the race: %s\n", sentence.c_str());
@@ -60,18 +74,19 @@ struct FinishSaving {
 int RunHeadless(engine::Runtime& runtime, const app::CommandLine& options, content::QuickRace& race,
                 const std::filesystem::path& save) {
     const FinishSaving saving;
+    const QuitRequest quit;
     race.Begin(runtime);
     const auto done = [&] {
+        if (quit.requested) return true;
         return options.bot ? race.Finished() || engine::Time::Seconds() >= kBotRaceLimit
                            : engine::Time::FrameCount() >= options.frames;
     };
     while (!done()) {
         runtime.Step(engine::Time::kFixedDelta);
         race.AfterFrame(runtime);
-        if (const std::string missing = app::MissingInTheTrack(runtime, options.track); !missing.empty())
-            return CannotStart({missing});
+        if (const std::string missing = MissingNow(runtime, race); !missing.empty()) return CannotStart({missing});
     }
-    if (!options.bot) {
+    if (!options.bot || quit.requested) {
         std::printf("Countersteer ran %lld frames (%.2f s of game time) in scene %d (%s)\n",
                     static_cast<long long>(engine::Time::FrameCount()), engine::Time::Seconds(),
                     runtime.ActiveScene().BuildIndex(), runtime.ActiveScene().Name().c_str());
@@ -96,10 +111,11 @@ int RunWindowed(engine::Runtime& runtime, const app::CommandLine& options, conte
         [&](const std::string&, bool written) { screenshotWritten = written; });
     if (!options.screenshot.empty()) renderer.RequestScreenshot(options.screenshot.string(), options.frames);
 
+    const QuitRequest quit;
     race.Begin(runtime);
     bool printed = false;
     auto last = std::chrono::steady_clock::now();
-    while (!window.QuitRequested() && !screenshotWritten) {
+    while (!window.QuitRequested() && !quit.requested && !screenshotWritten) {
         window.PumpEvents();
         const auto now = std::chrono::steady_clock::now();
         // A screenshot steps fixed frames, so the same command gives the same picture.
@@ -109,8 +125,7 @@ int RunWindowed(engine::Runtime& runtime, const app::CommandLine& options, conte
         last = now;
         runtime.Step(dt);
         race.AfterFrame(runtime);
-        if (const std::string missing = app::MissingInTheTrack(runtime, options.track); !missing.empty())
-            return CannotStart({missing});
+        if (const std::string missing = MissingNow(runtime, race); !missing.empty()) return CannotStart({missing});
         if (options.bot && race.Finished() && !printed) {
             std::printf("%s\n", race.Result()->ToJson().c_str());
             std::fflush(stdout);
@@ -157,8 +172,12 @@ int main(int argc, char** argv) {
     }
     content::RegisterGameSounds();
     content::RegisterScenes();
-    if (!engine::SceneRegistry::Has(options.track)) {
-        std::fprintf(stderr, "There is no track with build index %d\n", options.track);
+    if (options.track && !engine::SceneRegistry::Has(*options.track)) {
+        std::fprintf(stderr, "There is no track with build index %d\n", *options.track);
+        return 2;
+    }
+    if (options.scene && !engine::SceneRegistry::Has(*options.scene)) {
+        std::fprintf(stderr, "There is no scene with build index %d\n", *options.scene);
         return 2;
     }
     if (const std::vector<std::string> missing = app::MissingBeforeTheRace(); !missing.empty())
@@ -170,8 +189,8 @@ int main(int argc, char** argv) {
     engine::AudioSystem audio(runtime, {.output = headless ? engine::AudioOutput::None : engine::AudioOutput::Default});
     if (audio.Device()) content::PrepareSoundEffects();  // rendered on workers, ready before the first crash
     engine::InputSystem input(runtime);
-    content::QuickRace race(options.track,
-                            options.bot ? content::QuickRace::Driver::Autopilot : content::QuickRace::Driver::Player);
+    content::QuickRace race(options.bot ? content::QuickRace::Driver::Autopilot : content::QuickRace::Driver::Player,
+                            options.track, options.scene);
     if (headless) return RunHeadless(runtime, options, race, prefsPath);
 
     input.AttachWindow(window.Native(), window.OnSdlEvent);

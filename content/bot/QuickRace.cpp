@@ -2,31 +2,33 @@
 
 #include "content/bot/BotDriver.h"
 #include "engine/core/Runtime.h"
-#include "engine/prefs/PreferenceStore.h"
+#include "engine/core/SceneObject.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/PlayerManager.h"
+#include "kits/vehicle/VehicleController.h"
 
 namespace content {
 
-QuickRace::QuickRace(int trackBuildIndex, Driver who) : track(trackBuildIndex), driver(who) {}
+QuickRace::QuickRace(Driver who, std::optional<int> track, std::optional<int> firstScene)
+    : driver(who), scene(firstScene), pilot(track) {}
 
 void QuickRace::Begin(engine::Runtime& runtime) {
-    if (driver == Driver::Autopilot)
-        spawned = game::GameplayManager::OnPlayerSpawned.Connect(
-            [](game::PlayerManager& player) { BotDriver::TakeWheel(player.Object()); });
+    spawned = game::GameplayManager::OnPlayerSpawned.Connect([this](game::PlayerManager& player) {
+        const auto* vehicle = player.Object().FindComponent<vehicle::VehicleController>();
+        car = vehicle && vehicle->carTemplate ? vehicle->carTemplate->name : player.Object().Name();
+        if (driver == Driver::Autopilot) BotDriver::TakeWheel(player.Object());
+    });
     finished = game::GameplayManager::OnRaceFinished.Connect(
-        [this](float score, float coins, float target1, float target2, float target3, float best1, float best2, float best3) {
-            result = RaceResult{score, coins, target1, target2, target3, best1, best2, best3};
+        [this, &runtime](float score, float coins, float target1, float target2, float target3, float best1, float best2,
+                         float best3) {
+            result = RaceResult{score, coins, target1, target2, target3, best1, best2, best3, car,
+                                runtime.ActiveScene().BuildIndex()};
         });
-    runtime.LoadScene(0);
+    runtime.LoadScene(scene.value_or(0));
 }
 
 void QuickRace::AfterFrame(engine::Runtime& runtime) {
-    if (trackRequested || runtime.ActiveScene().BuildIndex() != 0) return;
-    // What the main menu stores when the player picks offline play and a track.
-    engine::PreferenceStore::SetInt("SelectedMode", 0);
-    engine::PreferenceStore::SetInt("SelectedLevelIndex", track);
-    trackRequested = runtime.LoadScene(track);
+    if (driver == Driver::Autopilot) pilot.Step(runtime);
 }
 
 }  // namespace content

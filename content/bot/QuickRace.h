@@ -1,9 +1,11 @@
 #pragma once
-// A race straight from the loading scene: stores what the main menu would store (offline mode, the track), loads
-// the track and, for a bot race, hands the spawned car to the autopilot; then waits for the finish.
+// A game from the loading scene (or a scene asked for), and for a bot race the whole way a player goes: the menu
+// is driven through its own buttons (MenuPilot), the spawned car is handed to the autopilot, and the finish is
+// kept with the raced car and the track.
 
 #include <optional>
 
+#include "content/bot/MenuPilot.h"
 #include "content/bot/RaceResult.h"
 #include "engine/core/Event.h"
 
@@ -17,20 +19,25 @@ class QuickRace {
 public:
     enum class Driver { Player, Autopilot };
 
-    QuickRace(int trackBuildIndex, Driver driver);
+    /// `track`: the build index the bot picks in the menu (none: the stored choice); `scene`: open this scene
+    /// instead of the loading scene.
+    QuickRace(Driver driver, std::optional<int> track = std::nullopt, std::optional<int> scene = std::nullopt);
 
-    /// Loads the loading scene; call once before stepping.
+    /// Loads the first scene; call once before stepping.
     void Begin(engine::Runtime& runtime);
     /// Moves the sequence on; call after every frame.
     void AfterFrame(engine::Runtime& runtime);
 
     bool Finished() const { return result.has_value(); }
     const std::optional<RaceResult>& Result() const { return result; }
+    /// Why the bot could not get from the menu into a race; empty while nothing stopped it.
+    const std::string& Stuck() const { return pilot.Stuck(); }
 
 private:
-    int track;
     Driver driver;
-    bool trackRequested = false;
+    std::optional<int> scene;
+    MenuPilot pilot;
+    std::string car;
     std::optional<RaceResult> result;
     engine::Connection spawned;
     engine::Connection finished;

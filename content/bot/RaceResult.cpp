@@ -14,6 +14,8 @@ std::string RaceResult::ToJson() const {
     json["bestScore1"] = bestScore1;
     json["bestScore2"] = bestScore2;
     json["bestScore3"] = bestScore3;
+    json["car"] = car;
+    json["track"] = track;
     return json.dump();
 }
 

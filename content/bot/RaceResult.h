@@ -1,5 +1,5 @@
 #pragma once
-// The eight values a race finish reports, as the bot prints them.
+// What a race finish reports, as the bot prints it: the finish event's eight values, the raced car and the track.
 
 #include <string>
 
@@ -14,8 +14,10 @@ struct RaceResult {
     float bestScore1 = 0.0f;
     float bestScore2 = 0.0f;
     float bestScore3 = 0.0f;
+    std::string car;  ///< the raced car template's name
+    int track = 0;    ///< the track's build index
 
-    /// One JSON object on one line, keyed by the finish event's argument names.
+    /// One JSON object on one line, keyed by the finish event's argument names, then "car" and "track".
     std::string ToJson() const;
 };
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/audio/AudioClips.h"
+#include "content/ui/WidgetBlocks.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -21,6 +21,7 @@
 #include "game/hud/StatsDisplayer.h"
 #include "game/hud/UICanvasManager.h"
 #include "game/hud/UIKeyEnter.h"
+#include "game/menu/MenuNavigator.h"
 #include "game/options/CreateAudioSource.h"
 #include "game/race/GameplayManager.h"
 #include "game/services/GMA_Manager.h"
@@ -33,83 +34,20 @@ using engine::ImageShape;
 using engine::SceneObject;
 using engine::TextAlign;
 using engine::Vec2;
+using namespace content::ui;
 
-// White text on dark translucent plates reads over a bright sky and a grey road alike.
-constexpr Color kText{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr Color kCaption{0.74f, 0.78f, 0.86f, 1.0f};
-constexpr Color kPlate{0.03f, 0.04f, 0.07f, 0.62f};
-constexpr Color kCard{0.05f, 0.06f, 0.09f, 0.92f};
+// The race screen's own colours; the shared ones come with the building blocks.
 constexpr Color kDim{0.0f, 0.0f, 0.0f, 0.55f};
-constexpr Color kDrift{1.0f, 0.55f, 0.08f, 1.0f};  // the combo's orange
-constexpr Color kGold{1.0f, 0.80f, 0.22f, 1.0f};
+constexpr Color kDrift = kAccent;  // the combo's orange
 constexpr Color kEmptyStar{0.26f, 0.28f, 0.34f, 1.0f};
 constexpr Color kTargetStar{0.86f, 0.88f, 0.94f, 0.9f};  // turns green once the target is reached
-constexpr Color kReached{0.30f, 1.0f, 0.40f, 1.0f};
-constexpr Color kSecondary{0.28f, 0.31f, 0.38f, 1.0f};
+constexpr Color kReached = kGood;
 constexpr Color kZone{0.86f, 0.26f, 0.06f, 0.92f};
 constexpr Color kRecording{0.92f, 0.12f, 0.12f, 1.0f};
-
-constexpr Vec2 kTopLeft{0.0f, 1.0f};
-constexpr Vec2 kTop{0.5f, 1.0f};
-constexpr Vec2 kTopRight{1.0f, 1.0f};
-constexpr Vec2 kLeft{0.0f, 0.5f};
-constexpr Vec2 kCenter{0.5f, 0.5f};
-constexpr Vec2 kRight{1.0f, 0.5f};
-constexpr Vec2 kBottom{0.5f, 0.0f};
-constexpr Vec2 kBottomRight{1.0f, 0.0f};
 
 constexpr float kMargin = 24.0f;  // (canvas units) from the screen's edges
 
 // --- Building blocks ------------------------------------------------------------------------------------
-
-/// A child placed by its anchor; by default its pivot is the anchor too, so `position` is the inset from
-/// that corner or edge of the parent.
-SceneObject& Widget(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size) {
-    SceneObject& object = parent.CreateChild(std::move(name));
-    object.AddComponent<engine::RectLayout>().Place(anchor, position, size, anchor);
-    return object;
-}
-
-SceneObject& Centered(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size) {
-    SceneObject& object = parent.CreateChild(std::move(name));
-    object.AddComponent<engine::RectLayout>().Place(anchor, position, size, kCenter);
-    return object;
-}
-
-SceneObject& Stretched(SceneObject& parent, std::string name) {
-    SceneObject& object = parent.CreateChild(std::move(name));
-    auto& layout = object.AddComponent<engine::RectLayout>();
-    layout.anchorMin = {0.0f, 0.0f};
-    layout.anchorMax = {1.0f, 1.0f};
-    layout.sizeDelta = {0.0f, 0.0f};
-    return object;
-}
-
-engine::Image& Fill(SceneObject& object, Color color, ImageShape shape = ImageShape::RoundedRectangle,
-                    float cornerRadius = 18.0f) {
-    auto& image = object.AddComponent<engine::Image>();
-    image.color = color;
-    image.shape = shape;
-    image.cornerRadius = cornerRadius;
-    image.raycastTarget = false;  // the live plates never swallow a press meant for the controls
-    return image;
-}
-
-engine::TextLabel& Text(SceneObject& object, std::string text, float fontSize, Color color,
-                        TextAlign align = TextAlign::Center) {
-    auto& label = object.AddComponent<engine::TextLabel>();
-    label.text = std::move(text);
-    label.fontSize = fontSize;
-    label.color = color;
-    label.align = align;
-    label.raycastTarget = false;
-    return label;
-}
-
-engine::TextLabel& Caption(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size,
-                           std::string text, float fontSize, Color color, TextAlign align = TextAlign::Center) {
-    return Text(Widget(parent, std::move(name), anchor, position, size), std::move(text), fontSize, color, align);
-}
 
 /// A value that pops and turns `highlight` whenever it changes, then eases back unless `permanent`.
 void Lively(engine::TextLabel& label, Color highlight, bool shake, bool permanent = false) {
@@ -121,32 +59,18 @@ void Lively(engine::TextLabel& label, Color highlight, bool shake, bool permanen
     animation.permanent = permanent;
 }
 
-void PlayClick(SceneObject& object) {
-    const auto clip = engine::AudioClips::Get("ui/click");
-    if (clip) game::CreateAudioSource::NewAudioSource(object, "ui/click", 0.0f, 0.0f, 0.8f, clip, false, true, true);
-}
-
 std::function<void()> OnRace(void (game::GameplayManager::*action)()) {
     return [action] {
         if (game::GameplayManager* race = game::GameplayManager::Instance()) (race->*action)();
     };
 }
 
-/// A rounded button with a caption, a click sound on press and, optionally, a named input button that clicks it.
+/// The shared button, and optionally a named input button that clicks it.
 engine::Button& MakeButton(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size,
                            std::string caption, Color color, std::function<void()> onClick, const char* inputName = nullptr) {
-    SceneObject& object = Centered(parent, std::move(name), anchor, position, size);
-    Fill(object, color, ImageShape::RoundedRectangle, 20.0f).raycastTarget = true;
-    auto& button = object.AddComponent<engine::Button>();
-    button.colors.highlighted = {1.18f, 1.18f, 1.18f, 1.0f};
-    button.colors.pressed = {0.75f, 0.75f, 0.75f, 1.0f};
-    if (onClick) button.onClick.Add(std::move(onClick));
-    Text(Stretched(object, "Caption"), std::move(caption), size.y * 0.42f, kText);
-    engine::Handle<SceneObject> self(&object);
-    object.AddComponent<game::PressHandler>().OnPress.Add([self] {
-        if (SceneObject* pressed = self.Get()) PlayClick(*pressed);
-    });
-    if (inputName) object.AddComponent<game::UIKeyEnter>().inputName = inputName;
+    engine::Button& button =
+        ui::MakeButton(parent, std::move(name), anchor, position, size, std::move(caption), color, std::move(onClick));
+    if (inputName) button.Object().AddComponent<game::UIKeyEnter>().inputName = inputName;
     return button;
 }
 
@@ -334,9 +258,9 @@ void BuildResultsPanel(SceneObject& root, game::UICanvasManager& overlay) {
     MakeButton(buttons, "Replay", kCenter, {-295.0f, 0.0f}, {270.0f, 86.0f}, "REPLAY", kSecondary,
                OnRace(&game::GameplayManager::Replay));
     MakeButton(buttons, "Restart", kCenter, {0.0f, 0.0f}, {270.0f, 86.0f}, "RESTART", kDrift,
-               OnRace(&game::GameplayManager::Restart), "Submit");
+               OnRace(&game::GameplayManager::Restart));
     MakeButton(buttons, "Quit", kCenter, {295.0f, 0.0f}, {270.0f, 86.0f}, "QUIT", kSecondary,
-               OnRace(&game::GameplayManager::Quit), "Cancel");
+               OnRace(&game::GameplayManager::Quit));
     previous = &Slide(buttons, game::SlideFrom::Buttom, previous);
 
     // The rewarded ad is offered on some results screens; the ad manager pays for it when it was watched.
@@ -366,9 +290,9 @@ void BuildReplayPanel(SceneObject& root, game::UICanvasManager& overlay) {
     Fill(Centered(banner, "Dot", kLeft, {52.0f, 0.0f}, {30.0f, 30.0f}), kRecording, ImageShape::Circle);
     Caption(banner, "Text", kLeft, {92.0f, 0.0f}, {230.0f, 60.0f}, "REPLAY", 52.0f, kText, TextAlign::Left);
     MakeButton(panel, "Restart", kBottomRight, {-kMargin - 130.0f - 250.0f, kMargin + 43.0f}, {240.0f, 86.0f}, "RESTART",
-               kDrift, OnRace(&game::GameplayManager::Restart), "Submit");
+               kDrift, OnRace(&game::GameplayManager::Restart));
     MakeButton(panel, "Quit", kBottomRight, {-kMargin - 120.0f, kMargin + 43.0f}, {240.0f, 86.0f}, "QUIT", kSecondary,
-               OnRace(&game::GameplayManager::Quit), "Cancel");
+               OnRace(&game::GameplayManager::Quit));
     overlay.replayPanel = &panel;
 }
 
@@ -395,10 +319,12 @@ void BuildPausePanel(SceneObject& root, game::UICanvasManager& overlay, game::St
                                  rows[i].color, TextAlign::Right);
     }
 
-    MakeButton(card, "Resume", kBottom, {0.0f, 190.0f}, {420.0f, 90.0f}, "RESUME", kDrift,
-               OnRace(&game::GameplayManager::Pause), "Submit");
-    MakeButton(card, "Quit", kBottom, {0.0f, 80.0f}, {420.0f, 90.0f}, "QUIT RACE", kSecondary,
-               OnRace(&game::GameplayManager::Quit));
+    // The car can still be driven behind this panel, so its keys are the pause's own and Q or the pad's Back,
+    // none of which drives.
+    MakeButton(card, "Resume", kBottom, {0.0f, 190.0f}, {420.0f, 90.0f}, "RESUME  (ESC)", kDrift,
+               OnRace(&game::GameplayManager::Pause));
+    MakeButton(card, "Quit", kBottom, {0.0f, 80.0f}, {420.0f, 90.0f}, "QUIT RACE  (Q)", kSecondary,
+               OnRace(&game::GameplayManager::Quit), "QuitRace");
     panel.SetActive(false);
     overlay.optionsPanel = &panel;
 }
@@ -418,6 +344,8 @@ game::UICanvasManager& RaceScreenBuilder::Build(engine::Scene& scene) {
     BuildReplayPanel(root, overlay);
     BuildResultsPanel(root, overlay);
     BuildPausePanel(root, overlay, stats);
+    // The arrows or the D-pad and Enter or A work the results and replay buttons once the car cannot be driven.
+    root.AddComponent<game::MenuNavigator>();
     return overlay;
 }
 

@@ -164,7 +164,8 @@ void BuildPopup(engine::Scene& scene) {
     auto& popup = canvasObject.AddComponent<game::InfoDisplayer>();
     const auto panel = [&](const char* name, engine::Handle<SceneObject>& slot, engine::Handle<engine::TextLabel>& text) {
         SceneObject& object = canvasObject.CreateChild(name);
-        object.AddComponent<engine::RectLayout>().Place({0.5f, 0.85f}, {0.0f, 0.0f}, {720.0f, 110.0f});
+        // Bottom centre, clear of the points and combo at the top and the speed gauge at the bottom right.
+        object.AddComponent<engine::RectLayout>().Place({0.5f, 0.2f}, {0.0f, 0.0f}, {720.0f, 110.0f});
         SceneObject& label = object.CreateChild("Text");
         auto& layout = label.AddComponent<engine::RectLayout>();
         layout.anchorMin = {0.0f, 0.0f};

@@ -1,6 +1,6 @@
 #pragma once
 // Sits in a track scene and dresses the player's car the moment the race controller spawns it: body, wheels,
-// lights, tyre effects, sounds and the player's driving (see DressCar).
+// lights, tyre effects, sounds and the player's driving (see DressCar), and the paint and wheels of the garage.
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"

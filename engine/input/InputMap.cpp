@@ -113,6 +113,7 @@ std::shared_ptr<const InputMap> InputMap::Defaults() {
             Button("Pause", {Key::Escape, Key::P}, {PadButton::Start}),
             Button("Submit", {Key::Return, Key::KeypadEnter}, {PadButton::A}),
             Button("Cancel", {Key::Escape, Key::Backspace}, {PadButton::B}),
+            Button("QuitRace", {Key::Q}, {PadButton::Back}),
             Button("Handbrake", {Key::Space}, {PadButton::X}),
             Button("ChangeCamera", {Key::C}, {PadButton::Y}),
             Button("ToggleHud", {Key::F1}, {}),

@@ -17,6 +17,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "game/menu/CarOwnership.h"
 #include "game/menu/InfoDisplayer.h"
 #include "game/menu/PlayerCars.h"
 #include "game/profile/KestrowAPI.h"
@@ -39,6 +40,7 @@ constexpr std::int32_t kOnline = 1;
 /// Resources folder of the networked car templates, named like the catalogue's car objects.
 constexpr std::string_view kNetworkedCarsFolder = "NetworkedCars";
 constexpr float kMaxAutoCameraSeconds = 10.0f;
+constexpr int kMainMenu = 1;
 
 engine::InstanceCache<GameplayManager> instance;
 
@@ -102,7 +104,9 @@ void GameplayManager::OnFirstFrame() { StartGame(); }
 
 void GameplayManager::StartGame() {
     timer = targetTime;
-    selectedPlayerCarIndex = engine::PreferenceStore::GetInt("SelectedPlayerCarIndex", 0);
+    // A stored choice that names no car, or a car not owned, is never raced: car 0 or the first owned car is.
+    const std::int32_t stored = engine::PreferenceStore::GetInt("SelectedPlayerCarIndex", 0);
+    selectedPlayerCarIndex = CarOwnership::RaceableIndex(stored).value_or(-1);
     engine::AudioListener::SetVolume(engine::PreferenceStore::GetFloat("MasterVolume", 1.0f));
     SetShown(onlineManagers, false);
     SpawnPlayer();
@@ -236,7 +240,8 @@ void GameplayManager::OnFrame() {
         FinishRace();
         return;
     }
-    if (engine::Input::GetKeyDown(engine::Key::Escape) || engine::Input::GetKeyDown(engine::Key::P)) Pause();
+    // Escape, P or the pad's Start; after the finish they do nothing.
+    if (engine::Input::GetButtonDown("Pause")) Pause();
 }
 
 void GameplayManager::FinishRace() {
@@ -310,7 +315,8 @@ void GameplayManager::Pause() {
 
 void GameplayManager::Quit() {
     engine::Log::Info(kTag, "Quitting");
-    engine::Runtime::Current().LoadScene(0);
+    // Back to the garage, not to the loading screen: the menu reopens its car panel and restarts the clock.
+    engine::Runtime::Current().LoadScene(kMainMenu);
     if (mode == kOnline)
         if (OnlineRaceService* online = OnlineRaceService::Current()) online->LeaveRoom(/*becomeInactive=*/true);
 }

@@ -71,6 +71,7 @@ public:
     void FinishRace();
     /// Toggles the pause; offline it also stops scaled time.
     void Pause();
+    /// Back to the main menu (and, online, out of the room).
     void Quit();
     /// Offline only: loads the track again.
     void Restart();

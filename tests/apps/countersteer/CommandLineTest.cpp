@@ -50,6 +50,8 @@ const RefusedCase kRefused[] = {
     {{"--frames", "many"}, "--frames: must be a whole number from 1 to 2147483647, not \"many\""},
     {{"--track", "1"}, "--track: must be a whole number from 2 to 99, not \"1\""},
     {{"--track", "100"}, "--track: must be a whole number from 2 to 99, not \"100\""},
+    {{"--scene", "-1"}, "--scene: must be a whole number from 0 to 99, not \"-1\""},
+    {{"--scene", "100"}, "--scene: must be a whole number from 0 to 99, not \"100\""},
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* os) {
@@ -68,17 +70,19 @@ TEST_P(RefusedCommandLine, ExitsWithAPlainMessage) {
 INSTANTIATE_TEST_SUITE_P(CommandLine, RefusedCommandLine, ::testing::ValuesIn(kRefused));
 
 TEST(CommandLine, TakesTheLimitsOfEachRange) {
-    const Outcome highest = Parse({"--seed", "18446744073709551615", "--frames", "2147483647", "--track", "99",
+    const Outcome highest = Parse({"--seed", "18446744073709551615", "--frames", "2147483647", "--track", "99", "--scene", "99",
                                    "--prefs", "/tmp/a b.sqlite", "--headless", "--bot"});
     ASSERT_FALSE(highest.exitCode.has_value()) << highest.errors;
     EXPECT_EQ(highest.options.seed, 18446744073709551615u);
     EXPECT_EQ(highest.options.frames, 2147483647);
     EXPECT_EQ(highest.options.track, 99);
+    EXPECT_EQ(highest.options.scene, 99);
     EXPECT_EQ(highest.options.prefsPath, "/tmp/a b.sqlite");
     EXPECT_TRUE(highest.options.headless && highest.options.bot);
 
-    const Outcome lowest = Parse({"--seed", "0", "--frames", "1", "--track", "2"});
+    const Outcome lowest = Parse({"--seed", "0", "--frames", "1", "--track", "2", "--scene", "0"});
     ASSERT_FALSE(lowest.exitCode.has_value()) << lowest.errors;
+    EXPECT_EQ(lowest.options.scene, 0);
     EXPECT_EQ(lowest.options.seed, 0u);
     EXPECT_EQ(lowest.options.frames, 1);
 
@@ -86,6 +90,8 @@ TEST(CommandLine, TakesTheLimitsOfEachRange) {
     ASSERT_FALSE(none.exitCode.has_value());
     EXPECT_TRUE(none.options.prefsPath.empty());  // the default save, chosen by leaving the option out
     EXPECT_EQ(none.options.seed, 1u);
+    EXPECT_FALSE(none.options.track) << "the bot takes the stored track";
+    EXPECT_FALSE(none.options.scene) << "the game starts at the loading scene";
 }
 
 TEST(CommandLine, AScreenshotCannotBeHeadless) {

@@ -42,7 +42,7 @@ TEST_F(QuickRaceTest, TheAutopilotScoresInAOneMinuteRaceAndBanksCombos) {
         race.targetTime = race.timer = 60.0f;
     });
 
-    content::QuickRace bot(2, content::QuickRace::Driver::Autopilot);
+    content::QuickRace bot(content::QuickRace::Driver::Autopilot, 2);
     bot.Begin(runtime);
     while (!bot.Finished() && engine::Time::Seconds() < 120.0) {
         StepFrames(1);
@@ -62,8 +62,39 @@ TEST_F(QuickRaceTest, TheAutopilotScoresInAOneMinuteRaceAndBanksCombos) {
     // The printed line is one JSON object keyed by the finish event's argument names.
     const auto json = nlohmann::json::parse(result.ToJson());
     for (const char* key : {"playerScore", "playerCoins", "targetScore1", "targetScore2", "targetScore3", "bestScore1",
-                            "bestScore2", "bestScore3"})
+                            "bestScore2", "bestScore3", "car", "track"})
         EXPECT_TRUE(json.contains(key)) << key;
+    EXPECT_EQ(json["car"], "Quillon");
+    EXPECT_EQ(json["track"], 2);
+}
+
+// The bot takes the stored car through the menu when the player owns it, and car 0 when not.
+TEST_F(QuickRaceTest, TheBotRacesTheStoredCarOnlyWhenItIsOwned) {
+    struct Case {
+        std::int32_t stored;
+        const char* raced;
+    } cases[] = {{1, "Dunemoth"},  // unlocked in the catalogue
+                 {3, "Quillon"},   // for sale, not bought
+                 {42, "Quillon"}};  // no such car
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        engine::PreferenceStore::SetInt("SelectedPlayerCarIndex", c.stored);
+        std::string raced;
+        int menuFrames = 0;
+        engine::Connection spawned = game::GameplayManager::OnPlayerSpawned.Connect([&](game::PlayerManager& player) {
+            raced = player.Object().FindComponent<vehicle::VehicleController>()->carTemplate->name;
+        });
+        content::QuickRace bot(content::QuickRace::Driver::Autopilot);
+        bot.Begin(runtime);
+        for (int i = 0; i < 600 && raced.empty(); ++i) {
+            StepFrames(1);
+            bot.AfterFrame(runtime);
+            menuFrames += runtime.ActiveScene().BuildIndex() == 1 ? 1 : 0;
+        }
+        EXPECT_EQ(raced, c.raced);
+        EXPECT_GT(menuFrames, 0) << "the bot went through the menu";
+        EXPECT_TRUE(bot.Stuck().empty());
+    }
 }
 
 }  // namespace

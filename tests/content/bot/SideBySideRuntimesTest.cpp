@@ -52,7 +52,7 @@ private:
     engine::Runtime runtime;
     std::unique_ptr<testing_support::MemoryPrefs> prefs;
     std::unique_ptr<engine::PhysicsWorld> physics;
-    content::QuickRace race{2, content::QuickRace::Driver::Autopilot};
+    content::QuickRace race{content::QuickRace::Driver::Autopilot, 2, 2};
     int frames = 0;
 };
 

@@ -66,7 +66,7 @@ TEST(RaceScreenshotTest, TheRaceShowsSkyRoadAndTheRaceScreen) {
         engine::UiSystem ui(runtime);
         ASSERT_TRUE(ui.AttachWindow(window, renderer));
 
-        content::QuickRace race(2, content::QuickRace::Driver::Autopilot);
+        content::QuickRace race(content::QuickRace::Driver::Autopilot, 2, 2);
         race.Begin(runtime);
         for (int i = 0; i < 8 * 60; ++i) {  // the intro flight, then a few seconds of racing
             window.PumpEvents();

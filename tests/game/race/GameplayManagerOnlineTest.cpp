@@ -101,7 +101,7 @@ TEST_F(GameplayManagerOnlineTest, NoIntroWhateverThePreferenceAndTheCameraStaysF
 }
 
 TEST_F(GameplayManagerOnlineTest, PauseLeavesTimeRunningRestartDoesNothingQuitLeavesTheRoom) {
-    RegisterScene(0, "Loading");
+    RegisterScene(1, "Main Menu");
     LoadTrack();
     GameplayManager& race = OnlineTrack();
     StepFrames(2);
@@ -127,7 +127,7 @@ TEST_F(GameplayManagerOnlineTest, PauseLeavesTimeRunningRestartDoesNothingQuitLe
     EXPECT_EQ(room->leaves, 1);
     EXPECT_TRUE(room->leftInactive);
     StepFrames(1);
-    EXPECT_EQ(runtime.ActiveScene().BuildIndex(), 0);
+    EXPECT_EQ(runtime.ActiveScene().BuildIndex(), 1);
 }
 
 TEST_F(GameplayManagerOnlineTest, WithoutARoomServiceNoCarIsSpawnedAndTheLogSaysSo) {

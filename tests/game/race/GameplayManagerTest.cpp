@@ -606,10 +606,10 @@ TEST_F(GameplayManagerTest, WithoutRecordingNothingIsRecordedAndReplayOnlyLogs) 
     EXPECT_TRUE(engine::Log::Contains("Replaying"));
 }
 
-TEST_F(GameplayManagerTest, RestartReloadsTheTrackAndQuitGoesToSceneZero) {
+TEST_F(GameplayManagerTest, RestartReloadsTheTrackAndQuitGoesToTheMainMenu) {
     int interstitials = 0;
     game::RaceHooks::Current().showInterstitial = [&] { ++interstitials; };
-    RegisterScene(0, "Loading");
+    RegisterScene(1, "Main Menu");
     LoadTrack([](engine::Scene& scene) { scene.CreateObject("Race").AddComponent<GameplayManager>(); });
     StepFrames(2);
     GameplayManager* first = GameplayManager::Instance();
@@ -630,7 +630,7 @@ TEST_F(GameplayManagerTest, RestartReloadsTheTrackAndQuitGoesToSceneZero) {
 
     second->Quit();
     StepFrames(1);
-    EXPECT_EQ(runtime.ActiveScene().BuildIndex(), 0);
+    EXPECT_EQ(runtime.ActiveScene().BuildIndex(), 1);
     EXPECT_TRUE(engine::Log::Contains("Quitting"));
 }
 

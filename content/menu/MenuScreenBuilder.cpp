@@ -1,0 +1,459 @@
+#include "content/menu/MenuScreenBuilder.h"
+
+// Index: helpers · coin display and bars · entrance · car select and shop · mode and track select · the small
+// panels · Build · the pop-up.
+
+#include <cmath>
+#include <string>
+
+#include "content/track/TrackGeometry.h"
+#include "content/ui/WidgetBlocks.h"
+#include "engine/core/SceneObject.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectLayout.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Toggle.h"
+#include "game/hud/NumberText.h"
+#include "game/menu/InfoDisplayer.h"
+#include "game/menu/MainMenuManager.h"
+#include "game/menu/MenuNavigator.h"
+#include "game/menu/ModHandler.h"
+#include "game/menu/ModificationColor.h"
+#include "game/menu/ModificationWheel.h"
+#include "game/menu/OpenURLOnClick.h"
+#include "game/menu/SelectableWheels.h"
+#include "game/menu/UISkipIntro.h"
+
+namespace content {
+namespace {
+
+using engine::Color;
+using engine::Handle;
+using engine::PreferenceStore;
+using engine::SceneObject;
+using engine::TextAlign;
+using engine::Vec2;
+using game::MainMenuManager;
+using namespace content::ui;
+
+constexpr float kMargin = 24.0f;        // (canvas units) from the screen's edges
+constexpr Vec2 kButton{300.0f, 96.0f};  // a bar button; 64 pixels tall at 1280 x 720
+constexpr Color kChosenCard{0.16f, 0.12f, 0.06f, 0.95f};  // the track the RACE button opens
+
+/// A call on the garage that does nothing once it is gone.
+std::function<void()> OnGarage(MainMenuManager& garage, std::function<void(MainMenuManager&)> action) {
+    Handle<MainMenuManager> handle(&garage);
+    return [handle, action = std::move(action)] {
+        if (MainMenuManager* live = handle.Get()) action(*live);
+    };
+}
+
+std::function<void()> Open(MainMenuManager& garage, Handle<SceneObject> MainMenuManager::* panel, bool withBars = false) {
+    return OnGarage(garage, [panel, withBars](MainMenuManager& live) {
+        live.OpenMenu((live.*panel).Get());
+        if (withBars)
+            if (SceneObject* bars = live.topAndButtomButtons.Get()) bars->SetActive(true);
+    });
+}
+
+SceneObject& Panel(SceneObject& root, const char* name) {
+    SceneObject& panel = Stretched(root, name);
+    panel.SetActive(false);
+    return panel;
+}
+
+engine::Button& BackButton(SceneObject& panel, std::function<void()> back) {
+    return MakeButton(panel, "Back", kBottomLeft, {kMargin + kButton.x * 0.5f, kMargin + kButton.y * 0.5f}, kButton,
+                      "BACK", kSecondary, std::move(back));
+}
+
+engine::Slider& StatBar(SceneObject& parent, const char* caption, float top) {
+    Caption(parent, std::string(caption) + " Caption", kTopLeft, {28.0f, top}, {180.0f, 40.0f}, caption, 28.0f, kCaption,
+            TextAlign::Left);
+    SceneObject& bar = Widget(parent, caption, kTopLeft, {210.0f, top - 6.0f}, {280.0f, 28.0f});
+    auto& slider = bar.AddComponent<engine::Slider>();
+    slider.interactable = false;  // a gauge: its disabled colour is the bar's
+    slider.colors.disabled = kAccent;
+    return slider;
+}
+
+// --- Coin display and bars -------------------------------------------------------------------------------
+
+void BuildCoins(SceneObject& root, MainMenuManager& garage) {
+    SceneObject& plate = Widget(root, "Coins", kTopRight, {-kMargin, -kMargin}, {340.0f, 96.0f});
+    Fill(plate, kPlate, engine::ImageShape::RoundedRectangle, 48.0f);
+    Fill(Centered(plate, "Coin", kLeft, {52.0f, 0.0f}, {52.0f, 52.0f}), kGold, engine::ImageShape::Circle);
+    garage.currencyText = &Caption(plate, "Currency", kRight, {-28.0f, 0.0f}, {230.0f, 70.0f}, "0", 56.0f, kGold,
+                                   TextAlign::Right);
+}
+
+void BuildBars(SceneObject& root, MainMenuManager& garage) {
+    SceneObject& bars = Stretched(root, "Top And Bottom Bar");
+    Caption(bars, "Title", kTopLeft, {kMargin + 8.0f, -kMargin}, {900.0f, 110.0f}, "COUNTERSTEER", 96.0f, kText,
+            TextAlign::Left);
+    Caption(bars, "Subtitle", kTopLeft, {kMargin + 12.0f, -kMargin - 110.0f}, {900.0f, 44.0f}, "DRIFT ABOVE THE LIMIT",
+            34.0f, kAccent, TextAlign::Left);
+    const float y = kMargin + kButton.y * 0.5f;
+    MakeButton(bars, "Options", kBottomLeft, {kMargin + kButton.x * 0.5f, y}, kButton, "OPTIONS", kSecondary,
+               Open(garage, &MainMenuManager::optionsMenu));
+    MakeButton(bars, "Credits", kBottomLeft, {kMargin + kButton.x * 1.5f + 16.0f, y}, kButton, "CREDITS", kSecondary,
+               Open(garage, &MainMenuManager::creditsMenu));
+    MakeButton(bars, "Quit", kBottomRight, {-kMargin - kButton.x * 0.5f, y}, kButton, "QUIT", kSecondary,
+               OnGarage(garage, [](MainMenuManager& live) { live.Quit(); }));
+    garage.topAndButtomButtons = &bars;
+}
+
+// --- Entrance --------------------------------------------------------------------------------------------
+
+void BuildEntrance(SceneObject& root, MainMenuManager& garage) {
+    SceneObject& panel = Stretched(root, "Entrance");
+    MakeButton(panel, "Play", kBottom, {0.0f, 300.0f}, {520.0f, 130.0f}, "PLAY", kAccent,
+               Open(garage, &MainMenuManager::carSelectMenu));
+    engine::Button& online = MakeButton(panel, "Online", kBottom, {-136.0f, 170.0f}, {248.0f, 96.0f}, "ONLINE",
+                                        kSecondary, OnGarage(garage, [](MainMenuManager& live) {
+                                            live.SelectMode(1);
+                                            live.OpenMenu(live.onlineMenu.Get());
+                                        }));
+    online.interactable = false;
+    garage.multiplayerButton = &online;
+    MakeButton(panel, "Coin Shop", kBottom, {136.0f, 170.0f}, {248.0f, 96.0f}, "COINS", kSecondary,
+               Open(garage, &MainMenuManager::shopMenu));
+    garage.entranceMenu = &panel;
+}
+
+// --- Car select and shop ---------------------------------------------------------------------------------
+
+void BuildPaints(SceneObject& shop, game::ModHandler& handler) {
+    SceneObject& paints = Widget(shop, "Paints", kTop, {0.0f, -130.0f}, {520.0f, 480.0f});
+    const int prices[9] = {0, 1500, 1500, 1500, 2500, 2500, 4000, 4000, 5000};
+    for (int i = 0; i < 9; ++i) {
+        const auto paint = static_cast<game::pickedColor>(i);
+        const Vec2 at{-172.0f + 172.0f * static_cast<float>(i % 3), -80.0f - 150.0f * static_cast<float>(i / 3)};
+        engine::Button& button = MakeButton(paints, "Paint " + std::to_string(i + 1), kTop, at, {160.0f, 136.0f}, "",
+                                            kSecondary, {});
+        Color swatch = game::PaintColor(paint);
+        swatch.a = 1.0f;
+        Fill(Centered(button.Object(), "Swatch", kTop, {0.0f, -42.0f}, {120.0f, 60.0f}), swatch);
+        SceneObject& tag = Centered(button.Object(), "Price", kBottom, {0.0f, 26.0f}, {140.0f, 40.0f});
+        Fill(tag, {0.0f, 0.0f, 0.0f, 0.45f});
+        Text(tag, "", 24.0f, kGold);
+        auto& seller = button.Object().AddComponent<game::ModificationColor>();
+        seller._pickedColor = paint;
+        seller.colorPrice = prices[i];
+        Handle<game::ModificationColor> handle(&seller);
+        button.onClick.Add([handle] {
+            if (game::ModificationColor* live = handle.Get()) live->OnClick();
+        });
+    }
+    paints.SetActive(false);
+    handler.colorClass = &paints;
+}
+
+void BuildWheels(SceneObject& shop, game::ModHandler& handler) {
+    SceneObject& wheels = Widget(shop, "Wheels", kTop, {0.0f, -130.0f}, {520.0f, 480.0f});
+    const auto catalogue = game::SelectableWheels::Instance();
+    const std::size_t count = catalogue ? catalogue->wheels.size() : 0;
+    constexpr int kColumns = 4;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int column = static_cast<int>(i) % kColumns;
+        const int row = static_cast<int>(i) / kColumns;
+        const Vec2 at{-195.0f + 130.0f * static_cast<float>(column), -36.0f - 80.0f * static_cast<float>(row)};
+        std::string name = catalogue->wheels[i].WheelName();
+        engine::Button& button =
+            MakeButton(wheels, "Wheel " + std::to_string(i), kTop, at, {124.0f, 74.0f}, "", kSecondary, {});
+        // The price tag comes first: the seller takes the first label it finds as its price.
+        SceneObject& tag = Centered(button.Object(), "Price", kBottom, {0.0f, 18.0f}, {110.0f, 28.0f});
+        Fill(tag, {0.0f, 0.0f, 0.0f, 0.45f}, engine::ImageShape::RoundedRectangle, 10.0f);
+        Text(tag, "", 20.0f, kGold);
+        Caption(button.Object(), "Name", kTop, {0.0f, -4.0f}, {120.0f, 30.0f}, name, 20.0f, kText);
+        auto& seller = button.Object().AddComponent<game::ModificationWheel>();
+        seller.wheelIndex = static_cast<std::int32_t>(i);
+        seller.type = catalogue->wheels[i].carType;
+        Handle<game::ModificationWheel> handle(&seller);
+        button.onClick.Add([handle] {
+            if (game::ModificationWheel* live = handle.Get()) live->OnClick();
+        });
+    }
+    wheels.SetActive(false);
+    handler.wheelClass = &wheels;
+}
+
+void BuildShop(SceneObject& panel, MainMenuManager& garage) {
+    SceneObject& shop = Widget(panel, "Paint And Wheel Shop", kRight, {-kMargin, 10.0f}, {560.0f, 680.0f});
+    Fill(shop, kPlate);
+    auto& handler = shop.AddComponent<game::ModHandler>();
+    Handle<game::ModHandler> owner(&handler);
+    const char* names[3] = {"PAINT", "WHEELS", "TUNING"};
+    Handle<engine::Button>* tabs[3] = {&handler.bodyPaintButton, &handler.rimButton, &handler.upgradeButton};
+    Handle<SceneObject> game::ModHandler::* classes[3] = {&game::ModHandler::colorClass, &game::ModHandler::wheelClass,
+                                                          &game::ModHandler::upgradesClass};
+    for (int i = 0; i < 3; ++i) {
+        engine::Button& tab = MakeButton(shop, names[i], kTop, {-176.0f + 176.0f * static_cast<float>(i), -62.0f},
+                                         {168.0f, 92.0f}, names[i], kSecondary, {});
+        Handle<engine::Button> self(&tab);
+        auto subPanel = classes[i];
+        tab.onClick.Add([owner, self, subPanel] {
+            game::ModHandler* live = owner.Get();
+            engine::Button* pressed = self.Get();
+            if (!live || !pressed) return;
+            live->ChooseClass((live->*subPanel).Get());
+            live->CheckButtonColors(*pressed);
+        });
+        *tabs[i] = &tab;
+    }
+    SceneObject& hint = Widget(shop, "Hint", kTop, {0.0f, -130.0f}, {520.0f, 480.0f});
+    Text(hint, "PAINT or WHEELS:\nbuy once, fit to every car you own.", 32.0f, kCaption);
+    handler.emptyHint = &hint;
+    BuildPaints(shop, handler);
+    BuildWheels(shop, handler);
+    SceneObject& tuning = Widget(shop, "Tuning", kTop, {0.0f, -130.0f}, {520.0f, 480.0f});
+    Text(tuning, "Tuning parts are on their way.\nPaint and wheels are on sale now.", 30.0f, kCaption);
+    tuning.SetActive(false);
+    handler.upgradesClass = &tuning;
+    garage.modCarPanel = &shop;
+}
+
+void BuildCarSelect(SceneObject& root, MainMenuManager& garage) {
+    SceneObject& panel = Panel(root, "Car Select");
+    SceneObject& stats = Widget(panel, "Stats", kLeft, {kMargin, 40.0f}, {520.0f, 330.0f});
+    Fill(stats, kPlate);
+    auto& name = Caption(stats, "Car Name", kTopLeft, {28.0f, -20.0f}, {470.0f, 76.0f}, "", 64.0f, kText, TextAlign::Left);
+    garage.speed = &StatBar(stats, "SPEED", -130.0f);
+    garage.handling = &StatBar(stats, "HANDLING", -190.0f);
+    garage.brake = &StatBar(stats, "BRAKES", -250.0f);
+    garage.carNameText = &name;
+
+    const float row = 100.0f;
+    MakeButton(panel, "Previous", kBottom, {-300.0f, row}, {120.0f, 120.0f}, "<", kSecondary,
+               OnGarage(garage, [](MainMenuManager& live) { live.SelectPrevious(); }));
+    engine::Button& buy = MakeButton(panel, "Buy", kBottom, {0.0f, row}, {440.0f, 120.0f}, "BUY", kGold,
+                                     OnGarage(garage, [](MainMenuManager& live) { live.BuyCar(); }));
+    buy.Object().FindChild("Caption")->FindComponent<engine::TextLabel>()->color = {0.1f, 0.08f, 0.02f, 1.0f};
+    engine::Button& select = MakeButton(panel, "Select", kBottom, {0.0f, row}, {440.0f, 120.0f}, "SELECT", kAccent,
+                                        OnGarage(garage, [](MainMenuManager& live) {
+                                            live.SelectCar();
+                                            live.OpenMenu(live.modeSelectMenu.Get());
+                                        }));
+    MakeButton(panel, "Next", kBottom, {300.0f, row}, {120.0f, 120.0f}, ">", kSecondary,
+               OnGarage(garage, [](MainMenuManager& live) { live.SelectNext(); }));
+    garage.buyCarButton = &buy.Object();
+    garage.selectCarButton = &select.Object();
+    BackButton(panel, Open(garage, &MainMenuManager::entranceMenu, /*withBars=*/true));
+    BuildShop(panel, garage);
+    garage.carSelectMenu = &panel;
+}
+
+// --- Mode and track select -------------------------------------------------------------------------------
+
+void BuildModeSelect(SceneObject& root, MainMenuManager& garage) {
+    SceneObject& panel = Panel(root, "Mode Select");
+    Caption(panel, "Title", kTop, {0.0f, -150.0f}, {900.0f, 90.0f}, "CHOOSE A MODE", 72.0f, kText);
+    MakeButton(panel, "Offline", kCenter, {-280.0f, 0.0f}, {500.0f, 260.0f}, "OFFLINE", kAccent,
+               OnGarage(garage, [](MainMenuManager& live) {
+                   live.SelectMode(0);
+                   live.OpenMenu(live.sceneSelectMenu.Get());
+               }));
+    engine::Button& online = MakeButton(panel, "Online", kCenter, {280.0f, 0.0f}, {500.0f, 260.0f}, "ONLINE", kSecondary,
+                                        OnGarage(garage, [](MainMenuManager& live) {
+                                            live.SelectMode(1);
+                                            live.OpenMenu(live.onlineMenu.Get());
+                                        }));
+    online.interactable = false;  // no room service in this build
+    Caption(online.Object(), "Note", kBottom, {0.0f, 40.0f}, {460.0f, 40.0f}, "NEEDS A ROOM SERVER", 26.0f, kCaption);
+    BackButton(panel, Open(garage, &MainMenuManager::carSelectMenu));
+    garage.modeSelectMenu = &panel;
+}
+
+std::string Plain(float value) { return game::NumberText::Plain(value); }
+
+/// The lap drawn as dots, scaled into the card's preview area.
+void BuildPreview(SceneObject& parent, const TrackData& data) {
+    SceneObject& area = Centered(parent, "Preview", kTop, {0.0f, -250.0f}, {560.0f, 300.0f});
+    Fill(area, {0.0f, 0.0f, 0.0f, 0.35f});
+    const TrackGeometry geometry(data);
+    Vec2 low{1e9f}, high{-1e9f};
+    for (const TrackSample& sample : geometry.Samples()) {
+        low = glm::min(low, Vec2(sample.position.x, sample.position.z));
+        high = glm::max(high, Vec2(sample.position.x, sample.position.z));
+    }
+    const Vec2 span = glm::max(high - low, Vec2(1.0f));
+    const float scale = std::min(500.0f / span.x, 250.0f / span.y);
+    constexpr int kDots = 90;
+    for (int i = 0; i < kDots; ++i) {
+        const TrackSample sample = geometry.AtLap(static_cast<float>(i) / kDots);
+        const Vec2 p = (Vec2(sample.position.x, sample.position.z) - (low + high) * 0.5f) * scale;
+        Fill(Centered(area, "Dot", kCenter, {-p.x, p.y}, {12.0f, 12.0f}), i == 0 ? kGood : kAccent,
+             engine::ImageShape::Circle);
+    }
+}
+
+void BuildTrackSelect(SceneObject& root, MainMenuManager& garage, const std::vector<MenuTrackEntry>& tracks) {
+    SceneObject& panel = Panel(root, "Track Select");
+    Caption(panel, "Title", kTop, {0.0f, -40.0f}, {900.0f, 90.0f}, "CHOOSE A TRACK", 72.0f, kText);
+    const float width = 640.0f;
+    const float gap = 40.0f;
+    const float first = -0.5f * (width + gap) * static_cast<float>(tracks.size() - 1);
+    std::vector<Handle<engine::Image>> plates;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const MenuTrackEntry& track = tracks[i];
+        engine::Button& card = MakeButton(panel, "Track " + std::to_string(track.buildIndex), kCenter,
+                                          {first + (width + gap) * static_cast<float>(i), 30.0f}, {width, 640.0f}, "",
+                                          kCard, {});
+        plates.emplace_back(card.Object().FindComponent<engine::Image>());
+        if (PreferenceStore::GetInt("SelectedLevelIndex", -1) == track.buildIndex) plates.back()->color = kChosenCard;
+        const std::string name = track.data ? track.data->displayName : track.asset;
+        Caption(card.Object(), "Name", kTop, {0.0f, -24.0f}, {600.0f, 64.0f}, name, 54.0f, kText);
+        if (track.data) {
+            BuildPreview(card.Object(), *track.data);
+            Caption(card.Object(), "Targets", kBottom, {0.0f, 120.0f}, {600.0f, 44.0f},
+                    "TARGETS  " + Plain(track.data->targetScore1) + "  /  " + Plain(track.data->targetScore2) + "  /  " +
+                        Plain(track.data->targetScore3),
+                    30.0f, kCaption);
+            Caption(card.Object(), "Length", kBottom, {0.0f, 76.0f}, {600.0f, 40.0f},
+                    "RACE  " + Plain(track.data->targetTime) + " s   ·   DRIFT ABOVE  " + Plain(track.data->speedLimit) +
+                        " km/h",
+                    26.0f, kCaption);
+        }
+        // The save keeps one best score for all tracks.
+        Caption(card.Object(), "Best", kBottom, {0.0f, 22.0f}, {600.0f, 48.0f},
+                "BEST  " + std::to_string(engine::PreferenceStore::GetInt("BestScore", 0)), 36.0f, kGold);
+        const int buildIndex = track.buildIndex;
+        card.onClick.Add([owner = Handle<MainMenuManager>(&garage), buildIndex, plates, i]() {
+            MainMenuManager* live = owner.Get();
+            if (!live) return;
+            live->SelectScene(buildIndex);
+            for (std::size_t p = 0; p < plates.size(); ++p)
+                if (engine::Image* plate = plates[p].Get()) plate->color = p == i ? kChosenCard : kCard;
+        });
+    }
+    MakeButton(panel, "Race", kBottomRight, {-kMargin - 200.0f, kMargin + 60.0f}, {400.0f, 120.0f}, "RACE", kAccent,
+               OnGarage(garage, [](MainMenuManager& live) { live.OpenScene(); }));
+    SceneObject& skip = Widget(panel, "Skip Intro", kBottom, {-60.0f, kMargin + 20.0f}, {380.0f, 80.0f});
+    auto& toggle = skip.AddComponent<engine::Toggle>();
+    Caption(skip, "Caption", kLeft, {96.0f, 0.0f}, {280.0f, 60.0f}, "SKIP INTRO", 32.0f, kText, TextAlign::Left);
+    skip.AddComponent<game::UISkipIntro>();
+    Handle<engine::Toggle> toggleHandle(&toggle);
+    toggle.onValueChanged.Add([owner = Handle<MainMenuManager>(&garage), toggleHandle](bool) {
+        MainMenuManager* live = owner.Get();
+        engine::Toggle* self = toggleHandle.Get();
+        if (live && self) live->SkipIntro(*self);
+    });
+    BackButton(panel, Open(garage, &MainMenuManager::modeSelectMenu));
+    garage.sceneSelectMenu = &panel;
+}
+
+// --- The small panels ------------------------------------------------------------------------------------
+
+SceneObject& Card(SceneObject& panel, const char* title, Vec2 size) {
+    SceneObject& card = Centered(panel, "Card", kCenter, {0.0f, 0.0f}, size);
+    Fill(card, kCard, engine::ImageShape::RoundedRectangle, 28.0f);
+    Caption(card, "Title", kTop, {0.0f, -36.0f}, {size.x - 60.0f, 80.0f}, title, 64.0f, kText);
+    return card;
+}
+
+void BuildSmallPanels(SceneObject& root, MainMenuManager& garage) {
+    const auto toEntrance = [&garage] { return Open(garage, &MainMenuManager::entranceMenu, /*withBars=*/true); };
+
+    SceneObject& options = Panel(root, "Options");
+    SceneObject& optionsCard = Card(options, "OPTIONS", {760.0f, 420.0f});
+    SceneObject& skip = Widget(optionsCard, "Skip Intro", kTopLeft, {80.0f, -170.0f}, {600.0f, 80.0f});
+    auto& toggle = skip.AddComponent<engine::Toggle>();
+    Caption(skip, "Caption", kLeft, {96.0f, 0.0f}, {500.0f, 60.0f}, "SKIP THE INTRO CAMERA", 32.0f, kText, TextAlign::Left);
+    skip.AddComponent<game::UISkipIntro>();
+    Handle<engine::Toggle> toggleHandle(&toggle);
+    toggle.onValueChanged.Add([owner = Handle<MainMenuManager>(&garage), toggleHandle](bool) {
+        MainMenuManager* live = owner.Get();
+        engine::Toggle* self = toggleHandle.Get();
+        if (live && self) live->SkipIntro(*self);
+    });
+    BackButton(options, toEntrance());
+    garage.optionsMenu = &options;
+
+    SceneObject& shop = Panel(root, "Coin Shop");
+    SceneObject& shopCard = Card(shop, "COINS", {760.0f, 420.0f});
+    Caption(shopCard, "Text", kCenter, {0.0f, 20.0f}, {680.0f, 90.0f}, "Every race pays coins for your drifts.", 32.0f,
+            kCaption);
+    MakeButton(shopCard, "Rewarded Ad", kBottom, {0.0f, 80.0f}, {520.0f, 100.0f}, "WATCH AD  +1000 COINS", kGold,
+               OnGarage(garage, [](MainMenuManager& live) { live.ShowRewardedInterstitial(); }));
+    BackButton(shop, toEntrance());
+    garage.shopMenu = &shop;
+
+    SceneObject& credits = Panel(root, "Credits");
+    SceneObject& creditsCard = Card(credits, "CREDITS", {900.0f, 560.0f});
+    Caption(creditsCard, "Text", kCenter, {0.0f, 10.0f}, {820.0f, 260.0f},
+            "Countersteer\nPhysics: Bullet   Sound: OpenAL Soft\nSave: SQLite   Windows and input: SDL2\nFont: DejaVu Sans",
+            32.0f, kCaption);
+    engine::Button& site = MakeButton(creditsCard, "Website", kBottom, {0.0f, 70.0f}, {420.0f, 96.0f}, "OUR WEBSITE",
+                                      kSecondary, {});
+    site.Object().AddComponent<game::OpenURLOnClick>().URL = game::PortalAddresses::Home();
+    BackButton(credits, toEntrance());
+    garage.creditsMenu = &credits;
+
+    SceneObject& online = Panel(root, "Online");
+    SceneObject& onlineCard = Card(online, "ONLINE", {900.0f, 420.0f});
+    Caption(onlineCard, "Text", kCenter, {0.0f, -10.0f}, {820.0f, 120.0f},
+            "Online rooms open once the game\nis connected to a room server.", 32.0f, kCaption);
+    BackButton(online, toEntrance());
+    garage.onlineMenu = &online;
+
+    SceneObject& loading = Panel(root, "Loading");
+    Fill(loading, {0.0f, 0.0f, 0.0f, 0.75f}, engine::ImageShape::Rectangle).raycastTarget = true;
+    Caption(loading, "Text", kCenter, {0.0f, 0.0f}, {800.0f, 100.0f}, "LOADING...", 72.0f, kText);
+    garage.loadingMenu = &loading;
+}
+
+/// Escape or B: back one panel, as the panel's BACK button would.
+void GoBack(MainMenuManager& live) {
+    const auto open = [](const Handle<SceneObject>& panel) { return panel && panel->ActiveSelf(); };
+    SceneObject* target = nullptr;
+    bool bars = false;
+    if (open(live.sceneSelectMenu)) {
+        target = live.modeSelectMenu.Get();
+    } else if (open(live.modeSelectMenu)) {
+        target = live.carSelectMenu.Get();
+    } else if (open(live.carSelectMenu) || open(live.optionsMenu) || open(live.shopMenu) || open(live.creditsMenu) ||
+               open(live.onlineMenu)) {
+        target = live.entranceMenu.Get();
+        bars = true;
+    } else {
+        return;  // the entrance and the loading screen go nowhere
+    }
+    live.OpenMenu(target);
+    if (SceneObject* bar = live.topAndButtomButtons.Get(); bar && bars) bar->SetActive(true);
+}
+
+}  // namespace
+
+void MenuScreenBuilder::Build(engine::Scene& scene, MainMenuManager& garage, const std::vector<MenuTrackEntry>& tracks) {
+    SceneObject& root = scene.CreateObject("Menu Screen");
+    root.AddComponent<engine::Canvas>().referenceResolution = {1920.0f, 1080.0f};
+    // The entrance first: the keyboard's focus starts on PLAY.
+    BuildEntrance(root, garage);
+    BuildBars(root, garage);
+    BuildCarSelect(root, garage);
+    BuildModeSelect(root, garage);
+    BuildTrackSelect(root, garage, tracks);
+    BuildSmallPanels(root, garage);
+    BuildCoins(root, garage);
+    root.AddComponent<game::MenuNavigator>().onBack.Add(OnGarage(garage, GoBack));
+}
+
+void MenuScreenBuilder::BuildPopup(engine::Scene& scene) {
+    SceneObject& canvasObject = scene.CreateObject("Popup Canvas");
+    canvasObject.AddComponent<engine::Canvas>().sortOrder = 10;
+    auto& popup = canvasObject.AddComponent<game::InfoDisplayer>();
+    const auto panel = [&](const char* name, Handle<SceneObject>& slot, Handle<engine::TextLabel>& text, Color color) {
+        SceneObject& object = Centered(canvasObject, name, {0.5f, 0.62f}, {0.0f, 0.0f}, {900.0f, 130.0f});
+        Fill(object, color, engine::ImageShape::RoundedRectangle, 24.0f);
+        text = &Text(Stretched(object, "Text"), "", 38.0f, kText);
+        object.SetActive(false);
+        slot = &object;
+    };
+    panel("Not Enough Money", popup.notEnoughMoney, popup.notEnoughMoneyDescText, {0.55f, 0.08f, 0.06f, 0.95f});
+    panel("Reward", popup.reward, popup.rewardDescText, {0.08f, 0.35f, 0.12f, 0.95f});
+    panel("Info", popup.info, popup.infoDescText, kCard);
+}
+
+}  // namespace content

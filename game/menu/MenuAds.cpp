@@ -1,0 +1,12 @@
+#include "game/menu/MenuAds.h"
+
+#include "engine/core/RuntimeLocal.h"
+
+namespace game {
+namespace {
+engine::RuntimeLocal<MenuAds> hooks;
+}
+
+MenuAds& MenuAds::Current() { return *hooks; }
+
+}  // namespace game

@@ -1,0 +1,61 @@
+#include "game/menu/ModApplier.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/menu/SelectableWheels.h"
+#include "game/profile/PreferenceStoreX.h"
+#include "kits/vehicle/VehicleController.h"
+#include "kits/vehicle/WheelModel.h"
+
+namespace game {
+
+std::string ModApplier::CarName() const {
+    const vehicle::VehicleController* car = carController.Get();
+    return car && car->carTemplate ? car->carTemplate->name : Object().Name();
+}
+
+void ModApplier::OnCreate() {
+    if (!carController) carController = engine::Handle<vehicle::VehicleController>(Object().FindComponent<vehicle::VehicleController>());
+    const std::string name = CarName();
+    const std::string wheelKey = name + "SelectedWheel";
+    selectedWheel = nullptr;
+    if (engine::PreferenceStore::HasKey(wheelKey)) {
+        wheelIndex = engine::PreferenceStore::GetInt(wheelKey, 0);
+        const auto wheels = SelectableWheels::Instance();
+        if (wheels && wheelIndex >= 0 && static_cast<std::size_t>(wheelIndex) < wheels->wheels.size())
+            selectedWheel = wheels->wheels[static_cast<std::size_t>(wheelIndex)].Model();
+        else
+            engine::Log::Warning("menu", wheelKey + " " + std::to_string(wheelIndex) + " names no wheel set; the car keeps its own");
+    }
+    // A car never painted keeps the paint its template gives it.
+    engine::Color own{1.0f, 1.0f, 1.0f, 1.0f};
+    if (const vehicle::VehicleController* car = carController.Get(); car && car->carTemplate) {
+        const engine::Vec4 paint = car->carTemplate->bodyPaint.baseColor;
+        own = {paint.r, paint.g, paint.b, paint.a};
+    }
+    bodyColor = PreferenceStoreX::GetColor(name + "BodyColor", own);
+}
+
+void ModApplier::OnEnable() { UpdateStats(); }
+
+void ModApplier::UpdateStats() {
+    const std::string name = CarName();
+    if (engine::MeshRenderer* body = bodyRenderer.Get())
+        body->material.baseColor = bodyColor;
+    else
+        engine::Log::Error("menu", "Missing Body Renderer On ModApllier Component");
+
+    if (selectedWheel) {
+        engine::PreferenceStore::SetInt(name + "SelectedWheel", wheelIndex);
+        // The kit fits the model to all four wheels, radius and width included.
+        if (vehicle::VehicleController* car = carController.Get()) {
+            car->ReplaceWheelModels(selectedWheel);
+            if (onWheelsFitted) onWheelsFitted(*car);
+        }
+    }
+    PreferenceStoreX::SetColor(name + "BodyColor", bodyColor);
+}
+
+}  // namespace game

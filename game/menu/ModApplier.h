@@ -1,0 +1,47 @@
+#pragma once
+// On every car, in the garage and in races: applies the car's stored body paint and wheel set when it is
+// enabled, and stores them again whenever the shop changes them. Keys: car name + "BodyColor" (colour) and
+// car name + "SelectedWheel" (wheel catalogue index).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/Color.h"
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+
+namespace engine {
+class MeshRenderer;
+}
+namespace vehicle {
+class VehicleController;
+struct WheelModel;
+}  // namespace vehicle
+
+namespace game {
+
+class ModApplier : public engine::Component {
+public:
+    engine::Handle<vehicle::VehicleController> carController;
+    engine::Color bodyColor{1.0f, 1.0f, 1.0f, 1.0f};
+    engine::Handle<engine::MeshRenderer> bodyRenderer;  ///< the body mesh, painted with bodyColor
+    int bodyRendererMaterialIndex = 0;                  ///< the renderer has one material; kept for the data
+    std::shared_ptr<const vehicle::WheelModel> selectedWheel;  ///< nullptr: the car's own wheels
+    std::int32_t wheelIndex = 0;
+    /// Called after a wheel set was fitted, so the car's drawn wheels and arches follow; set by the scene.
+    std::function<void(vehicle::VehicleController&)> onWheelsFitted;
+
+    /// Paints the body, fits the wheels and stores both for the car.
+    void UpdateStats();
+
+    /// The car's name as its keys begin, empty without a car.
+    std::string CarName() const;
+
+protected:
+    void OnCreate() override;
+    void OnEnable() override;
+};
+
+}  // namespace game

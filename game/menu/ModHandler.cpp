@@ -1,0 +1,85 @@
+#include "game/menu/ModHandler.h"
+
+#include "engine/core/Runtime.h"
+#include "engine/core/SceneObject.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "game/menu/ModApplier.h"
+#include "game/menu/SelectableWheels.h"
+#include "game/profile/KestrowAPI.h"
+
+namespace game {
+namespace {
+
+constexpr int kWheelsForTheSet = 26;  // wheel indices 0..25
+constexpr int kPaints = 9;
+constexpr std::size_t kEveryModAchievement = 1;
+
+void SetShown(const engine::Handle<engine::SceneObject>& object, bool shown) {
+    if (engine::SceneObject* target = object.Get()) target->SetActive(shown);
+}
+
+void Tint(const engine::Handle<engine::Button>& tab, const engine::Color& color) {
+    if (engine::Button* button = tab.Get())
+        if (auto* image = button->Object().FindComponent<engine::Image>()) image->color = color;
+}
+
+}  // namespace
+
+void ModHandler::OnCreate() {
+    instance.Set(this);
+    if (engine::Button* paintTab = bodyPaintButton.Get())
+        if (auto* image = paintTab->Object().FindComponent<engine::Image>()) orgButtonColor = image->color;
+}
+
+void ModHandler::ChooseClass(engine::SceneObject* panel) {
+    SetShown(colorClass, false);
+    SetShown(wheelClass, false);
+    SetShown(upgradesClass, false);
+    if (panel) panel->SetActive(true);
+    SetShown(emptyHint, panel == nullptr);
+    if (!panel) {
+        Tint(bodyPaintButton, orgButtonColor);
+        Tint(rimButton, orgButtonColor);
+        Tint(upgradeButton, orgButtonColor);
+    }
+}
+
+void ModHandler::CheckButtonColors(engine::Button& tab) {
+    Tint(bodyPaintButton, orgButtonColor);
+    Tint(rimButton, orgButtonColor);
+    Tint(upgradeButton, orgButtonColor);
+    if (auto* image = tab.Object().FindComponent<engine::Image>()) image->color = kPressedTab;
+}
+
+void ModHandler::ChangeChassisColor(const engine::Color& color) {
+    ModApplier* car = engine::Runtime::Current().FindActiveComponent<ModApplier>();
+    if (!car) return;
+    car->bodyColor = color;
+    car->UpdateStats();
+}
+
+void ModHandler::ChangeWheels(std::int32_t wheelIndex) {
+    ModApplier* car = engine::Runtime::Current().FindActiveComponent<ModApplier>();
+    const auto wheels = SelectableWheels::Instance();
+    if (!car || !wheels || wheelIndex < 0 || static_cast<std::size_t>(wheelIndex) >= wheels->wheels.size()) return;
+    car->selectedWheel = wheels->wheels[static_cast<std::size_t>(wheelIndex)].Model();
+    car->wheelIndex = wheelIndex;
+    car->UpdateStats();
+}
+
+void ModHandler::BuyProperty(std::int32_t price, const std::string& key) {
+    {
+        engine::PreferenceStore::Batch batch;  // the mark and the payment together
+        engine::PreferenceStore::SetInt(key, 1);
+        KestrowAPI::ConsumeCurrency(price);
+        batch.Commit();
+    }
+    bool all = true;
+    for (int i = 0; i < kWheelsForTheSet; ++i) all = engine::PreferenceStore::HasKey("OwnedWheel" + std::to_string(i)) && all;
+    for (int i = 0; i < kPaints; ++i) all = engine::PreferenceStore::HasKey("OwnedColor" + std::to_string(i)) && all;
+    if (all) KestrowAPI::UnlockAchievementAt(kEveryModAchievement);
+}
+
+}  // namespace game

@@ -1,0 +1,64 @@
+#include "game/menu/ModificationColor.h"
+
+#include <string>
+
+#include "engine/core/SceneObject.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/TextLabel.h"
+#include "game/menu/InfoDisplayer.h"
+#include "game/menu/ModHandler.h"
+#include "game/menu/ShopPriceTag.h"
+#include "game/profile/KestrowAPI.h"
+
+namespace game {
+
+engine::Color PaintColor(pickedColor paint) {
+    switch (paint) {
+        case pickedColor::Orange: return {1.0f, 0.5f, 0.0f, 1.5f};  // red plus half of green, alpha added too
+        case pickedColor::Red: return {1.0f, 0.0f, 0.0f, 1.0f};
+        case pickedColor::Green: return {0.0f, 1.0f, 0.0f, 1.0f};
+        case pickedColor::Blue: return {0.0f, 0.0f, 1.0f, 1.0f};
+        case pickedColor::Black: return {0.0f, 0.0f, 0.0f, 1.0f};
+        case pickedColor::White: return {1.0f, 1.0f, 1.0f, 1.0f};
+        case pickedColor::Cyan: return {0.0f, 1.0f, 1.0f, 1.0f};
+        case pickedColor::Magenta: return {1.0f, 0.0f, 1.0f, 1.0f};
+        case pickedColor::Pink: return {1.0f, 0.0f, 0.5f, 1.0f};
+    }
+    return {0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+void ModificationColor::OnFirstFrame() {
+    colorIndex = static_cast<std::int32_t>(_pickedColor);
+    FindPriceTag(Object(), priceLabel, priceImage);
+}
+
+void ModificationColor::OnFrame() {
+    const std::string key = "OwnedColor" + std::to_string(colorIndex);
+    if (colorPrice <= 0 && !unlocked) {
+        engine::PreferenceStore::SetInt(key, 1);
+        unlocked = true;
+    }
+    unlocked = engine::PreferenceStore::HasKey(key);
+    ShowPriceTag(priceLabel, priceImage, unlocked, colorPrice);
+}
+
+void ModificationColor::OnClick() {
+    ModHandler* shop = ModHandler::Instance();
+    if (!shop) return;
+    if (unlocked) {
+        shop->ChangeChassisColor(PaintColor(_pickedColor));
+        return;
+    }
+    const std::int32_t balance = KestrowAPI::GetCurrency();
+    if (balance >= colorPrice) {
+        shop->BuyProperty(colorPrice, "OwnedColor" + std::to_string(colorIndex));
+    } else if (InfoDisplayer* popup = InfoDisplayer::Instance()) {
+        popup->ShowInfo("Not enough money",
+                        "You have to earn " + std::to_string(std::int64_t{colorPrice} - balance) +
+                            " more coins to buy this color",
+                        InfoType::NotEnoughMoney);
+    }
+}
+
+}  // namespace game

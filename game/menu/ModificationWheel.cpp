@@ -1,0 +1,85 @@
+#include "game/menu/ModificationWheel.h"
+
+#include <string>
+
+#include "engine/core/SceneObject.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "game/menu/InfoDisplayer.h"
+#include "game/menu/MainMenuManager.h"
+#include "game/menu/ModHandler.h"
+#include "game/menu/SelectableWheels.h"
+#include "game/menu/ShopPriceTag.h"
+#include "game/profile/KestrowAPI.h"
+
+namespace game {
+namespace {
+
+const Wheels* CatalogueWheel(std::int32_t index) {
+    const auto wheels = SelectableWheels::Instance();
+    if (!wheels || index < 0 || static_cast<std::size_t>(index) >= wheels->wheels.size()) return nullptr;
+    return &wheels->wheels[static_cast<std::size_t>(index)];
+}
+
+// The type of the car on show in the garage; nothing outside a garage.
+std::optional<CarType> ShownCarType() {
+    const MainMenuManager* garage = MainMenuManager::Instance();
+    const auto cars = PlayerCars::Instance();
+    if (!garage || !cars || garage->selectedPlayerCarIndex < 0 ||
+        static_cast<std::size_t>(garage->selectedPlayerCarIndex) >= cars->playerCars.size())
+        return std::nullopt;
+    return cars->playerCars[static_cast<std::size_t>(garage->selectedPlayerCarIndex)].carType;
+}
+
+}  // namespace
+
+std::int32_t ModificationWheel::wheelPrice() const {
+    const Wheels* wheel = CatalogueWheel(wheelIndex);
+    return wheel ? wheel->price : 0;
+}
+
+void ModificationWheel::OnFirstFrame() {
+    button = engine::Handle<engine::Button>(Object().FindComponent<engine::Button>());
+    FindPriceTag(Object(), priceLabel, priceImage);
+    const Wheels* wheel = CatalogueWheel(wheelIndex);
+    unlocked = wheel && wheel->unlocked;
+}
+
+void ModificationWheel::OnFrame() {
+    const Wheels* wheel = CatalogueWheel(wheelIndex);
+    if (ShownCarType() != type || !wheel) {
+        if (engine::Button* control = button.Get()) control->interactable = false;
+        if (engine::Image* coin = priceImage.Get(); coin && coin->Enabled()) coin->SetEnabled(false);
+        return;
+    }
+    if (engine::Button* control = button.Get()) control->interactable = true;
+    const std::string key = "OwnedWheel" + std::to_string(wheelIndex);
+    if (wheelPrice() <= 0 && !unlocked) {
+        engine::PreferenceStore::SetInt(key, 1);
+        unlocked = true;
+    }
+    unlocked = engine::PreferenceStore::HasKey(key) || wheel->unlocked;
+    ShowPriceTag(priceLabel, priceImage, unlocked, wheelPrice());
+}
+
+void ModificationWheel::OnClick() {
+    ModHandler* shop = ModHandler::Instance();
+    if (!shop) return;
+    if (unlocked) {
+        shop->ChangeWheels(wheelIndex);
+        return;
+    }
+    const std::int32_t price = wheelPrice();
+    const std::int32_t balance = KestrowAPI::GetCurrency();
+    if (balance >= price) {
+        shop->BuyProperty(price, "OwnedWheel" + std::to_string(wheelIndex));
+    } else if (InfoDisplayer* popup = InfoDisplayer::Instance()) {
+        popup->ShowInfo("Not enough money",
+                        "You have to earn " + std::to_string(std::int64_t{price} - balance) +
+                            " more coins to buy this wheel",
+                        InfoType::NotEnoughMoney);
+    }
+}
+
+}  // namespace game

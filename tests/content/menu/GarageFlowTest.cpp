@@ -1,0 +1,395 @@
+// The garage and the way between it and the races, driven as a player drives them: pointer clicks on the real
+// menu scene's buttons, the keyboard and a game controller through the input simulator, headless.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "content/SceneCatalog.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/SceneLoading.h"
+#include "engine/core/Time.h"
+#include "engine/input/InputSimulator.h"
+#include "engine/input/InputSystem.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/TextLabel.h"
+#include "engine/ui/UiFrame.h"
+#include "engine/ui/UiSystem.h"
+#include "game/menu/Achievements.h"
+#include "game/menu/InfoDisplayer.h"
+#include "game/menu/MainMenuManager.h"
+#include "game/menu/MenuAds.h"
+#include "game/menu/MenuNavigator.h"
+#include "game/menu/ModificationColor.h"
+#include "game/race/GameplayManager.h"
+#include "kits/vehicle/VehicleController.h"
+#include "kits/vehicle/WheelCollider.h"
+#include "kits/vehicle/WheelModel.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MemoryPrefs.h"
+#include "tests/support/RuntimeFixture.h"
+
+namespace {
+
+using engine::InputSimulator;
+using engine::Key;
+using engine::PadButton;
+using engine::PreferenceStore;
+using engine::SceneObject;
+using game::MainMenuManager;
+
+class GarageFlowTest : public testing_support::RuntimeFixture {
+protected:
+    void SetUp() override {
+        engine::Resources::SetRoot(CS_TEST_RESOURCES);
+        engine::SceneRegistry::Clear();
+        content::RegisterScenes();
+        input = std::make_unique<engine::InputSystem>(runtime);
+    }
+    void TearDown() override { engine::SceneRegistry::Clear(); }
+
+    /// The garage after it has built its showroom.
+    MainMenuManager& OpenGarage() {
+        runtime.LoadScene(1);
+        StepFrames(3);
+        MainMenuManager* garage = MainMenuManager::Instance();
+        EXPECT_NE(garage, nullptr);
+        return *garage;
+    }
+
+    /// An object of the menu screen by its path below "Menu Screen", e.g. "Car Select/Next".
+    SceneObject* Find(const std::string& path, const char* root = "Menu Screen") {
+        SceneObject* object = runtime.ActiveScene().FindRoot(root);
+        std::size_t from = 0;
+        while (object && from <= path.size()) {
+            const std::size_t slash = path.find('/', from);
+            const std::string part = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+            object = object->FindChild(part);
+            if (slash == std::string::npos) break;
+            from = slash + 1;
+        }
+        return object;
+    }
+
+    bool Shown(const std::string& path, const char* root = "Menu Screen") {
+        SceneObject* object = Find(path, root);
+        return object && object->ActiveInHierarchy();
+    }
+
+    /// A press and release of the mouse on the middle of the widget, a frame each.
+    void Click(const std::string& path, const char* root = "Menu Screen") {
+        SceneObject* object = Find(path, root);
+        ASSERT_NE(object, nullptr) << path;
+        const engine::UiFrame frame = engine::UiFrame::Build(runtime, engine::Input::ScreenSize());
+        const engine::UiElement* element = frame.Find(object);
+        ASSERT_NE(element, nullptr) << path << " is not on screen";
+        const engine::Vec2 middle = element->PixelRect().Center();
+        InputSimulator::PointerMove(middle);
+        InputSimulator::PointerDown(middle);
+        StepFrames(1);
+        InputSimulator::PointerUp(middle);
+        StepFrames(1);
+    }
+
+    void Tap(Key key) {
+        InputSimulator::KeyTap(key);
+        StepFrames(1);
+    }
+    void Press(PadButton button) {
+        InputSimulator::PadButtonDown(0, button);
+        StepFrames(1);
+        InputSimulator::PadButtonUp(0, button);
+        StepFrames(1);
+    }
+
+    /// From the entrance (or the car panel) through the car, mode and track panels into the race, with the car that is on show.
+    game::GameplayManager& RaceFromTheGarage() {
+        if (Shown("Entrance")) Click("Entrance/Play");
+        Click("Car Select/Select");
+        Click("Mode Select/Offline");
+        Click("Track Select/Track 2");
+        Click("Track Select/Race");
+        StepFrames(3);
+        game::GameplayManager* race = game::GameplayManager::Instance();
+        EXPECT_NE(race, nullptr);
+        return *race;
+    }
+
+    /// Steps until the race clock runs.
+    void UntilTheStart(game::GameplayManager& race) {
+        for (int i = 0; i < 20 * 60 && !race.raceStarted; ++i) StepFrames(1);
+        ASSERT_TRUE(race.raceStarted);
+    }
+
+    std::string PopupText() {
+        game::InfoDisplayer* popup = game::InfoDisplayer::Instance();
+        if (!popup || !popup->notEnoughMoney || !popup->notEnoughMoney->ActiveInHierarchy()) return {};
+        return popup->notEnoughMoneyDescText->text;
+    }
+
+    testing_support::MemoryPrefs prefs;
+    testing_support::LogCapture log;
+    engine::PhysicsWorld physics{runtime};
+    std::unique_ptr<engine::InputSystem> input;
+    engine::UiSystem ui{runtime};
+};
+
+TEST_F(GarageFlowTest, AFreshSaveShowsCarZeroOwnedWithItsSelectButtonAndShop) {
+    MainMenuManager& garage = OpenGarage();
+    EXPECT_TRUE(Shown("Entrance/Play"));
+    Click("Entrance/Play");
+    EXPECT_TRUE(Shown("Car Select"));
+    EXPECT_EQ(garage.selectedPlayerCarIndex, 0);
+    EXPECT_EQ(PreferenceStore::GetInt("QuillonOwned", 0), 1);
+    EXPECT_TRUE(Shown("Car Select/Select"));
+    EXPECT_FALSE(Shown("Car Select/Buy"));
+    EXPECT_TRUE(Shown("Car Select/Paint And Wheel Shop"));
+    EXPECT_EQ(Find("Car Select/Stats/Car Name")->FindComponent<engine::TextLabel>()->text, "Quillon");
+    EXPECT_GT(garage.speed->Value(), 0.0f);
+    EXPECT_EQ(Find("Coins/Currency")->FindComponent<engine::TextLabel>()->text, "0");
+}
+
+TEST_F(GarageFlowTest, NextAndPreviousWrapAroundTheCatalogue) {
+    MainMenuManager& garage = OpenGarage();
+    Click("Entrance/Play");
+    Click("Car Select/Previous");
+    EXPECT_EQ(garage.selectedPlayerCarIndex, 6);
+    EXPECT_TRUE(Shown("Car Select/Buy"));  // the last car is for sale
+    EXPECT_EQ(Find("Car Select/Buy/Caption")->FindComponent<engine::TextLabel>()->text, "BUY FOR\n40000");
+    EXPECT_FALSE(Shown("Car Select/Paint And Wheel Shop"));
+    Click("Car Select/Next");
+    EXPECT_EQ(garage.selectedPlayerCarIndex, 0);
+    // Only the car on show is in the showroom.
+    int shown = 0;
+    for (const auto& car : garage.instantiatedPlayerCars) shown += car->ActiveSelf() ? 1 : 0;
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(garage.currentCar.Get(), garage.instantiatedPlayerCars[0].Get());
+}
+
+TEST_F(GarageFlowTest, BuyingWithExactlyThePriceLeavesNothingAndTooFewCoinsChangeNothing) {
+    PreferenceStore::SetInt("Currency", 12000);
+    MainMenuManager& garage = OpenGarage();
+    Click("Entrance/Play");
+    Click("Car Select/Next");
+    Click("Car Select/Next");  // Ferrowind, 12000 coins
+    ASSERT_EQ(garage.selectedPlayerCarIndex, 2);
+    Click("Car Select/Buy");
+    EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 0);
+    EXPECT_EQ(PreferenceStore::GetInt("FerrowindOwned", 0), 1);
+    EXPECT_TRUE(Shown("Car Select/Select"));
+    StepFrames(1);
+    EXPECT_EQ(Find("Coins/Currency")->FindComponent<engine::TextLabel>()->text, "0");
+
+    PreferenceStore::SetInt("Currency", 12500);
+    Click("Car Select/Next");
+    Click("Car Select/Next");  // Strixa, 27500 coins
+    ASSERT_EQ(garage.selectedPlayerCarIndex, 4);
+    Click("Car Select/Buy");
+    EXPECT_EQ(PopupText(), "You have to earn 15000 more coins to buy this car");
+    EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 12500);
+    EXPECT_FALSE(PreferenceStore::HasKey("StrixaOwned"));
+    EXPECT_TRUE(Shown("Car Select/Buy"));
+}
+
+TEST_F(GarageFlowTest, BuyingTheLastCarUnlocksTheEveryCarAchievement) {
+    for (const char* car : {"FerrowindOwned", "GravelhornOwned", "StrixaOwned", "ScarabondOwned"})
+        PreferenceStore::SetInt(car, 1);
+    PreferenceStore::SetInt("Currency", 50000);
+    MainMenuManager& garage = OpenGarage();
+    const std::string unlockKey = "Achievement Unlocked: " + game::Achievements::Instance()->achievement.at(4).achievementName;
+    Click("Entrance/Play");
+    Click("Car Select/Next");  // shows the unlocked Dunemoth, which makes it owned
+    EXPECT_FALSE(PreferenceStore::HasKey(unlockKey)) << "owning cars by their flags unlocks nothing";
+    Click("Car Select/Previous");
+    Click("Car Select/Previous");  // Corvanta, the last one missing
+    ASSERT_EQ(garage.selectedPlayerCarIndex, 6);
+    Click("Car Select/Buy");
+    EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 10000);
+    EXPECT_TRUE(PreferenceStore::HasKey(unlockKey));
+}
+
+TEST_F(GarageFlowTest, APaintAndAWheelSetBoughtInTheGarageShowOnTheRacedCar) {
+    PreferenceStore::SetInt("Currency", 5000);
+    OpenGarage();
+    Click("Entrance/Play");
+    const std::string shop = "Car Select/Paint And Wheel Shop/";
+    Click(shop + "PAINT");
+    Click(shop + "Paints/Paint 2");  // red, 1500: bought, not yet applied
+    EXPECT_EQ(PreferenceStore::GetInt("OwnedColor1", 0), 1);
+    EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 3500);
+    StepFrames(1);
+    EXPECT_EQ(Find(shop + "Paints/Paint 2/Price")->FindComponent<engine::TextLabel>()->text, "UNLOCKED");
+    Click(shop + "Paints/Paint 2");  // now it paints
+    Click(shop + "WHEELS");
+    Click(shop + "Wheels/Wheel 2");  // Meshline, 1200
+    EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 2300);
+    StepFrames(1);
+    Click(shop + "Wheels/Wheel 2");
+    EXPECT_EQ(PreferenceStore::GetInt("QuillonSelectedWheel", -1), 2);
+    // A wheel set for the other kind of car cannot be pressed here.
+    EXPECT_FALSE(Find(shop + "Wheels/Wheel 27")->FindComponent<engine::Button>()->interactable);
+
+    game::GameplayManager& race = RaceFromTheGarage();
+    StepFrames(3);
+    vehicle::VehicleController* car = race.currentPlayerCar.Get();
+    ASSERT_NE(car, nullptr);
+    const engine::Color paint = car->Object().FindChild("Body")->FindComponent<engine::MeshRenderer>()->material.baseColor;
+    EXPECT_EQ(paint, (engine::Color{1.0f, 0.0f, 0.0f, 1.0f}));
+    for (const auto& wheel : car->wheels) {
+        ASSERT_TRUE(wheel->model);
+        EXPECT_EQ(wheel->model->name, "Meshline");
+    }
+}
+
+TEST_F(GarageFlowTest, QuitAndFinishBothReturnToTheCarPanelWithTheClockRunning) {
+    int uaInterstitials = 0, banners = 0;
+    game::MenuAds::Current().uaInterstitial = [&] { ++uaInterstitials; };
+    game::MenuAds::Current().gmaBanner = [&] { ++banners; };
+    OpenGarage();
+    EXPECT_EQ(uaInterstitials + banners, 0) << "the first start of the menu shows no ads";
+
+    // Quit from the pause panel, with Q.
+    game::GameplayManager& race = RaceFromTheGarage();
+    UntilTheStart(race);
+    Tap(Key::Escape);
+    ASSERT_TRUE(engine::AudioListener::Paused());
+    ASSERT_EQ(engine::Time::Scale(), 0.0f);
+    Tap(Key::Q);
+    StepFrames(3);
+    EXPECT_EQ(runtime.ActiveScene().BuildIndex(), 1);
+    EXPECT_TRUE(Shown("Car Select"));
+    EXPECT_FALSE(Shown("Entrance"));
+    EXPECT_EQ(engine::Time::Scale(), 1.0f);
+    EXPECT_FALSE(engine::AudioListener::Paused());
+    EXPECT_EQ(uaInterstitials, 1);
+    EXPECT_EQ(banners, 1);
+
+    // Finish, then the results' QUIT through the keyboard; Escape, P and the pad's B do nothing there.
+    Click("Car Select/Select");
+    Click("Mode Select/Offline");
+    Click("Track Select/Race");
+    StepFrames(3);
+    game::GameplayManager* second = game::GameplayManager::Instance();
+    ASSERT_NE(second, nullptr);
+    UntilTheStart(*second);
+    second->FinishRace();
+    StepFrames(2);
+    Tap(Key::Escape);
+    Tap(Key::P);
+    Press(PadButton::B);
+    StepFrames(2);
+    EXPECT_EQ(runtime.ActiveScene().BuildIndex(), 2);
+    EXPECT_FALSE(engine::AudioListener::Paused());
+    SceneObject* quit = Find("Results Panel/Card/Buttons/Quit", "Race Screen");
+    ASSERT_NE(quit, nullptr);
+    auto* navigator = runtime.ActiveScene().FindRoot("Race Screen")->FindComponent<game::MenuNavigator>();
+    for (int i = 0; i < 12 && navigator->Focused() != quit->FindComponent<engine::Selectable>(); ++i) Tap(Key::Right);
+    ASSERT_EQ(navigator->Focused(), quit->FindComponent<engine::Selectable>());
+    Tap(Key::Return);
+    StepFrames(3);
+    EXPECT_EQ(runtime.ActiveScene().BuildIndex(), 1);
+    EXPECT_TRUE(Shown("Car Select"));
+    EXPECT_EQ(engine::Time::Scale(), 1.0f);
+    EXPECT_EQ(uaInterstitials, 2);
+}
+
+TEST_F(GarageFlowTest, WhileTheCarCanBeDrivenEnterAndPadADoNotPressTheRaceScreensButtons) {
+    OpenGarage();
+    game::GameplayManager& race = RaceFromTheGarage();
+    UntilTheStart(race);
+    Tap(Key::Right);
+    Tap(Key::Return);
+    Press(PadButton::A);
+    Press(PadButton::DPadRight);
+    Press(PadButton::A);
+    EXPECT_FALSE(engine::AudioListener::Paused()) << "the pause button was not pressed";
+    Press(PadButton::Start);
+    EXPECT_TRUE(engine::AudioListener::Paused()) << "the pad's Start pauses";
+}
+
+TEST_F(GarageFlowTest, KeyboardPadAndTouchMoveThroughThePanelsAndBack) {
+    OpenGarage();
+    auto* navigator = runtime.ActiveScene().FindRoot("Menu Screen")->FindComponent<game::MenuNavigator>();
+    Tap(Key::Return);  // the first press shows the focus on the first control: PLAY
+    ASSERT_NE(navigator->Focused(), nullptr);
+    EXPECT_EQ(&navigator->Focused()->Object(), Find("Entrance/Play"));
+    Tap(Key::Return);
+    EXPECT_TRUE(Shown("Car Select"));
+    Tap(Key::Escape);
+    EXPECT_TRUE(Shown("Entrance"));
+    EXPECT_TRUE(Shown("Top And Bottom Bar"));
+    Press(PadButton::DPadDown);
+    Press(PadButton::A);
+    EXPECT_TRUE(Shown("Car Select")) << "the D-pad and A work the same";
+    Press(PadButton::B);
+    EXPECT_TRUE(Shown("Entrance"));
+
+    // A finger on PLAY works as a click.
+    const engine::UiFrame frame = engine::UiFrame::Build(runtime, engine::Input::ScreenSize());
+    const engine::Vec2 play = frame.Find(Find("Entrance/Play"))->PixelRect().Center();
+    InputSimulator::FingerDown(1, play);
+    StepFrames(1);
+    InputSimulator::FingerUp(1, play);
+    StepFrames(1);
+    EXPECT_TRUE(Shown("Car Select"));
+}
+
+TEST_F(GarageFlowTest, AStoredTrackIndexThatIsNoTrackOpensTheFirstTrack) {
+    PreferenceStore::SetInt("SelectedLevelIndex", 1);  // the menu itself
+    OpenGarage();
+    Click("Entrance/Play");
+    Click("Car Select/Select");
+    Click("Mode Select/Offline");
+    Click("Track Select/Race");
+    StepFrames(2);
+    EXPECT_EQ(runtime.ActiveScene().BuildIndex(), 2);
+    EXPECT_TRUE(engine::Log::Contains("Build index 1 is no track; opening track 2"));
+}
+
+// A stored choice the race must not use: a car index past the catalogue, and a car that was never bought.
+TEST_F(GarageFlowTest, TheRaceNeverRunsACarThatIsNotThereOrNotOwned) {
+    struct Case {
+        std::int32_t stored;
+        const char* says;
+    } cases[] = {{99, "SelectedPlayerCarIndex 99 names no car of the catalogue; car 0 is used"},
+                 {2, "Car 2 is not owned; owned car 0 is used"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        engine::Log::ClearMemory();
+        PreferenceStore::SetInt("SelectedPlayerCarIndex", c.stored);
+        runtime.LoadScene(2);
+        StepFrames(3);
+        game::GameplayManager* race = game::GameplayManager::Instance();
+        ASSERT_NE(race, nullptr);
+        ASSERT_NE(race->currentPlayerCar.Get(), nullptr);
+        EXPECT_EQ(race->currentPlayerCar->carTemplate->name, "Quillon");
+        EXPECT_TRUE(engine::Log::Contains(c.says));
+    }
+}
+
+// The pop-up (achievements, messages) has a place of its own on the race screen, clear of the points and combo.
+TEST_F(GarageFlowTest, TheTrackPopupSitsClearOfThePointsPanel) {
+    runtime.LoadScene(2);
+    StepFrames(2);
+    UntilTheStart(*game::GameplayManager::Instance());
+    for (const char* kind : {"Reward", "Not Enough Money", "Info"}) {
+        SCOPED_TRACE(kind);
+        Find(kind, "Popup Canvas")->SetActive(true);
+        const engine::UiFrame frame = engine::UiFrame::Build(runtime, engine::Input::ScreenSize());
+        const engine::UiElement* popup = frame.Find(Find(kind, "Popup Canvas"));
+        const engine::UiElement* points = frame.Find(Find("Race Panel/Points", "Race Screen"));
+        ASSERT_TRUE(popup && points);
+        const engine::UiRect a = popup->PixelRect(), b = points->PixelRect();
+        EXPECT_TRUE(a.max.y < b.min.y || a.min.y > b.max.y || a.max.x < b.min.x || a.min.x > b.max.x);
+        Find(kind, "Popup Canvas")->SetActive(false);
+    }
+}
+
+}  // namespace
