@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/SceneLoading.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/TextLabel.h"
 #include "game/menu/InfoDisplayer.h"
@@ -32,6 +33,7 @@ protected:
         }
     }
     void TearDown() override {
+        engine::SceneRegistry::Clear();
         mobile::AdsClient::Install(AdNetwork::Primary, nullptr);
         mobile::AdsClient::Install(AdNetwork::Secondary, nullptr);
     }
@@ -258,6 +260,43 @@ TEST_F(AdManagerTest, OneManagerPerNetworkKeepsItsLoadedAds) {
     primary->DeliverPending();
     StepSeconds(5.0);
     EXPECT_EQ(primary->bannerLoadRequests, 1) << "no second initialisation or load routine";
+    EXPECT_TRUE(primary->InterstitialReady());
+}
+
+/// A scene that holds both managers, as the menu scene does.
+class SceneWithManagers : public engine::SceneRecipe {
+public:
+    void Build(engine::Scene& scene) override {
+        scene.CreateObject("Primary Ads").AddComponent<game::GMA_Manager>();
+        scene.CreateObject("Secondary Ads").AddComponent<game::UA_Manager>();
+    }
+};
+
+// The first managers survive every load of their scene; the copies the scene brings again remove themselves,
+// so the client is initialised once and its loaded ads stay.
+TEST_F(AdManagerTest, LoadingTheManagersSceneAgainKeepsTheFirstManagers) {
+    engine::SceneRegistry::Register(7, "With managers", [] { return std::make_unique<SceneWithManagers>(); });
+    ASSERT_TRUE(runtime.LoadScene(7));
+    StepFrames(1);
+    game::GMA_Manager* first = game::GMA_Manager::Instance();
+    game::UA_Manager* second = game::UA_Manager::Instance();
+    ASSERT_TRUE(first && second);
+    primary->DeliverPending();
+    StepSeconds(1.1);
+    primary->DeliverPending();
+    ASSERT_TRUE(primary->InterstitialReady());
+
+    for (int load = 0; load < 2; ++load) {
+        ASSERT_TRUE(runtime.LoadScene(7));
+        StepFrames(2);
+        EXPECT_EQ(game::GMA_Manager::Instance(), first);
+        EXPECT_EQ(game::UA_Manager::Instance(), second);
+        EXPECT_EQ(runtime.ActiveScene().FindActiveComponent<game::GMA_Manager>(), nullptr) << "the copy removed itself";
+    }
+    primary->DeliverPending();
+    secondary->DeliverPending();
+    StepSeconds(5.0);
+    EXPECT_EQ(primary->bannerLoadRequests, 1);
     EXPECT_TRUE(primary->InterstitialReady());
 }
 
