@@ -20,6 +20,7 @@ public:
 
 protected:
     bool ClaimInstance() override;
+    void ReleaseInstance() override;
     bool ShowsInterstitialWhenLoaded() const override { return showInterstitialAtStart; }
 
 private:

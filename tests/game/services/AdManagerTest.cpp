@@ -7,6 +7,7 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/TextLabel.h"
 #include "game/menu/InfoDisplayer.h"
+#include "game/menu/MenuAds.h"
 #include "game/profile/KestrowAPI.h"
 #include "game/profile/PreferenceStoreX.h"
 #include "game/race/RaceHooks.h"
@@ -177,6 +178,30 @@ TEST_F(AdManagerTest, InterstitialsReloadRightAfterEveryShowRequest) {
     ASSERT_TRUE(game::RaceHooks::Current().showInterstitial);
     game::RaceHooks::Current().showInterstitial();
     EXPECT_EQ(primary->interstitialsShown, 2);
+}
+
+// The menu reaches the managers through its hooks: the banner and the rewarded ad of the main network, each
+// network's interstitial; once the managers are gone the menu skips the ads.
+TEST_F(AdManagerTest, TheMenusAdsReachTheManagersWhileTheyLive) {
+    game::GMA_Manager& gma = Started<game::GMA_Manager>(*primary, 1.0, /*bannerAtStart=*/false);
+    game::UA_Manager& ua = Started<game::UA_Manager>(*secondary, 3.0, /*bannerAtStart=*/false);
+    secondary->DeliverPending();  // the one shown at start closes
+    const game::MenuAds& menu = game::MenuAds::Current();
+    ASSERT_TRUE(menu.gmaBanner && menu.gmaInterstitial && menu.gmaRewardedInterstitial && menu.uaInterstitial);
+    const int secondaryShown = secondary->interstitialsShown;
+    menu.gmaBanner();
+    menu.gmaInterstitial();
+    menu.gmaRewardedInterstitial();
+    menu.uaInterstitial();  // none ready: it loads one, which this network shows as soon as it is in
+    secondary->DeliverPending();
+    EXPECT_EQ(primary->bannersShown, 1);
+    EXPECT_EQ(primary->interstitialsShown, 1);
+    EXPECT_EQ(primary->rewardedShown, 1);
+    EXPECT_EQ(secondary->interstitialsShown, secondaryShown + 1);
+
+    engine::DestroyNow(gma.Object());
+    engine::DestroyNow(ua.Object());
+    EXPECT_FALSE(menu.gmaBanner || menu.gmaInterstitial || menu.gmaRewardedInterstitial || menu.uaInterstitial);
 }
 
 // The secondary network shows every interstitial it loads while showInterstitialAtStart is set, also the one
