@@ -46,6 +46,8 @@ constexpr Color kZone{0.86f, 0.26f, 0.06f, 0.92f};
 constexpr Color kRecording{0.92f, 0.12f, 0.12f, 1.0f};
 
 constexpr float kMargin = 24.0f;  // (canvas units) from the screen's edges
+/// (canvas units) kept clear at the top centre for the ad banner, so it never covers the points.
+constexpr float kBannerStrip = 76.0f;
 
 // --- Building blocks ------------------------------------------------------------------------------------
 
@@ -84,7 +86,7 @@ game::ButtonSlideAnimation& Slide(SceneObject& object, game::SlideFrom from, gam
 // --- Race panel -----------------------------------------------------------------------------------------
 
 void BuildPoints(SceneObject& panel, game::UICanvasManager& overlay) {
-    SceneObject& plate = Widget(panel, "Points", kTop, {0.0f, -kMargin}, {600.0f, 176.0f});
+    SceneObject& plate = Widget(panel, "Points", kTop, {0.0f, -kMargin - kBannerStrip}, {600.0f, 176.0f});
     Fill(plate, kPlate);
     Caption(plate, "Caption", kTop, {0.0f, -12.0f}, {560.0f, 30.0f}, "POINTS", 26.0f, kCaption);
     engine::TextLabel& total = Caption(plate, "Total Points", kTop, {0.0f, -40.0f}, {580.0f, 88.0f}, "0", 88.0f, kText);
@@ -97,7 +99,7 @@ void BuildPoints(SceneObject& panel, game::UICanvasManager& overlay) {
 
 void BuildComboGauge(SceneObject& panel, game::UICanvasManager& overlay) {
     // A ring that fills clockwise with the drift timer; it is shown only while a drift is under way.
-    SceneObject& gauge = Centered(panel, "Combo Gauge", kTop, {0.0f, -300.0f}, {160.0f, 160.0f});
+    SceneObject& gauge = Centered(panel, "Combo Gauge", kTop, {0.0f, -300.0f - kBannerStrip}, {160.0f, 160.0f});
     engine::Image& ring = Fill(gauge, kDrift, ImageShape::Circle);
     ring.fillMethod = engine::FillMethod::Radial360;
     ring.fillAmount = 0.0f;
@@ -106,7 +108,7 @@ void BuildComboGauge(SceneObject& panel, game::UICanvasManager& overlay) {
     overlay.comboPointsCombo = &Caption(gauge, "Multiplier", kCenter, {0.0f, 0.0f}, {150.0f, 70.0f}, "", 56.0f, kText);
     gauge.SetActive(false);
 
-    SceneObject& captions = Centered(panel, "Combo Captions", kTop, {0.0f, -412.0f}, {420.0f, 58.0f});
+    SceneObject& captions = Centered(panel, "Combo Captions", kTop, {0.0f, -412.0f - kBannerStrip}, {420.0f, 58.0f});
     Fill(captions, kPlate, ImageShape::RoundedRectangle, 29.0f);
     Text(Stretched(captions, "Drift"), "DRIFT COMBO!", 40.0f, kDrift);
     captions.SetActive(false);

@@ -291,7 +291,8 @@ void BuildPreview(SceneObject& parent, const TrackData& data) {
 
 void BuildTrackSelect(SceneObject& root, MainMenuManager& garage, const std::vector<MenuTrackEntry>& tracks) {
     SceneObject& panel = Panel(root, "Track Select");
-    Caption(panel, "Title", kTop, {0.0f, -40.0f}, {900.0f, 90.0f}, "CHOOSE A TRACK", 72.0f, kText);
+    // Below the strip the ad banner may take at the top.
+    Caption(panel, "Title", kTop, {0.0f, -92.0f}, {900.0f, 90.0f}, "CHOOSE A TRACK", 64.0f, kText);
     const float width = 640.0f;
     const float gap = 40.0f;
     const float first = -0.5f * (width + gap) * static_cast<float>(tracks.size() - 1);

@@ -92,11 +92,13 @@ AdPanel& BuildAds(SceneObject& canvas, mobile::AdNetwork network, std::string na
     ads.network = network;
     const engine::Handle<AdPanel> self(ads);
 
-    SceneObject& banner = Widget(root, "Banner", kBottom, {0.0f, 8.0f}, {1040.0f, 96.0f});
+    // A strip at the top, right of the centre: clear of the menu's title and coins, and above the race's points
+    // (the race screen keeps that strip free), so it never covers a button the player needs.
+    SceneObject& banner = Widget(root, "Banner", kTop, {60.0f, -4.0f}, {620.0f, 64.0f});
     Fill(banner, kBannerPlate, /*blocks=*/true);
-    Caption(banner, "Tag", kLeft, {18.0f, 0.0f}, {60.0f, 40.0f}, "AD", 26.0f, kAccent, TextAlign::Left);
+    Caption(banner, "Tag", kLeft, {12.0f, 0.0f}, {44.0f, 30.0f}, "AD", 20.0f, kAccent, TextAlign::Left);
     ads.banner = &banner;
-    ads.bannerText = &Caption(banner, "Text", kCenter, {30.0f, 0.0f}, {940.0f, 60.0f}, "", 34.0f, kText);
+    ads.bannerText = &Caption(banner, "Text", kCenter, {22.0f, 0.0f}, {560.0f, 44.0f}, "", 22.0f, kText);
     banner.SetActive(false);
 
     SceneObject& full = Stretched(root, "Full Screen");

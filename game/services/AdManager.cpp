@@ -3,13 +3,33 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/RuntimeLocal.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 #include "game/menu/InfoDisplayer.h"
 #include "game/profile/KestrowAPI.h"
 #include "game/profile/PreferenceStoreX.h"
 
 namespace game {
 namespace {
+
+// A full-screen ad takes the whole screen, as a phone's ad takes the app: the game's clock stands still under
+// it (the race clock, the countdown, the cars) and runs on from where it was when the last one closes.
+struct ClockHold {
+    int adsOpen = 0;
+    float scaleBefore = 1.0f;
+};
+engine::RuntimeLocal<ClockHold> clockHold;
+
+void HoldGameClock(bool adOpened) {
+    ClockHold& hold = *clockHold;
+    if (adOpened) {
+        if (hold.adsOpen++ == 0) hold.scaleBefore = engine::Time::Scale();
+        engine::Time::SetScale(0.0f);
+    } else if (hold.adsOpen > 0 && --hold.adsOpen == 0) {
+        engine::Time::SetScale(hold.scaleBefore);
+    }
+}
 
 constexpr std::string_view kTag = "ads";
 
@@ -43,6 +63,7 @@ void AdManager::OnFirstFrame() {
     mobile::AdsClient* client = Client();
     if (!client) return;
     fullScreen = client->OnFullScreen.Connect([](bool open) {
+        HoldGameClock(open);
         if (open && OnFullScreenAdOpened.HasHandlers()) OnFullScreenAdOpened.Raise();
         if (!open && OnFullScreenAdClosed.HasHandlers()) OnFullScreenAdClosed.Raise();
     });

@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneLoading.h"
+#include "engine/core/Time.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/TextLabel.h"
 #include "game/menu/InfoDisplayer.h"
@@ -344,10 +345,13 @@ TEST_F(AdManagerTest, FullScreenAdsAreAnnouncedWhenTheyOpenAndClose) {
     engine::Connection opened = game::AdManager::OnFullScreenAdOpened.Connect([&] { heard.push_back("opened"); });
     engine::Connection closed = game::AdManager::OnFullScreenAdClosed.Connect([&] { heard.push_back("closed"); });
     game::GMA_Manager& manager = Started<game::GMA_Manager>(*primary, 1.0);
+    engine::Time::SetScale(0.5f);
     manager.ShowInterstitial();
     EXPECT_EQ(heard, std::vector<std::string>{"opened"});
+    EXPECT_EQ(engine::Time::Scale(), 0.0f) << "the game's clock stands still under a full-screen ad";
     primary->DeliverPending();
     EXPECT_EQ(heard, (std::vector<std::string>{"opened", "closed"}));
+    EXPECT_EQ(engine::Time::Scale(), 0.5f) << "and runs on as it was when the ad closes";
 }
 
 }  // namespace
