@@ -111,6 +111,14 @@ void RoomServer::Handle(const TransportEvent& event, std::uint64_t nowMs) {
 
 void RoomServer::Tick(std::uint64_t nowMs) {
     now = nowMs;
+    if (nowMs >= nextExpiryMs) ExpireInactivePlaces(nowMs);
+    if (nowMs >= lastLobbyUpdate + settings.lobbyUpdateIntervalMs) {
+        lastLobbyUpdate = nowMs;
+        SendLobbyUpdate();
+    }
+}
+
+void RoomServer::ExpireInactivePlaces(std::uint64_t nowMs) {
     // Inactive places whose time ran out end for good; a room left with nobody closes.
     std::vector<Room*> expiring;
     for (auto& [name, room] : rooms)
@@ -126,10 +134,10 @@ void RoomServer::Tick(std::uint64_t nowMs) {
         for (const std::int32_t actor : gone) RemoveActor(*room, actor);
         CloseRoomIfEmpty(*room);
     }
-    if (nowMs >= lastLobbyUpdate + settings.lobbyUpdateIntervalMs) {
-        lastLobbyUpdate = nowMs;
-        SendLobbyUpdate();
-    }
+    nextExpiryMs = kNever;
+    for (const auto& [name, room] : rooms)
+        for (const Room::Actor& actor : room->actors)
+            if (actor.inactive) nextExpiryMs = std::min(nextExpiryMs, actor.expiresAtMs);
 }
 
 void RoomServer::Shutdown() {
@@ -467,6 +475,7 @@ void RoomServer::Depart(Client& client, bool asInactive) {
         actor->inactive = true;
         actor->peer = 0;
         actor->expiresAtMs = now + room.playerTtlMs;
+        nextExpiryMs = std::min(nextExpiryMs, actor->expiresAtMs);
         RefreshRoom(room);
         SendToRoom(room, PlayerLeft{number, /*inactive=*/true});
         MoveMasterIfGone(room);

@@ -120,6 +120,7 @@ private:
     void Rejoin(Client& client, Room& room, std::uint64_t token);
     /// Takes the client's actor out of its room, as inactive (its place kept) or for good.
     void Depart(Client& client, bool asInactive);
+    void ExpireInactivePlaces(std::uint64_t nowMs);
     void RemoveActor(Room& room, std::int32_t actor);
     void MoveMasterIfGone(Room& room);
     void CloseRoomIfEmpty(Room& room);
@@ -140,6 +141,8 @@ private:
     std::mt19937_64 random;
     std::uint64_t now = 0;
     std::uint64_t lastLobbyUpdate = 0;
+    static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+    std::uint64_t nextExpiryMs = kNever;  // the earliest time an inactive place runs out
     std::uint64_t unnamedRooms = 0;
     std::unordered_map<PeerId, std::unique_ptr<Client>> clients;
     std::map<std::string, std::unique_ptr<Room>, std::less<>> rooms;
