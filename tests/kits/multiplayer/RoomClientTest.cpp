@@ -143,6 +143,19 @@ TEST_F(RoomClientTest, TheMasterRoleMovesWhenTheMasterLeaves) {
     EXPECT_EQ(b.client.PlayerList().size(), 1u);
 }
 
+TEST_F(RoomClientTest, AClientThatGoesAwayLeavesItsRoomAtOnce) {
+    TwoInARoom();
+    auto leaver = std::make_unique<RoomClient>();
+    CallbackJournal journal;
+    leaver->AddCallbackTarget(journal);
+    leaver->ConnectUsingSettings(server.Address());
+    ASSERT_TRUE(PumpUntil(&server, {&a.client, leaver.get()}, journal.Heard("connected to master")));
+    leaver->JoinRoom("R");
+    ASSERT_TRUE(PumpUntil(&server, {&a.client, leaver.get()}, a.journal.Heard("player joined 3")));
+    leaver.reset();  // the game quits without leaving the room first
+    ASSERT_TRUE(Pump(a.journal.Heard("player left 3"))) << "well before the connection would time out";
+}
+
 TEST_F(RoomClientTest, MatchmakingFailuresComeBackAsTheirCallbacks) {
     Connect(a, "Ana");
     Connect(b, "Bo");
