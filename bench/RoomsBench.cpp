@@ -12,6 +12,7 @@
 // a thousand of them. A state carries its player's index in sendTimeMs, so the receiver finds the send time.
 
 #include <enet/enet.h>
+#include <pthread.h>
 #include <time.h>
 
 #include <algorithm>
@@ -102,6 +103,7 @@ struct ServerMeter {
 
 /// The least a relay can do: every state a player sends goes to the 7 others of its group of 8, undecoded.
 void RunBareRelay(ENetHost* host, ServerMeter& meter) {
+    pthread_setname_np(pthread_self(), "bare-relay");
     std::vector<ENetPeer*> byIndex;
     std::uint64_t received = 0;
     int seenPhase = 0;
@@ -133,6 +135,7 @@ void RunBareRelay(ENetHost* host, ServerMeter& meter) {
 }
 
 void RunRoomServer(EnetServerTransport& transport, ServerMeter& meter) {
+    pthread_setname_np(pthread_self(), "room-server");
     InMemoryRoomDirectory directory;
     ServerSettings settings;
     settings.seed = 1;
@@ -184,11 +187,12 @@ public:
     ~PlayerThread() { enet_host_destroy(host); }
 
     void Run(PlayerResult& result) {
+        // Each player keeps its own phase within the 50 ms, so the server gets an even stream, not 20 bursts a
+        // second. The phases are fixed when sending starts, after everybody is in.
         const auto phaseOf = [&](int index) {
             return std::chrono::nanoseconds(kSendInterval) * index / shared.players;
         };
-        const auto start = SteadyClock::now();
-        for (Player& p : players) p.nextSend = start + phaseOf(p.index);
+        bool scheduled = false;
         while (!shared.stop.load(std::memory_order_relaxed)) {
             // Wait on the socket for up to 1 ms rather than spin: the players must not starve the server of a core.
             ENetEvent event;
@@ -200,11 +204,16 @@ public:
                     SendMessage(p, JoinRoom{"Bench " + std::to_string(p.index / kRoomSize), 0});
                 }
             if (shared.sending.load(std::memory_order_relaxed)) {
+                if (!scheduled) {
+                    for (Player& p : players) p.nextSend = now + phaseOf(p.index);
+                    scheduled = true;
+                }
                 for (Player& p : players)
                     if (p.ready && now >= p.nextSend) {
                         Send(p);
-                        p.nextSend += kSendInterval;
-                        if (p.nextSend < now) p.nextSend = now + kSendInterval;  // fell behind: do not burst
+                        // A thread that fell behind skips the states it missed and keeps the phase.
+                        do p.nextSend += kSendInterval;
+                        while (p.nextSend <= now);
                     }
             }
             enet_host_flush(host);
@@ -441,7 +450,7 @@ void BM_RoomServerBesideBareRelay(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RoomServerBesideBareRelay)
-    ->Arg(250)->Arg(500)->Arg(1000)->Arg(1500)
+    ->Arg(250)->Arg(500)->Arg(1000)->Arg(1500)->Arg(2000)
     ->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
