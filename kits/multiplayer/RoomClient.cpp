@@ -95,6 +95,7 @@ void RoomClient::Service() {
         switch (event.kind) {
             case TransportEvent::Kind::Connected:
                 state = ClientState::Greeting;
+                greetedAs = nickname;
                 Send(Hello{kProtocolMagic, kProtocolVersion, nickname});
                 break;
             case TransportEvent::Kind::Received: {
@@ -294,6 +295,7 @@ void RoomClient::Received(const ServerMessage& message) {
 
 void RoomClient::On(const Welcome&) {
     state = ClientState::ConnectedToMaster;
+    if (nickname != greetedAs) Send(multiplayer::SetNickname{nickname});  // renamed while the greeting was on its way
     engine::Log::Info(kTag, "connected to the room server");
     Raise([](RoomCallbacks& t) { t.OnConnectedToMasterServer(); });
 }
@@ -468,10 +470,7 @@ void RoomClient::RaisePlayerNumbersChanged() {
 
 void RoomClient::On(const ObjectInstantiated& message) {
     if (!room) return;
-    if (MustHold(message.object.level)) {
-        held.push_back(message);
-        return;
-    }
+    if (MustHold(message.object.level)) return Hold(message);
     const multiplayer::Instantiate& o = message.object;
     Spawn({o.viewId, message.owner, o.path, o.position, o.rotation, o.level, message.owner == localActor, {}});
 }
@@ -488,10 +487,7 @@ void RoomClient::On(const ObjectDestroyed& message) {
 
 void RoomClient::On(const EventRaised& message) {
     if (!room) return;
-    if (MustHold(message.event.level)) {
-        held.push_back(message);
-        return;
-    }
+    if (MustHold(message.event.level)) return Hold(message);
     const RoomEvent event{message.sender, message.event.code, message.event.content};
     Raise([&](RoomCallbacks& t) { t.OnRoomEvent(event); });
 }
@@ -556,6 +552,15 @@ void RoomClient::FollowRuntimeScenes(engine::Runtime& runtime) {
 }
 
 bool RoomClient::MustHold(std::int32_t level) const { return level >= 0 && level != loadedLevel; }
+
+void RoomClient::Hold(ServerMessage message) {
+    // A game that never reports its scene loaded must not make the client grow without end.
+    if (held.size() >= kMaxHeldMessages) {
+        engine::Log::Warning(kTag, "too many messages waiting for a scene to load; the oldest was dropped");
+        held.erase(held.begin());
+    }
+    held.push_back(std::move(message));
+}
 
 void RoomClient::FollowRoomLevel() {
     if (!automaticSceneSync || !room || room->level < 0 || IsMasterClient()) return;

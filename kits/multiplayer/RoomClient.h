@@ -167,6 +167,8 @@ private:
     void Remove(std::int32_t viewId);
     /// Whether a message for `level` must wait for that scene.
     bool MustHold(std::int32_t level) const;
+    void Hold(ServerMessage message);
+    static constexpr std::size_t kMaxHeldMessages = 1024;
     void FollowRoomLevel();
     ClientState SettledState() const { return inLobby ? ClientState::InLobby : ClientState::ConnectedToMaster; }
 
@@ -180,6 +182,7 @@ private:
     DisconnectCause disconnectCause = DisconnectCause::None;
     DisconnectCause pendingCause = DisconnectCause::None;  // what a refusal said, until the connection closes
     std::string nickname;
+    std::string greetedAs;  // the nickname the greeting carried
     bool inLobby = false;
     Operation joining = Operation::Other;
     std::optional<Room> room;

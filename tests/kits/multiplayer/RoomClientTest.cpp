@@ -71,6 +71,21 @@ TEST_F(RoomClientTest, ConnectingReachesTheMasterServerAndIsReady) {
     EXPECT_EQ(a.client.State(), ClientState::Disconnected);
 }
 
+TEST_F(RoomClientTest, ANicknameSetWhileConnectingIsTheOneOthersSee) {
+    Connect(a, "Ana");
+    a.client.CreateRoom("R");
+    ASSERT_TRUE(Pump(a.journal.Heard("room joined")));
+    b.client.SetNickname("First");
+    b.client.ConnectUsingSettings(server.Address());
+    // The greeting goes out with the first name; the server takes it in only on its next turn.
+    ASSERT_TRUE(Pump([&] { return b.client.State() == ClientState::Greeting; }));
+    b.client.SetNickname("Second");
+    ASSERT_TRUE(Pump(b.journal.Heard("connected to master")));
+    b.client.JoinRoom("R");
+    ASSERT_TRUE(Pump(a.journal.Heard("player joined 2")));
+    EXPECT_EQ(a.client.FindPlayer(2)->nickname, "Second");
+}
+
 TEST_F(RoomClientTest, TheLobbyListsRoomsWithTheirCountsAndDropsThemWhenTheyGo) {
     Connect(a, "Ana");
     Connect(b, "Bo");
