@@ -10,6 +10,7 @@
 namespace multiplayer {
 namespace {
 constexpr const char* kTag = "rooms";
+constexpr std::uint64_t kFloodWindowMs = 10000;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 }  // namespace
@@ -72,7 +73,8 @@ struct RoomServer::Client {
     double tokens = 0.0;
     std::uint64_t refilledAtMs = 0;
     std::uint32_t malformed = 0;
-    std::uint32_t floodDrops = 0;
+    std::uint32_t floodDrops = 0;  // messages dropped for the rate since floodWindowStartMs
+    std::uint64_t floodWindowStartMs = 0;
 };
 
 RoomServer::RoomServer(ServerTransport& transport, RoomDirectory& directory, ServerSettings settings)
@@ -179,6 +181,10 @@ void RoomServer::Disconnected(PeerId peer, std::uint64_t) {
 void RoomServer::Received(Client& client, std::span<const std::uint8_t> bytes, std::uint64_t nowMs) {
     ++stats.received;
     if (!WithinRate(client, nowMs)) return;
+    if (!client.welcomed)
+        if (const auto greeting = PeekGreeting(bytes); greeting && greeting->magic == kProtocolMagic &&
+                                                       greeting->version != kProtocolVersion)
+            return RefuseVersion(client, greeting->version);
     Decoded<ClientMessage> decoded = DecodeClientMessage(bytes);
     if (!decoded.message) return Malformed(client, decoded.error);
     // Nothing but the greeting counts before the greeting, and the greeting only once.
@@ -200,6 +206,11 @@ bool RoomServer::WithinRate(Client& client, std::uint64_t nowMs) {
         return true;
     }
     ++stats.rateLimited;
+    // Only a flood that goes on is dropped: the count starts afresh every kFloodWindowMs.
+    if (nowMs >= client.floodWindowStartMs + kFloodWindowMs) {
+        client.floodWindowStartMs = nowMs;
+        client.floodDrops = 0;
+    }
     if (++client.floodDrops >= settings.floodDropsBeforeDisconnect)
         Refuse(client, RefusalReason::Flooding, "too many messages per second");
     return false;
@@ -225,6 +236,12 @@ void RoomServer::Refuse(Client& client, RefusalReason reason, const std::string&
     transport.Disconnect(client.peer);
 }
 
+void RoomServer::RefuseVersion(Client& client, std::uint16_t version) {
+    Refuse(client, RefusalReason::ProtocolMismatch,
+           "this server speaks room protocol " + std::to_string(kProtocolVersion) + ", the game speaks " +
+               std::to_string(version) + "; update the game or the server");
+}
+
 void RoomServer::Fail(Client& client, Operation operation, FailureCode code, const std::string& message) {
     ++stats.refused;
     Send(client.peer, OperationFailed{operation, code, message});
@@ -233,10 +250,7 @@ void RoomServer::Fail(Client& client, Operation operation, FailureCode code, con
 void RoomServer::On(Client& client, const Hello& message) {
     if (message.magic != kProtocolMagic)
         return Refuse(client, RefusalReason::ProtocolMismatch, "not a Countersteer room client");
-    if (message.version != kProtocolVersion)
-        return Refuse(client, RefusalReason::ProtocolMismatch,
-                      "this server speaks room protocol " + std::to_string(kProtocolVersion) + ", the game speaks " +
-                          std::to_string(message.version) + "; update the game or the server");
+    if (message.version != kProtocolVersion) return RefuseVersion(client, message.version);
     client.welcomed = true;
     client.nickname = message.nickname;
     Send(client.peer, Welcome{});

@@ -31,7 +31,7 @@ struct ServerSettings {
     double messagesPerSecond = 100.0;              ///< per client, sustained; car states take 20 of it
     double messageBurst = 200.0;                   ///< messages a client may send at once after a quiet spell
     std::uint32_t malformedBeforeDisconnect = 10;  ///< malformed messages a client may send before it is dropped
-    std::uint32_t floodDropsBeforeDisconnect = 400;
+    std::uint32_t floodDropsBeforeDisconnect = 400;  ///< dropped for the rate within 10 s
     std::uint32_t lobbyUpdateIntervalMs = 250;     ///< (ms) how often the lobby hears of changed rooms
     std::uint64_t seed = 0;                        ///< random room choice and rejoin tokens; 0: seeded from the system
 };
@@ -96,6 +96,7 @@ private:
     bool WithinRate(Client& client, std::uint64_t nowMs);
     void Malformed(Client& client, DecodeError error);
     void Refuse(Client& client, RefusalReason reason, const std::string& message);
+    void RefuseVersion(Client& client, std::uint16_t version);
     void Fail(Client& client, Operation operation, FailureCode code, const std::string& message);
 
     // Requests, one per message kind.
