@@ -66,7 +66,7 @@ RoomClient::RoomClient(std::unique_ptr<ClientTransport> transport, Clock clock)
     : transport(std::move(transport)), clock(clock ? std::move(clock) : Clock(&SteadyMs)) {}
 
 RoomClient::~RoomClient() {
-    if (IsConnected()) transport->Reset();
+    if (state != ClientState::Disconnected) transport->Reset();
 }
 
 void RoomClient::AddCallbackTarget(RoomCallbacks& target) {
