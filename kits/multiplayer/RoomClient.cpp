@@ -77,6 +77,32 @@ void RoomClient::RemoveCallbackTarget(RoomCallbacks& target) {
     targets.erase(std::remove(targets.begin(), targets.end(), &target), targets.end());
 }
 
+RoomClient::TargetRegistration RoomClient::RegisterCallbackTarget(RoomCallbacks& target) {
+    AddCallbackTarget(target);
+    TargetRegistration registration;
+    registration.client = this;
+    registration.target = &target;
+    registration.clientAlive = alive;
+    return registration;
+}
+
+RoomClient::TargetRegistration& RoomClient::TargetRegistration::operator=(TargetRegistration&& other) noexcept {
+    if (this != &other) {
+        Remove();
+        client = std::exchange(other.client, nullptr);
+        target = std::exchange(other.target, nullptr);
+        clientAlive = std::move(other.clientAlive);
+    }
+    return *this;
+}
+
+void RoomClient::TargetRegistration::Remove() {
+    if (client && !clientAlive.expired()) client->RemoveCallbackTarget(*target);
+    client = nullptr;
+    target = nullptr;
+    clientAlive.reset();
+}
+
 engine::Connection RoomClient::OnPlayerNumbersChanged(std::function<void()> handler) {
     return playerNumbersChanged.Connect(std::move(handler));
 }

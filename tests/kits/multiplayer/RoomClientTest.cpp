@@ -301,6 +301,25 @@ TEST_F(RoomClientTest, ATargetRemovedDuringACallbackIsNotCalledAfterwards) {
     EXPECT_TRUE(later.lines.empty());
 }
 
+TEST_F(RoomClientTest, ARegistrationEndsWithItsScopeAndMayOutliveTheClient) {
+    CallbackJournal scoped;
+    {
+        const RoomClient::TargetRegistration registration = a.client.RegisterCallbackTarget(scoped);
+        Connect(a, "Ana");
+    }
+    EXPECT_TRUE(scoped.Has("connected to master"));
+    a.client.JoinLobby();
+    ASSERT_TRUE(Pump(a.journal.Heard("lobby joined")));
+    EXPECT_FALSE(scoped.Has("lobby joined")) << "no callbacks after the registration went";
+
+    RoomClient::TargetRegistration outliving;
+    {
+        RoomClient shortLived;
+        outliving = shortLived.RegisterCallbackTarget(scoped);
+    }
+    outliving.Remove();  // the client is gone; nothing to do and nothing to crash
+}
+
 TEST_F(RoomClientTest, AServerThatShutsDownDisconnectsItsClientsWithTheReason) {
     Connect(a, "Ana");
     server.server->Shutdown();
