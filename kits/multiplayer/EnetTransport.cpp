@@ -143,7 +143,7 @@ struct EnetClientTransport::State {
 
     ~State() {
         if (received) enet_packet_destroy(received);
-        if (server) enet_peer_reset(server);
+        if (server) enet_peer_disconnect_now(server, 0);
         if (host) enet_host_destroy(host);
         if (initialised) enet_deinitialize();
     }
@@ -213,7 +213,11 @@ void EnetClientTransport::Disconnect() {
 }
 
 void EnetClientTransport::Reset() {
-    if (state->server) enet_peer_reset(state->server);
+    // The server hears of it at once instead of after its time-out, so the player's place is freed sooner.
+    if (state->server) {
+        enet_peer_disconnect_now(state->server, 0);
+        enet_host_flush(state->host);
+    }
     state->server = nullptr;
 }
 

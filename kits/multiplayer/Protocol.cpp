@@ -387,6 +387,16 @@ Decoded<ServerMessage> DecodeServerMessage(std::span<const std::uint8_t> bytes) 
     return DecodeVariant<ServerMessage>(bytes, kServerBit, Limits::kServerMessageBytes);
 }
 
+std::optional<GreetingHeader> PeekGreeting(std::span<const std::uint8_t> bytes) {
+    constexpr std::uint8_t kHelloType = 1;  // Hello is the first client message
+    static_assert(std::is_same_v<std::variant_alternative_t<0, ClientMessage>, Hello>);
+    if (bytes.size() < 7 || bytes.size() > Limits::kClientMessageBytes || bytes[0] != kHelloType) return std::nullopt;
+    GreetingHeader header;
+    std::memcpy(&header.magic, bytes.data() + 1, sizeof header.magic);
+    std::memcpy(&header.version, bytes.data() + 5, sizeof header.version);
+    return header;
+}
+
 Channel ChannelOf(const ClientMessage& message) {
     return std::holds_alternative<SendCarState>(message) ? Channel::CarStates : Channel::Reliable;
 }

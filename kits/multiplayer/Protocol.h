@@ -243,6 +243,14 @@ std::vector<std::uint8_t> Encode(const ServerMessage& message);
 Decoded<ClientMessage> DecodeClientMessage(std::span<const std::uint8_t> bytes);
 Decoded<ServerMessage> DecodeServerMessage(std::span<const std::uint8_t> bytes);
 
+/// The magic and the version of a greeting, read without decoding the rest: these two fields lead the greeting
+/// in every protocol version, so a game of another version is told why even if its greeting has other fields.
+struct GreetingHeader {
+    std::uint32_t magic = 0;
+    std::uint16_t version = 0;
+};
+std::optional<GreetingHeader> PeekGreeting(std::span<const std::uint8_t> bytes);
+
 /// The channel a message travels on.
 Channel ChannelOf(const ClientMessage& message);
 Channel ChannelOf(const ServerMessage& message);

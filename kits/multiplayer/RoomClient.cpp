@@ -66,7 +66,7 @@ RoomClient::RoomClient(std::unique_ptr<ClientTransport> transport, Clock clock)
     : transport(std::move(transport)), clock(clock ? std::move(clock) : Clock(&SteadyMs)) {}
 
 RoomClient::~RoomClient() {
-    if (IsConnected()) transport->Reset();
+    if (state != ClientState::Disconnected) transport->Reset();
 }
 
 void RoomClient::AddCallbackTarget(RoomCallbacks& target) {
@@ -75,6 +75,32 @@ void RoomClient::AddCallbackTarget(RoomCallbacks& target) {
 
 void RoomClient::RemoveCallbackTarget(RoomCallbacks& target) {
     targets.erase(std::remove(targets.begin(), targets.end(), &target), targets.end());
+}
+
+RoomClient::TargetRegistration RoomClient::RegisterCallbackTarget(RoomCallbacks& target) {
+    AddCallbackTarget(target);
+    TargetRegistration registration;
+    registration.client = this;
+    registration.target = &target;
+    registration.clientAlive = alive;
+    return registration;
+}
+
+RoomClient::TargetRegistration& RoomClient::TargetRegistration::operator=(TargetRegistration&& other) noexcept {
+    if (this != &other) {
+        Remove();
+        client = std::exchange(other.client, nullptr);
+        target = std::exchange(other.target, nullptr);
+        clientAlive = std::move(other.clientAlive);
+    }
+    return *this;
+}
+
+void RoomClient::TargetRegistration::Remove() {
+    if (client && !clientAlive.expired()) client->RemoveCallbackTarget(*target);
+    client = nullptr;
+    target = nullptr;
+    clientAlive.reset();
 }
 
 engine::Connection RoomClient::OnPlayerNumbersChanged(std::function<void()> handler) {
@@ -95,6 +121,7 @@ void RoomClient::Service() {
         switch (event.kind) {
             case TransportEvent::Kind::Connected:
                 state = ClientState::Greeting;
+                greetedAs = nickname;
                 Send(Hello{kProtocolMagic, kProtocolVersion, nickname});
                 break;
             case TransportEvent::Kind::Received: {
@@ -294,6 +321,7 @@ void RoomClient::Received(const ServerMessage& message) {
 
 void RoomClient::On(const Welcome&) {
     state = ClientState::ConnectedToMaster;
+    if (nickname != greetedAs) Send(multiplayer::SetNickname{nickname});  // renamed while the greeting was on its way
     engine::Log::Info(kTag, "connected to the room server");
     Raise([](RoomCallbacks& t) { t.OnConnectedToMasterServer(); });
 }
@@ -468,10 +496,7 @@ void RoomClient::RaisePlayerNumbersChanged() {
 
 void RoomClient::On(const ObjectInstantiated& message) {
     if (!room) return;
-    if (MustHold(message.object.level)) {
-        held.push_back(message);
-        return;
-    }
+    if (MustHold(message.object.level)) return Hold(message);
     const multiplayer::Instantiate& o = message.object;
     Spawn({o.viewId, message.owner, o.path, o.position, o.rotation, o.level, message.owner == localActor, {}});
 }
@@ -488,10 +513,7 @@ void RoomClient::On(const ObjectDestroyed& message) {
 
 void RoomClient::On(const EventRaised& message) {
     if (!room) return;
-    if (MustHold(message.event.level)) {
-        held.push_back(message);
-        return;
-    }
+    if (MustHold(message.event.level)) return Hold(message);
     const RoomEvent event{message.sender, message.event.code, message.event.content};
     Raise([&](RoomCallbacks& t) { t.OnRoomEvent(event); });
 }
@@ -556,6 +578,15 @@ void RoomClient::FollowRuntimeScenes(engine::Runtime& runtime) {
 }
 
 bool RoomClient::MustHold(std::int32_t level) const { return level >= 0 && level != loadedLevel; }
+
+void RoomClient::Hold(ServerMessage message) {
+    // A game that never reports its scene loaded must not make the client grow without end.
+    if (held.size() >= kMaxHeldMessages) {
+        engine::Log::Warning(kTag, "too many messages waiting for a scene to load; the oldest was dropped");
+        held.erase(held.begin());
+    }
+    held.push_back(std::move(message));
+}
 
 void RoomClient::FollowRoomLevel() {
     if (!automaticSceneSync || !room || room->level < 0 || IsMasterClient()) return;

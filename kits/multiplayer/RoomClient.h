@@ -50,6 +50,26 @@ public:
     /// Registers a callback target; one added twice is called once. Safe to call from inside a callback.
     void AddCallbackTarget(RoomCallbacks& target);
     void RemoveCallbackTarget(RoomCallbacks& target);
+    /// Keeps a callback target registered for as long as it lives (a component holds one while enabled); safe
+    /// to outlive the client.
+    class TargetRegistration {
+    public:
+        TargetRegistration() = default;
+        TargetRegistration(TargetRegistration&& other) noexcept { *this = std::move(other); }
+        TargetRegistration& operator=(TargetRegistration&& other) noexcept;
+        TargetRegistration(const TargetRegistration&) = delete;
+        TargetRegistration& operator=(const TargetRegistration&) = delete;
+        ~TargetRegistration() { Remove(); }
+        void Remove();
+
+    private:
+        friend class RoomClient;
+        RoomClient* client = nullptr;
+        RoomCallbacks* target = nullptr;
+        std::weak_ptr<const bool> clientAlive;
+    };
+    [[nodiscard]] TargetRegistration RegisterCallbackTarget(RoomCallbacks& target);
+
     /// Raised whenever a player's number in the room changes.
     [[nodiscard]] engine::Connection OnPlayerNumbersChanged(std::function<void()> handler);
 
@@ -167,12 +187,15 @@ private:
     void Remove(std::int32_t viewId);
     /// Whether a message for `level` must wait for that scene.
     bool MustHold(std::int32_t level) const;
+    void Hold(ServerMessage message);
+    static constexpr std::size_t kMaxHeldMessages = 1024;
     void FollowRoomLevel();
     ClientState SettledState() const { return inLobby ? ClientState::InLobby : ClientState::ConnectedToMaster; }
 
     std::unique_ptr<ClientTransport> transport;
     Clock clock;
     std::vector<RoomCallbacks*> targets;
+    std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
     engine::Event<> playerNumbersChanged;
     engine::Connection sceneLoadedConnection;
 
@@ -180,6 +203,7 @@ private:
     DisconnectCause disconnectCause = DisconnectCause::None;
     DisconnectCause pendingCause = DisconnectCause::None;  // what a refusal said, until the connection closes
     std::string nickname;
+    std::string greetedAs;  // the nickname the greeting carried
     bool inLobby = false;
     Operation joining = Operation::Other;
     std::optional<Room> room;

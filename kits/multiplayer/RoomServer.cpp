@@ -10,6 +10,7 @@
 namespace multiplayer {
 namespace {
 constexpr const char* kTag = "rooms";
+constexpr std::uint64_t kFloodWindowMs = 10000;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 }  // namespace
@@ -72,7 +73,8 @@ struct RoomServer::Client {
     double tokens = 0.0;
     std::uint64_t refilledAtMs = 0;
     std::uint32_t malformed = 0;
-    std::uint32_t floodDrops = 0;
+    std::uint32_t floodDrops = 0;  // messages dropped for the rate since floodWindowStartMs
+    std::uint64_t floodWindowStartMs = 0;
 };
 
 RoomServer::RoomServer(ServerTransport& transport, RoomDirectory& directory, ServerSettings settings)
@@ -111,6 +113,14 @@ void RoomServer::Handle(const TransportEvent& event, std::uint64_t nowMs) {
 
 void RoomServer::Tick(std::uint64_t nowMs) {
     now = nowMs;
+    if (nowMs >= nextExpiryMs) ExpireInactivePlaces(nowMs);
+    if (nowMs >= lastLobbyUpdate + settings.lobbyUpdateIntervalMs) {
+        lastLobbyUpdate = nowMs;
+        SendLobbyUpdate();
+    }
+}
+
+void RoomServer::ExpireInactivePlaces(std::uint64_t nowMs) {
     // Inactive places whose time ran out end for good; a room left with nobody closes.
     std::vector<Room*> expiring;
     for (auto& [name, room] : rooms)
@@ -126,10 +136,10 @@ void RoomServer::Tick(std::uint64_t nowMs) {
         for (const std::int32_t actor : gone) RemoveActor(*room, actor);
         CloseRoomIfEmpty(*room);
     }
-    if (nowMs >= lastLobbyUpdate + settings.lobbyUpdateIntervalMs) {
-        lastLobbyUpdate = nowMs;
-        SendLobbyUpdate();
-    }
+    nextExpiryMs = kNever;
+    for (const auto& [name, room] : rooms)
+        for (const Room::Actor& actor : room->actors)
+            if (actor.inactive) nextExpiryMs = std::min(nextExpiryMs, actor.expiresAtMs);
 }
 
 void RoomServer::Shutdown() {
@@ -171,6 +181,10 @@ void RoomServer::Disconnected(PeerId peer, std::uint64_t) {
 void RoomServer::Received(Client& client, std::span<const std::uint8_t> bytes, std::uint64_t nowMs) {
     ++stats.received;
     if (!WithinRate(client, nowMs)) return;
+    if (!client.welcomed)
+        if (const auto greeting = PeekGreeting(bytes); greeting && greeting->magic == kProtocolMagic &&
+                                                       greeting->version != kProtocolVersion)
+            return RefuseVersion(client, greeting->version);
     Decoded<ClientMessage> decoded = DecodeClientMessage(bytes);
     if (!decoded.message) return Malformed(client, decoded.error);
     // Nothing but the greeting counts before the greeting, and the greeting only once.
@@ -192,6 +206,11 @@ bool RoomServer::WithinRate(Client& client, std::uint64_t nowMs) {
         return true;
     }
     ++stats.rateLimited;
+    // Only a flood that goes on is dropped: the count starts afresh every kFloodWindowMs.
+    if (nowMs >= client.floodWindowStartMs + kFloodWindowMs) {
+        client.floodWindowStartMs = nowMs;
+        client.floodDrops = 0;
+    }
     if (++client.floodDrops >= settings.floodDropsBeforeDisconnect)
         Refuse(client, RefusalReason::Flooding, "too many messages per second");
     return false;
@@ -217,6 +236,12 @@ void RoomServer::Refuse(Client& client, RefusalReason reason, const std::string&
     transport.Disconnect(client.peer);
 }
 
+void RoomServer::RefuseVersion(Client& client, std::uint16_t version) {
+    Refuse(client, RefusalReason::ProtocolMismatch,
+           "this server speaks room protocol " + std::to_string(kProtocolVersion) + ", the game speaks " +
+               std::to_string(version) + "; update the game or the server");
+}
+
 void RoomServer::Fail(Client& client, Operation operation, FailureCode code, const std::string& message) {
     ++stats.refused;
     Send(client.peer, OperationFailed{operation, code, message});
@@ -225,10 +250,7 @@ void RoomServer::Fail(Client& client, Operation operation, FailureCode code, con
 void RoomServer::On(Client& client, const Hello& message) {
     if (message.magic != kProtocolMagic)
         return Refuse(client, RefusalReason::ProtocolMismatch, "not a Countersteer room client");
-    if (message.version != kProtocolVersion)
-        return Refuse(client, RefusalReason::ProtocolMismatch,
-                      "this server speaks room protocol " + std::to_string(kProtocolVersion) + ", the game speaks " +
-                          std::to_string(message.version) + "; update the game or the server");
+    if (message.version != kProtocolVersion) return RefuseVersion(client, message.version);
     client.welcomed = true;
     client.nickname = message.nickname;
     Send(client.peer, Welcome{});
@@ -467,6 +489,7 @@ void RoomServer::Depart(Client& client, bool asInactive) {
         actor->inactive = true;
         actor->peer = 0;
         actor->expiresAtMs = now + room.playerTtlMs;
+        nextExpiryMs = std::min(nextExpiryMs, actor->expiresAtMs);
         RefreshRoom(room);
         SendToRoom(room, PlayerLeft{number, /*inactive=*/true});
         MoveMasterIfGone(room);

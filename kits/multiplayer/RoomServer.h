@@ -31,7 +31,7 @@ struct ServerSettings {
     double messagesPerSecond = 100.0;              ///< per client, sustained; car states take 20 of it
     double messageBurst = 200.0;                   ///< messages a client may send at once after a quiet spell
     std::uint32_t malformedBeforeDisconnect = 10;  ///< malformed messages a client may send before it is dropped
-    std::uint32_t floodDropsBeforeDisconnect = 400;
+    std::uint32_t floodDropsBeforeDisconnect = 400;  ///< dropped for the rate within 10 s
     std::uint32_t lobbyUpdateIntervalMs = 250;     ///< (ms) how often the lobby hears of changed rooms
     std::uint64_t seed = 0;                        ///< random room choice and rejoin tokens; 0: seeded from the system
 };
@@ -96,6 +96,7 @@ private:
     bool WithinRate(Client& client, std::uint64_t nowMs);
     void Malformed(Client& client, DecodeError error);
     void Refuse(Client& client, RefusalReason reason, const std::string& message);
+    void RefuseVersion(Client& client, std::uint16_t version);
     void Fail(Client& client, Operation operation, FailureCode code, const std::string& message);
 
     // Requests, one per message kind.
@@ -120,6 +121,7 @@ private:
     void Rejoin(Client& client, Room& room, std::uint64_t token);
     /// Takes the client's actor out of its room, as inactive (its place kept) or for good.
     void Depart(Client& client, bool asInactive);
+    void ExpireInactivePlaces(std::uint64_t nowMs);
     void RemoveActor(Room& room, std::int32_t actor);
     void MoveMasterIfGone(Room& room);
     void CloseRoomIfEmpty(Room& room);
@@ -140,6 +142,8 @@ private:
     std::mt19937_64 random;
     std::uint64_t now = 0;
     std::uint64_t lastLobbyUpdate = 0;
+    static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+    std::uint64_t nextExpiryMs = kNever;  // the earliest time an inactive place runs out
     std::uint64_t unnamedRooms = 0;
     std::unordered_map<PeerId, std::unique_ptr<Client>> clients;
     std::map<std::string, std::unique_ptr<Room>, std::less<>> rooms;

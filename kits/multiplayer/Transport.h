@@ -53,7 +53,7 @@ public:
     virtual void Send(Channel channel, std::span<const std::uint8_t> message) = 0;
     /// Closes the connection after sending what is queued; a Disconnected event follows.
     virtual void Disconnect() = 0;
-    /// Drops the connection at once without telling the server; no event follows.
+    /// Drops the connection at once, telling the server without waiting for it; no event follows.
     virtual void Reset() = 0;
     virtual void Flush() = 0;
     /// (ms) the smoothed round trip to the server, 0 before one was measured.

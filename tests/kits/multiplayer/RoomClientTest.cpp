@@ -71,6 +71,21 @@ TEST_F(RoomClientTest, ConnectingReachesTheMasterServerAndIsReady) {
     EXPECT_EQ(a.client.State(), ClientState::Disconnected);
 }
 
+TEST_F(RoomClientTest, ANicknameSetWhileConnectingIsTheOneOthersSee) {
+    Connect(a, "Ana");
+    a.client.CreateRoom("R");
+    ASSERT_TRUE(Pump(a.journal.Heard("room joined")));
+    b.client.SetNickname("First");
+    b.client.ConnectUsingSettings(server.Address());
+    // The greeting goes out with the first name; the server takes it in only on its next turn.
+    ASSERT_TRUE(Pump([&] { return b.client.State() == ClientState::Greeting; }));
+    b.client.SetNickname("Second");
+    ASSERT_TRUE(Pump(b.journal.Heard("connected to master")));
+    b.client.JoinRoom("R");
+    ASSERT_TRUE(Pump(a.journal.Heard("player joined 2")));
+    EXPECT_EQ(a.client.FindPlayer(2)->nickname, "Second");
+}
+
 TEST_F(RoomClientTest, TheLobbyListsRoomsWithTheirCountsAndDropsThemWhenTheyGo) {
     Connect(a, "Ana");
     Connect(b, "Bo");
@@ -141,6 +156,19 @@ TEST_F(RoomClientTest, TheMasterRoleMovesWhenTheMasterLeaves) {
     EXPECT_TRUE(b.client.IsMasterClient());
     EXPECT_TRUE(b.journal.Has("player left 1"));
     EXPECT_EQ(b.client.PlayerList().size(), 1u);
+}
+
+TEST_F(RoomClientTest, AClientThatGoesAwayLeavesItsRoomAtOnce) {
+    TwoInARoom();
+    auto leaver = std::make_unique<RoomClient>();
+    CallbackJournal journal;
+    leaver->AddCallbackTarget(journal);
+    leaver->ConnectUsingSettings(server.Address());
+    ASSERT_TRUE(PumpUntil(&server, {&a.client, leaver.get()}, journal.Heard("connected to master")));
+    leaver->JoinRoom("R");
+    ASSERT_TRUE(PumpUntil(&server, {&a.client, leaver.get()}, a.journal.Heard("player joined 3")));
+    leaver.reset();  // the game quits without leaving the room first
+    ASSERT_TRUE(Pump(a.journal.Heard("player left 3"))) << "well before the connection would time out";
 }
 
 TEST_F(RoomClientTest, MatchmakingFailuresComeBackAsTheirCallbacks) {
@@ -271,6 +299,25 @@ TEST_F(RoomClientTest, ATargetRemovedDuringACallbackIsNotCalledAfterwards) {
     a.client.AddCallbackTarget(later);
     Connect(a, "Ana");
     EXPECT_TRUE(later.lines.empty());
+}
+
+TEST_F(RoomClientTest, ARegistrationEndsWithItsScopeAndMayOutliveTheClient) {
+    CallbackJournal scoped;
+    {
+        const RoomClient::TargetRegistration registration = a.client.RegisterCallbackTarget(scoped);
+        Connect(a, "Ana");
+    }
+    EXPECT_TRUE(scoped.Has("connected to master"));
+    a.client.JoinLobby();
+    ASSERT_TRUE(Pump(a.journal.Heard("lobby joined")));
+    EXPECT_FALSE(scoped.Has("lobby joined")) << "no callbacks after the registration went";
+
+    RoomClient::TargetRegistration outliving;
+    {
+        RoomClient shortLived;
+        outliving = shortLived.RegisterCallbackTarget(scoped);
+    }
+    outliving.Remove();  // the client is gone; nothing to do and nothing to crash
 }
 
 TEST_F(RoomClientTest, AServerThatShutsDownDisconnectsItsClientsWithTheReason) {

@@ -357,6 +357,15 @@ TEST_F(RoomServerTest, OnlyTheGreetingOfTheRightVersionOpensTheDoor) {
     EXPECT_EQ(refused.reason, RefusalReason::ProtocolMismatch);
     EXPECT_NE(refused.message.find("protocol " + std::to_string(kProtocolVersion)), std::string::npos) << refused.message;
     EXPECT_TRUE(transport.dropped.count(old));
+
+    // A later version may greet with more fields; it still hears which version this server speaks.
+    const PeerId future = nextPeer++;
+    server.Handle(Event(TransportEvent::Kind::Connected, future), now);
+    auto greeting = Encode(ClientMessage{Hello{kProtocolMagic, static_cast<std::uint16_t>(kProtocolVersion + 5), "Next"}});
+    greeting.insert(greeting.end(), {1, 2, 3, 4});
+    SendBytes(future, greeting);
+    EXPECT_EQ(Take<Refused>(future).reason, RefusalReason::ProtocolMismatch);
+    EXPECT_EQ(server.Stats().malformed, 1u) << "a greeting of another version is not garbage";
 }
 
 TEST_F(RoomServerTest, APeerOverItsRateIsThrottledThenDropped) {
