@@ -21,6 +21,14 @@ struct ClockHold {
 };
 engine::RuntimeLocal<ClockHold> clockHold;
 
+/// While an ad is open, whoever sets the clock's scale (a race starting under the ad) sets what it resumes at.
+void KeepClockHeld() {
+    ClockHold& hold = *clockHold;
+    if (hold.adsOpen == 0 || engine::Time::Scale() == 0.0f) return;
+    hold.scaleBefore = engine::Time::Scale();
+    engine::Time::SetScale(0.0f);
+}
+
 void HoldGameClock(bool adOpened) {
     ClockHold& hold = *clockHold;
     if (adOpened) {
@@ -57,6 +65,8 @@ void AdManager::OnCreate() {
 void AdManager::OnDestroy() {
     if (!duplicate) ReleaseInstance();
 }
+
+void AdManager::OnLateFrame() { KeepClockHeld(); }
 
 void AdManager::OnFirstFrame() {
     if (duplicate) return;

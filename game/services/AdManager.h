@@ -59,6 +59,8 @@ protected:
 
     void OnCreate() override;
     void OnFirstFrame() override;
+    /// Keeps the clock still while a full-screen ad is open, also against a scene that resets it meanwhile.
+    void OnLateFrame() override;
     void OnDestroy() override;
 
 private:

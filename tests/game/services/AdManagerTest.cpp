@@ -349,9 +349,12 @@ TEST_F(AdManagerTest, FullScreenAdsAreAnnouncedWhenTheyOpenAndClose) {
     manager.ShowInterstitial();
     EXPECT_EQ(heard, std::vector<std::string>{"opened"});
     EXPECT_EQ(engine::Time::Scale(), 0.0f) << "the game's clock stands still under a full-screen ad";
+    engine::Time::SetScale(1.0f);  // a race starting under the ad resets the clock
+    StepFrames(1);
+    EXPECT_EQ(engine::Time::Scale(), 0.0f) << "still held";
     primary->DeliverPending();
     EXPECT_EQ(heard, (std::vector<std::string>{"opened", "closed"}));
-    EXPECT_EQ(engine::Time::Scale(), 0.5f) << "and runs on as it was when the ad closes";
+    EXPECT_EQ(engine::Time::Scale(), 1.0f) << "and runs on at the scale last asked for";
 }
 
 }  // namespace
