@@ -1,5 +1,6 @@
 #include "content/LoadingSceneRecipe.h"
 
+#include "content/options/GameMusic.h"
 #include "engine/core/Scene.h"
 
 namespace content {
@@ -7,6 +8,7 @@ namespace content {
 void LoadingSceneRecipe::Build(engine::Scene& scene) {
     auto& screen = scene.CreateObject("Loading Screen");
     screen.CreateChild("Loading Bar");
+    GameMusic::Add(scene);  // the first scene: its player lasts the whole run
 }
 
 }  // namespace content
