@@ -5,6 +5,7 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GraphicsQuality.h"
+#include "engine/render/RenderSettings.h"
 #include "game/options/OptionsManager.h"
 #include "game/profile/PreferenceStoreX.h"
 
@@ -41,8 +42,11 @@ void ImageEffectsOptions::Check() {
         effects.screenSpaceReflections = PreferenceStoreX::GetBool("SSR", false);
         effects.highQualityReflections = PreferenceStoreX::GetBool("RTReflections", false);
     }
-    if (engine::Camera* main = engine::Camera::Main())
-        main->farClip = static_cast<float>(engine::PreferenceStore::GetInt("DrawDistance", kDefaultDrawDistance));
+    const auto drawDistance = static_cast<float>(engine::PreferenceStore::GetInt("DrawDistance", kDefaultDrawDistance));
+    if (engine::Camera* main = engine::Camera::Main()) main->farClip = drawDistance;
+    // A foggy scene keeps its fog ending at the draw distance; a clear one stays clear.
+    if (engine::RenderSettings* look = engine::RenderSettings::Active(); look && look->environment.fogDensity > 0.0f)
+        look->environment.fogDensity = engine::Environment::FogDensityFor(drawDistance);
 }
 
 }  // namespace game
