@@ -110,7 +110,7 @@ bool PostChain::Build() {
                    occlusion.Locate("uIntensity"),         occlusion.Locate("uSamples")};
     SetUnit(occlusion, "uDepth", kUnitDepth);
     motionAt = {motion.Locate("uCurrentToPrevious"), motion.Locate("uShutter"), motion.Locate("uMaxLength"),
-                motion.Locate("uSamples")};
+                motion.Locate("uStillLength"), motion.Locate("uSamples")};
     SetUnit(motion, "uScene", kUnitImage);
     SetUnit(motion, "uDepth", kUnitDepth);
     reflectionsAt = {reflections.Locate("uInverseViewProjection"), reflections.Locate("uViewProjection"),
@@ -208,6 +208,7 @@ GLuint PostChain::MotionBlur(const FrameView& view, const SceneTarget& scene, GL
     glUniformMatrix4fv(motionAt.currentToPrevious, 1, GL_FALSE, glm::value_ptr(currentToPrevious));
     glUniform1f(motionAt.shutter, kShutter);
     glUniform1f(motionAt.maxLength, kMaxBlur);
+    glUniform1f(motionAt.stillLength, 0.5f / static_cast<float>(std::max(scene.Width(), scene.Height())));
     glUniform1i(motionAt.samples, view.quality.motionBlurSamples);
     Draw(stats);
     return into.texture;
@@ -253,7 +254,9 @@ void PostChain::Run(const FrameView& view, const SceneTarget& scene, int windowW
     const GLuint ao = effects.ambientOcclusion ? Occlusion(view, scene, stats) : 0;
     if (effects.screenSpaceReflections || effects.highQualityReflections)
         image = Reflections(view, scene, image, pingA, stats);
-    if (effects.motionBlur) image = MotionBlur(view, scene, image, image == pingA.texture ? pingB : pingA, stats);
+    // A camera that has not moved leaves nothing to smear (and far pixels would only show the matrices' rounding).
+    const bool moved = previousViewProjection != view.viewProjection;
+    if (effects.motionBlur && moved) image = MotionBlur(view, scene, image, image == pingA.texture ? pingB : pingA, stats);
     if (effects.bloom) Bloom(image, scene.Width(), scene.Height(), stats);
 
     const bool antialias = effects.antiAliasing && finished.Ensure(windowWidth, windowHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);

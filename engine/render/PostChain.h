@@ -72,7 +72,7 @@ private:
         GLint inverseProjection = -1, projectionScale = -1, aspect = -1, radius = -1, intensity = -1, samples = -1;
     } occlusionAt;
     struct {
-        GLint currentToPrevious = -1, shutter = -1, maxLength = -1, samples = -1;
+        GLint currentToPrevious = -1, shutter = -1, maxLength = -1, stillLength = -1, samples = -1;
     } motionAt;
     struct {
         GLint inverseViewProjection = -1, viewProjection = -1, eye = -1, strength = -1, maxDistance = -1, steps = -1,

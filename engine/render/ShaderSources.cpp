@@ -372,6 +372,7 @@ uniform sampler2D uDepth;
 uniform mat4 uCurrentToPrevious;
 uniform float uShutter;
 uniform float uMaxLength;
+uniform float uStillLength;
 uniform int uSamples;
 void main() {
     float depth = textureLod(uDepth, vUv, 0.0).r;
@@ -380,7 +381,8 @@ void main() {
     vec2 velocity = (vUv - previousUv) * uShutter;
     float len = length(velocity);
     if (len > uMaxLength) velocity *= uMaxLength / len;
-    if (len < 1e-4) { fragColor = texture(uScene, vUv); return; }
+    // Under half a pixel is the rounding of the matrices, not motion: the pixel is left as it was.
+    if (len < uStillLength) { fragColor = texture(uScene, vUv); return; }
     vec3 sum = vec3(0.0);
     for (int i = 0; i < 32; ++i) {
         if (i >= uSamples) break;
