@@ -2,6 +2,13 @@
 // pieces, 8 cars with their wheels, street lights, buildings and track-side props, tyre smoke and skid marks,
 // at 1280x720 from a chase camera. Prints the median and 99th-percentile frame times of each setting.
 // Without an X display (and no Xvfb to start) it prints one line and skips.
+//
+// The effects case draws the same race with the race screen over it and prints each picture option's cost as
+// a ratio to the empty frame (clear, race screen, swap) measured in the same run, against these budgets:
+//   default set (lens flares, bloom, anti-aliasing) at quality 1   within 3 x the empty frame
+//   everything on at quality 2                                     within 6 x the empty frame
+//   each effect alone, its share of that 6 x (added to the plain race frame at quality 2):
+//     occlusion 1.2, reflections 1.0 (fine reflections 1.5), motion blur 0.6, bloom 0.5, anti-aliasing 0.4
 
 #include <epoxy/gl.h>
 
@@ -32,6 +39,8 @@
 #include "engine/render/SmokeParticles.h"
 #include "engine/render/StaticBatching.h"
 #include "engine/render/Window.h"
+#include "engine/ui/UiSystem.h"
+#include "content/hud/RaceScreenBuilder.h"
 #include "tests/support/XvfbDisplay.h"
 
 namespace {
@@ -109,6 +118,8 @@ struct RaceScene {
         const std::size_t i = static_cast<std::size_t>(wrapped / kStep) % line.size();
         return line[i];
     }
+
+    bool flaresByDay = false;  ///< lens flares on the street lamps in daylight too (the effects case)
 
     void Build(engine::Scene& scene, Setting setting) {
         line = CentreLine();
@@ -201,6 +212,11 @@ struct RaceScene {
             engine::Material glow;
             glow.emission = night ? Color{1.0f, 0.85f, 0.6f, 1.5f} : Color{0.2f, 0.2f, 0.2f, 1.0f};
             bulb.AddComponent<engine::MeshRenderer>(lamp, glow).castShadows = false;
+            if (flaresByDay && !night) {
+                engine::LensFlare& flare = bulb.AddComponent<engine::LensFlare>();
+                flare.brightness = 0.5f;
+                flare.size = 0.08f;
+            }
             if (night) {
                 engine::Light& light = bulb.AddComponent<engine::Light>();
                 light.type = engine::LightType::Point;
@@ -372,6 +388,140 @@ void BM_RenderRaceFrame(benchmark::State& state) {
     engine::GraphicsQuality::SetShadowsEnabled(true);
     engine::Log::SetEchoToStderr(true);
 }
+
+/// One option set of the effects case: the quality level and the camera's switches.
+struct EffectCase {
+    const char* name;
+    int quality;
+    bool flares;
+    engine::CameraEffects effects;
+    float budget;  ///< most frame time allowed, as a multiple of the empty frame; 0: none (a reference)
+};
+
+/// Frame times (ms) of `frames` frames, the race moving on each from where `restart` puts it.
+void TimeFrames(engine::Runtime& runtime, RaceScene* race, const std::vector<float>& restart, int frames,
+                std::vector<double>& times) {
+    constexpr float kDt = 1.0f / 60.0f;
+    if (race) {
+        for (std::size_t c = 0; c < race->cars.size(); ++c) race->cars[c].distance = restart[c];
+        race->Advance(0.0f);
+    }
+    for (int i = 0; i < frames + 3; ++i) {  // the first three settle the chain's targets and last view
+        const auto start = std::chrono::steady_clock::now();
+        if (race) race->Advance(kDt);
+        runtime.Step(kDt);
+        glFinish();
+        if (i >= 3) times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+void BM_RenderEffects(benchmark::State& state) {
+    if (!testing_support::XvfbDisplay::Ensure()) {
+        std::printf("RenderBench: skipped (effects): no X display and no Xvfb\n");
+        state.SkipWithError("no display");
+        return;
+    }
+    engine::Log::SetEchoToStderr(false);
+    const float shareOfAll = 6.0f;
+    const EffectCase cases[] = {
+        {"plain race, quality 1", 1, false, {}, 0.0f},
+        {"default set (flares, bloom, AA), quality 1", 1, true, {.bloom = true, .antiAliasing = true}, 3.0f},
+        {"plain race, quality 2", 2, false, {}, 0.0f},
+        {"ambient occlusion, quality 2", 2, false, {.ambientOcclusion = true}, 0.0f},
+        {"reflections, quality 2", 2, false, {.screenSpaceReflections = true}, 0.0f},
+        {"fine reflections, quality 2", 2, false, {.highQualityReflections = true}, 0.0f},
+        {"motion blur, quality 2", 2, false, {.motionBlur = true}, 0.0f},
+        {"bloom, quality 2", 2, false, {.bloom = true}, 0.0f},
+        {"anti-aliasing, quality 2", 2, false, {.antiAliasing = true}, 0.0f},
+        {"lens flares, quality 2", 2, true, {}, 0.0f},
+        {"everything, quality 2", 2, true,
+         {.bloom = true, .motionBlur = true, .ambientOcclusion = true, .antiAliasing = true, .screenSpaceReflections = true,
+          .highQualityReflections = true},
+         shareOfAll},
+    };
+    // Each effect's share of the 6 x budget, over the plain race frame at quality 2.
+    const std::pair<const char*, float> shares[] = {{"ambient occlusion, quality 2", 1.2f}, {"reflections, quality 2", 1.0f},
+                                                     {"fine reflections, quality 2", 1.5f}, {"motion blur, quality 2", 0.6f},
+                                                     {"bloom, quality 2", 0.5f},            {"anti-aliasing, quality 2", 0.4f},
+                                                     {"lens flares, quality 2", 0.3f}};
+    for (auto _ : state) {
+        engine::Window window;
+        engine::WindowOptions options;
+        options.title = "Countersteer effects bench";
+        options.hidden = true;
+        options.vsync = false;
+        if (!window.Open(options)) {
+            std::printf("RenderBench: skipped (effects): no OpenGL 3.3 core context\n");
+            state.SkipWithError("no GL context");
+            break;
+        }
+        engine::Runtime runtime(engine::RuntimeOptions{.headless = false});
+        engine::RenderSystem render(runtime, window);
+        engine::UiSystem ui(runtime);
+        ui.AttachWindow(window, render);
+        content::RaceScreenBuilder::Build(runtime.ActiveScene());
+        engine::GraphicsQuality::SetShadowsEnabled(true);
+
+        // The machine is shared: every case, the empty frame included, is timed in each of several rounds over the
+        // same stretch of the race, so a busy moment weighs on all of them alike.
+        constexpr int kRounds = 6;
+        constexpr int kFramesPerRound = 15;
+        RaceScene race;
+        race.flaresByDay = true;
+        race.Build(runtime.ActiveScene(), Setting::Day);
+        SceneObject& eye = *race.camera;
+        engine::Camera& camera = *eye.FindComponent<engine::Camera>();
+        std::vector<float> restart;
+        for (const Car& car : race.cars) restart.push_back(car.distance);
+        constexpr std::size_t kCases = std::size(cases);
+        std::vector<double> emptyTimes;
+        std::vector<std::vector<double>> caseTimes(kCases);
+        for (int round = 0; round < kRounds; ++round) {
+            // The empty frame: no camera (a clear), the race screen, the swap.
+            eye.SetActive(false);
+            TimeFrames(runtime, nullptr, restart, kFramesPerRound, emptyTimes);
+            eye.SetActive(true);
+            for (std::size_t i = 0; i < kCases; ++i) {
+                engine::GraphicsQuality::SetLevel(cases[i].quality);
+                camera.drawLensFlares = cases[i].flares;
+                camera.effects = cases[i].effects;
+                TimeFrames(runtime, &race, restart, kFramesPerRound, caseTimes[i]);
+            }
+        }
+        const double empty = Percentile(emptyTimes, 0.5);
+        std::printf("RenderBench effects at 1280x720 on %s, empty frame (clear, race screen, swap) %.2f ms\n",
+                    reinterpret_cast<const char*>(glGetString(GL_RENDERER)), empty);
+        std::vector<std::pair<std::string, double>> ratios;
+        for (std::size_t i = 0; i < kCases; ++i) {
+            const EffectCase& c = cases[i];
+            const double ms = Percentile(caseTimes[i], 0.5);
+            const double ratio = ms / empty;
+            ratios.emplace_back(c.name, ratio);
+            std::printf("  %-46s %7.2f ms  %5.2f x empty", c.name, ms, ratio);
+            if (c.budget > 0.0f) std::printf("  (budget %.1f x: %s)", c.budget, ratio <= c.budget ? "within" : "OVER");
+            std::printf("\n");
+        }
+        const auto ratioOf = [&](const char* name) {
+            for (const auto& [caseName, ratio] : ratios)
+                if (caseName == name) return ratio;
+            return 0.0;
+        };
+        const double plain2 = ratioOf("plain race, quality 2");
+        for (const auto& [name, share] : shares) {
+            const double cost = ratioOf(name) - plain2;
+            std::printf("  cost of %-38s %+5.2f x empty  (share %.1f x: %s)\n", name, cost, share,
+                        cost <= share ? "within" : "OVER");
+        }
+        state.counters["empty_ms"] = empty;
+        state.counters["all_q2_ratio"] = ratioOf("everything, quality 2");
+        state.counters["default_q1_ratio"] = ratioOf("default set (flares, bloom, AA), quality 1");
+        ui.DetachWindow();
+        std::fflush(stdout);
+    }
+    engine::Log::SetEchoToStderr(true);
+}
+
+BENCHMARK(BM_RenderEffects)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_RenderRaceFrame)
     ->ArgName("setting")

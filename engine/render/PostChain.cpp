@@ -21,6 +21,7 @@ constexpr GLint kUnitDepth = 1;
 constexpr GLint kUnitBloomNear = 2;
 constexpr GLint kUnitBloomFar = 3;
 constexpr GLint kUnitOcclusion = 4;
+constexpr GLint kUnitReflection = 5;
 
 constexpr float kBloomThreshold = 1.2f;   // linear light: above sunlit white paint; the sun disc is 3, lamp glass 1.5+
 constexpr float kBloomStrength = 0.5f;
@@ -96,7 +97,9 @@ bool PostChain::Build() {
         !BuildProgram(motion, ShaderSources::MotionBlur()) || !BuildProgram(reflections, ShaderSources::Reflections()) ||
         !BuildProgram(fxaa, ShaderSources::Fxaa()))
         return false;
-    compositeAt = {composite.Locate("uBloomOn"), composite.Locate("uBloomStrength"), composite.Locate("uOcclusionOn")};
+    compositeAt = {composite.Locate("uBloomOn"), composite.Locate("uBloomStrength"), composite.Locate("uOcclusionOn"),
+                   composite.Locate("uReflectionOn")};
+    SetUnit(composite, "uReflection", kUnitReflection);
     SetUnit(composite, "uScene", kUnitImage);
     SetUnit(composite, "uBloomNear", kUnitBloomNear);
     SetUnit(composite, "uBloomFar", kUnitBloomFar);
@@ -116,7 +119,8 @@ bool PostChain::Build() {
     reflectionsAt = {reflections.Locate("uInverseViewProjection"), reflections.Locate("uViewProjection"),
                      reflections.Locate("uEye"),                   reflections.Locate("uStrength"),
                      reflections.Locate("uMaxDistance"),           reflections.Locate("uSteps"),
-                     reflections.Locate("uRefine")};
+                     reflections.Locate("uRefine"),                reflections.Locate("uNear"),
+                     reflections.Locate("uFar")};
     SetUnit(reflections, "uScene", kUnitImage);
     SetUnit(reflections, "uDepth", kUnitDepth);
     fxaaAt = {fxaa.Locate("uTexel")};
@@ -127,7 +131,7 @@ bool PostChain::Build() {
 }
 
 void PostChain::Release() {
-    for (Target* target : {&pingA, &pingB, &occlusionImage, &occlusionScratch, &brightHalf, &quarter, &quarterScratch,
+    for (Target* target : {&blurred, &reflection, &occlusionImage, &occlusionScratch, &brightHalf, &quarter, &quarterScratch,
                            &eighth, &eighthScratch, &finished})
         target->Release();
     if (emptyVao != 0) glDeleteVertexArrays(1, &emptyVao);
@@ -177,13 +181,12 @@ GLuint PostChain::Occlusion(const FrameView& view, const SceneTarget& scene, Ren
     return occlusionImage.texture;
 }
 
-GLuint PostChain::Reflections(const FrameView& view, const SceneTarget& scene, GLuint source, Target& into,
-                              RenderSystem::FrameStats& stats) {
-    if (!into.Ensure(scene.Width(), scene.Height(), GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT)) return source;
+GLuint PostChain::Reflections(const FrameView& view, const SceneTarget& scene, RenderSystem::FrameStats& stats) {
+    if (!reflection.Ensure(scene.Width() / 2, scene.Height() / 2, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT)) return 0;
     const bool fine = view.camera->effects.highQualityReflections;
     reflections.Use();
-    into.Bind();
-    BindTexture(kUnitImage, source);
+    reflection.Bind();
+    BindTexture(kUnitImage, scene.ColorTexture());
     BindTexture(kUnitDepth, scene.DepthTexture());
     const Mat4 inverse = glm::inverse(view.viewProjection);
     glUniformMatrix4fv(reflectionsAt.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
@@ -193,8 +196,10 @@ GLuint PostChain::Reflections(const FrameView& view, const SceneTarget& scene, G
     glUniform1f(reflectionsAt.maxDistance, kReflectionReach);
     glUniform1i(reflectionsAt.steps, std::min(view.quality.reflectionSteps * (fine ? 2 : 1), 96));
     glUniform1i(reflectionsAt.refine, fine ? 6 : 2);
+    glUniform1f(reflectionsAt.nearClip, view.nearClip);
+    glUniform1f(reflectionsAt.farClip, view.farClip);
     Draw(stats);
-    return into.texture;
+    return reflection.texture;
 }
 
 GLuint PostChain::MotionBlur(const FrameView& view, const SceneTarget& scene, GLuint source, Target& into,
@@ -252,11 +257,11 @@ void PostChain::Run(const FrameView& view, const SceneTarget& scene, int windowW
 
     GLuint image = scene.ColorTexture();
     const GLuint ao = effects.ambientOcclusion ? Occlusion(view, scene, stats) : 0;
-    if (effects.screenSpaceReflections || effects.highQualityReflections)
-        image = Reflections(view, scene, image, pingA, stats);
+    const GLuint mirrored =
+        effects.screenSpaceReflections || effects.highQualityReflections ? Reflections(view, scene, stats) : 0;
     // A camera that has not moved leaves nothing to smear (and far pixels would only show the matrices' rounding).
     const bool moved = previousViewProjection != view.viewProjection;
-    if (effects.motionBlur && moved) image = MotionBlur(view, scene, image, image == pingA.texture ? pingB : pingA, stats);
+    if (effects.motionBlur && moved) image = MotionBlur(view, scene, image, blurred, stats);
     if (effects.bloom) Bloom(image, scene.Width(), scene.Height(), stats);
 
     const bool antialias = effects.antiAliasing && finished.Ensure(windowWidth, windowHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
@@ -271,9 +276,11 @@ void PostChain::Run(const FrameView& view, const SceneTarget& scene, int windowW
     BindTexture(kUnitBloomNear, quarter.texture);
     BindTexture(kUnitBloomFar, eighth.texture);
     BindTexture(kUnitOcclusion, ao);
+    BindTexture(kUnitReflection, mirrored);
     glUniform1i(compositeAt.bloomOn, effects.bloom && quarter.texture != 0 ? 1 : 0);
     glUniform1f(compositeAt.bloomStrength, kBloomStrength);
     glUniform1i(compositeAt.occlusionOn, ao != 0 ? 1 : 0);
+    glUniform1i(compositeAt.reflectionOn, mirrored != 0 ? 1 : 0);
     Draw(stats);
 
     if (antialias) {
@@ -285,7 +292,7 @@ void PostChain::Run(const FrameView& view, const SceneTarget& scene, int windowW
         Draw(stats);
     }
 
-    for (GLint unit : {kUnitOcclusion, kUnitBloomFar, kUnitBloomNear, kUnitDepth, kUnitImage}) BindTexture(unit, 0);
+    for (GLint unit : {kUnitReflection, kUnitOcclusion, kUnitBloomFar, kUnitBloomNear, kUnitDepth, kUnitImage}) BindTexture(unit, 0);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     previousViewProjection = view.viewProjection;

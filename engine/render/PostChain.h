@@ -4,13 +4,13 @@
 // and gamma), which is the plain scene. Order and cost, at the quality level's budget (GraphicsQuality.h):
 //
 //   occlusion     half resolution, N samples from depth, then blurred across and down   (darkens creases)
-//   reflections   full resolution, a march of N steps (fine: twice the steps and a refined hit) on upward
-//                 faces, blended in by Fresnel                                          (road mirrors the scene)
+//   reflections   half resolution, a march of N steps (fine: twice the steps and a refined hit) on upward
+//                 faces, blended in by Fresnel in the composite                        (road mirrors the scene)
 //   motion blur   full resolution, N taps along each pixel's motion since the last frame, the motion taken
 //                 from depth and the camera's last view (camera motion: turning and driving)
 //   bloom         bright pass to half resolution (threshold 1.2 with a soft knee), downsampled to a quarter and
 //                 an eighth, each blurred across and down, both added in the composite
-//   composite     (scene × occlusion + bloom) clamped and gamma-encoded, to the window or, with AA, to an
+//   composite     (scene mixed with its reflection, × occlusion, + bloom) clamped and gamma-encoded, to the window or, with AA, to an
 //                 8-bit target
 //   antialiasing  FXAA from that target to the window
 //
@@ -51,8 +51,7 @@ private:
 
     void Draw(RenderSystem::FrameStats& stats) const;
     GLuint Occlusion(const FrameView& view, const SceneTarget& scene, RenderSystem::FrameStats& stats);
-    GLuint Reflections(const FrameView& view, const SceneTarget& scene, GLuint source, Target& into,
-                       RenderSystem::FrameStats& stats);
+    GLuint Reflections(const FrameView& view, const SceneTarget& scene, RenderSystem::FrameStats& stats);
     GLuint MotionBlur(const FrameView& view, const SceneTarget& scene, GLuint source, Target& into,
                       RenderSystem::FrameStats& stats);
     void Bloom(GLuint source, int width, int height, RenderSystem::FrameStats& stats);
@@ -60,7 +59,7 @@ private:
 
     ShaderProgram composite, bright, blur, occlusion, motion, reflections, fxaa;
     struct {
-        GLint bloomOn = -1, bloomStrength = -1, occlusionOn = -1;
+        GLint bloomOn = -1, bloomStrength = -1, occlusionOn = -1, reflectionOn = -1;
     } compositeAt;
     struct {
         GLint sourceTexel = -1, threshold = -1;
@@ -76,13 +75,14 @@ private:
     } motionAt;
     struct {
         GLint inverseViewProjection = -1, viewProjection = -1, eye = -1, strength = -1, maxDistance = -1, steps = -1,
-              refine = -1;
+              refine = -1, nearClip = -1, farClip = -1;
     } reflectionsAt;
     struct {
         GLint texel = -1;
     } fxaaAt;
 
-    Target pingA, pingB;              // full resolution HDR: reflections and motion blur write here
+    Target blurred;                   // full resolution HDR: motion blur writes here
+    Target reflection;                // half resolution: what the road mirrors and how much
     Target occlusionImage, occlusionScratch;  // half resolution
     Target brightHalf, quarter, quarterScratch, eighth, eighthScratch;
     Target finished;                  // the composite's 8-bit picture, for FXAA

@@ -271,11 +271,17 @@ uniform sampler2D uScene;
 uniform sampler2D uBloomNear;
 uniform sampler2D uBloomFar;
 uniform sampler2D uOcclusion;
+uniform sampler2D uReflection;
 uniform int uBloomOn;
 uniform float uBloomStrength;
 uniform int uOcclusionOn;
+uniform int uReflectionOn;
 void main() {
     vec3 color = texture(uScene, vUv).rgb;
+    if (uReflectionOn == 1) {
+        vec4 mirrored = texture(uReflection, vUv);
+        color = mix(color, mirrored.rgb, mirrored.a);
+    }
     if (uOcclusionOn == 1) color *= texture(uOcclusion, vUv).r;
     if (uBloomOn == 1) color += (texture(uBloomNear, vUv).rgb + texture(uBloomFar, vUv).rgb) * uBloomStrength;
     fragColor = vec4(pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
@@ -394,7 +400,8 @@ void main() {
 )";
 
 // A ray from the eye, mirrored on ground that faces up (a road, wet or polished), marched in world space
-// and compared with the depth buffer; what it hits on screen is blended in by a Fresnel term.
+// and compared with the depth buffer. Drawn at half resolution: it writes what the ray hit (rgb) and how much
+// of it the surface shows (alpha, a Fresnel term faded towards the screen's edges), which the composite blends in.
 constexpr std::string_view kReflectionsFragment = R"(
 in vec2 vUv;
 out vec4 fragColor;
@@ -407,36 +414,40 @@ uniform float uStrength;
 uniform float uMaxDistance;
 uniform int uSteps;
 uniform int uRefine;
+uniform float uNear;
+uniform float uFar;
 vec3 WorldPosition(vec2 uv, float depth) {
     vec4 p = uInverseViewProjection * vec4(uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
     return p.xyz / p.w;
 }
+// Screen position and distance along the view (clip w) of a world point.
 vec3 Project(vec3 world) {
     vec4 c = uViewProjection * vec4(world, 1.0);
     return vec3(c.xy / c.w * 0.5 + 0.5, c.w);
 }
+// The scene's distance along the view at a screen position, straight from its depth.
 float EyeDistance(vec2 uv) {
-    return Project(WorldPosition(uv, textureLod(uDepth, uv, 0.0).r)).z;
+    float z = textureLod(uDepth, uv, 0.0).r * 2.0 - 1.0;
+    return 2.0 * uNear * uFar / (uFar + uNear - z * (uFar - uNear));
 }
 void main() {
-    vec3 color = texture(uScene, vUv).rgb;
+    fragColor = vec4(0.0);
     float depth = textureLod(uDepth, vUv, 0.0).r;
+    if (depth >= 1.0) return;
     vec3 p = WorldPosition(vUv, depth);
     vec3 n = normalize(cross(dFdx(p), dFdy(p)));
     if (n.y < 0.0) n = -n;
-    if (depth >= 1.0 || n.y < 0.9) { fragColor = vec4(color, 1.0); return; }
+    if (n.y < 0.9) return;
     vec3 toPoint = normalize(p - uEye);
     vec3 r = reflect(toPoint, n);
     float fresnel = 0.04 + 0.96 * pow(1.0 - clamp(dot(-toPoint, n), 0.0, 1.0), 5.0);
     float stepLength = uMaxDistance / float(uSteps);
     vec3 before = p;
-    vec2 hitUv = vec2(-1.0);
-    float travelled = 0.0;
     for (int i = 1; i <= 96; ++i) {
         if (i > uSteps) break;
         vec3 q = p + r * (stepLength * float(i));
         vec3 s = Project(q);
-        if (s.z <= 0.0 || s.x < 0.0 || s.x > 1.0 || s.y < 0.0 || s.y > 1.0) break;
+        if (s.z <= 0.0 || s.x < 0.0 || s.x > 1.0 || s.y < 0.0 || s.y > 1.0) return;
         float sceneDistance = EyeDistance(s.xy);
         if (s.z > sceneDistance && s.z - sceneDistance < stepLength * 2.0) {
             // Halve the last step a few times to land on the surface rather than a step behind it.
@@ -448,18 +459,15 @@ void main() {
                 vec3 m = Project(mid);
                 if (m.z > EyeDistance(m.xy)) hi = mid; else lo = mid;
             }
-            hitUv = Project(hi).xy;
-            travelled = float(i) / float(uSteps);
-            break;
+            vec2 hitUv = Project(hi).xy;
+            float travelled = float(i) / float(uSteps);
+            vec2 edge = min(hitUv, 1.0 - hitUv);
+            float fade = smoothstep(0.0, 0.08, min(edge.x, edge.y)) * (1.0 - travelled * travelled);
+            fragColor = vec4(texture(uScene, hitUv).rgb, clamp(fresnel * uStrength * fade, 0.0, 1.0));
+            return;
         }
         before = q;
     }
-    if (hitUv.x >= 0.0) {
-        vec2 edge = min(hitUv, 1.0 - hitUv);
-        float fade = smoothstep(0.0, 0.08, min(edge.x, edge.y)) * (1.0 - travelled * travelled);
-        color = mix(color, texture(uScene, hitUv).rgb, clamp(fresnel * uStrength * fade, 0.0, 1.0));
-    }
-    fragColor = vec4(color, 1.0);
 }
 )";
 
