@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/options/OptionsPanelBuilder.h"
+#include "content/options/TouchControlsBuilder.h"
 #include "engine/audio/AudioClips.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
@@ -423,6 +424,7 @@ game::UICanvasManager& RaceScreenBuilder::Build(engine::Scene& scene) {
     auto& stats = root.AddComponent<game::StatsDisplayer>();
 
     BuildRacePanel(root, overlay);
+    TouchControlsBuilder::Build(*overlay.gamePlayPanel.Get());  // shown only while driven by touch
     BuildReplayPanel(root, overlay);
     BuildResultsPanel(root, overlay);
     BuildPausePanel(root, overlay, stats);
