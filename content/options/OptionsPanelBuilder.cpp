@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Handle.h"
+#include "engine/input/Input.h"
 #include "engine/input/Sensors.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -11,6 +12,7 @@
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/Toggle.h"
 #include "game/options/OptionsManager.h"
+#include "kits/vehicle/InputSettings.h"
 
 namespace content {
 namespace {
@@ -106,8 +108,8 @@ engine::Toggle& Switch(Column& column, const std::string& caption, Handle<engine
     return toggle;
 }
 
-/// One of a set of choices (a control scheme, a quality level): a toggle that does not flip itself; a click
-/// on a choice that is not yet made makes it through the options, a click on the chosen one keeps it.
+/// One of a set of choices (a control scheme, a quality level): a toggle that does not flip itself; its click
+/// goes to `choose`, which decides through the options what becomes of it.
 engine::Toggle& Choice(Column& column, const char* name, const std::string& caption, Handle<engine::Toggle>& slot,
                        std::function<void(engine::Toggle&)> choose) {
     SceneObject& row = column.Row(name, caption);
@@ -117,7 +119,7 @@ engine::Toggle& Choice(Column& column, const char* name, const std::string& capt
     slot = &toggle;
     auto& button = row.AddComponent<engine::Button>();
     button.onClick.Add([choose = std::move(choose), self = Handle<engine::Toggle>(&toggle)] {
-        if (engine::Toggle* live = self.Get(); live && !live->IsOn()) choose(*live);
+        if (engine::Toggle* live = self.Get()) choose(*live);
     });
     return toggle;
 }
@@ -178,8 +180,17 @@ game::OptionsManager& OptionsPanelBuilder::Build(SceneObject& parent, std::funct
 
     // Controls and quality: choices made through the options, which switch the other toggles of the set.
     Column controls(card, -720.0f, "CONTROLS");
+    // Picking a scheme puts its on-screen controls over the race. On a desktop, clicking the chosen one again
+    // switches it off and takes them away (the keyboard and controllers drive either way); on a touch screen
+    // the chosen scheme stays, as something has to drive.
     auto scheme = [manager](engine::Toggle& toggle) {
-        if (OptionsManager* live = manager.Get()) live->SetControllerType(toggle);
+        OptionsManager* live = manager.Get();
+        if (live == nullptr) return;
+        vehicle::InputSettings& input = vehicle::InputSettings::Current();
+        if (toggle.IsOn() && engine::Input::PointerIsTouch()) return;
+        live->SetControllerType(toggle);
+        input.controllerType = toggle.IsOn() || engine::Input::PointerIsTouch() ? vehicle::ControllerType::Mobile
+                                                                                 : vehicle::ControllerType::Keyboard;
     };
     Choice(controls, "Touchscreen", "BUTTONS", options.touch, scheme);
     engine::Toggle& tilt = Choice(controls, "Accelerometer", "TILT", options.tilt, scheme);
@@ -192,8 +203,11 @@ game::OptionsManager& OptionsPanelBuilder::Build(SceneObject& parent, std::funct
         caption->color = kUnavailable;
     }
     Choice(controls, "Joystick", "JOYSTICK", options.joystick, scheme);
+    // A click on the chosen level keeps it; on another makes it the level.
     auto quality = [manager](engine::Toggle& toggle) {
-        if (OptionsManager* live = manager.Get()) live->SetQuality(toggle);
+        OptionsManager* live = manager.Get();
+        if (live == nullptr || toggle.IsOn()) return;
+        live->SetQuality(toggle);
         toggle.SetIsOnWithoutNotify(true);  // the options leave the pressed level to its click
     };
     controls.Heading("QUALITY");

@@ -6,6 +6,8 @@
 #include "engine/ui/RectLayout.h"
 #include "engine/ui/TextLabel.h"
 #include "game/options/MobileControls.h"
+#include "game/options/ScreenStick.h"
+#include "game/options/TiltSteering.h"
 #include "kits/vehicle/TouchDriveButton.h"
 
 namespace content {
@@ -45,24 +47,54 @@ void Pad(SceneObject& parent, const char* name, const char* caption, Vec2 anchor
     pad.AddComponent<vehicle::TouchDriveButton>().control = control;
 }
 
+/// A round widget that a finger drags: the stick or the wheel.
+void Stick(SceneObject& parent, const char* name, const char* caption, game::StickKind kind) {
+    constexpr float kSize = 360.0f;
+    SceneObject& object = parent.CreateChild(name);
+    object.AddComponent<engine::RectLayout>().Place({0.0f, 0.0f}, {kMargin, kMargin}, {kSize, kSize}, {0.0f, 0.0f});
+    auto& image = object.AddComponent<engine::Image>();
+    image.color = kPad;
+    image.shape = engine::ImageShape::Circle;
+    image.raycastTarget = false;
+    auto& label = Stretched(object, "Caption").AddComponent<engine::TextLabel>();
+    label.text = caption;
+    label.fontSize = 40.0f;
+    label.color = kLabel;
+    label.align = engine::TextAlign::Center;
+    label.raycastTarget = false;
+    object.AddComponent<game::ScreenStick>().kind = kind;
+}
+
 }  // namespace
 
 game::MobileControls& TouchControlsBuilder::Build(SceneObject& parent) {
     SceneObject& root = Stretched(parent, "Mobile Controls");
-    SceneObject& buttons = Stretched(root, "Touch Buttons");
-    const float step = kPadSize + 30.0f;
     constexpr Vec2 kBottomLeft{0.0f, 0.0f};
     constexpr Vec2 kBottomRight{1.0f, 0.0f};
-    Pad(buttons, "Steer Left", "<", kBottomLeft, {kMargin, kMargin}, DriveControl::SteerLeft);
-    Pad(buttons, "Steer Right", ">", kBottomLeft, {kMargin + step, kMargin}, DriveControl::SteerRight);
-    Pad(buttons, "Handbrake", "HB", kBottomLeft, {kMargin + step * 0.5f, kMargin + step}, DriveControl::Handbrake);
+    const float step = kPadSize + 30.0f;
+
+    SceneObject& steer = Stretched(root, "Steer Buttons");
+    Pad(steer, "Steer Left", "<", kBottomLeft, {kMargin, kMargin}, DriveControl::SteerLeft);
+    Pad(steer, "Steer Right", ">", kBottomLeft, {kMargin + step, kMargin}, DriveControl::SteerRight);
     // Above the speed gauge in the bottom right corner.
+    SceneObject& pedals = Stretched(root, "Pedals");
     const float above = 250.0f;
-    Pad(buttons, "Throttle", "GAS", kBottomRight, {-kMargin, above}, DriveControl::Throttle);
-    Pad(buttons, "Brake", "BRK", kBottomRight, {-kMargin - step, above}, DriveControl::Brake);
-    buttons.SetActive(false);
+    Pad(pedals, "Throttle", "GAS", kBottomRight, {-kMargin, above}, DriveControl::Throttle);
+    Pad(pedals, "Brake", "BRK", kBottomRight, {-kMargin - step, above}, DriveControl::Brake);
+    Pad(pedals, "Handbrake", "HB", kBottomRight, {-kMargin - step * 0.5f, above + step}, DriveControl::Handbrake);
+    SceneObject& sticks = Stretched(root, "Sticks");
+    Stick(sticks, "Steering Wheel", "( O )", game::StickKind::SteeringWheel);
+    Stick(sticks, "Joystick", "+", game::StickKind::Joystick);
+
+    auto& tilt = root.AddComponent<game::TiltSteering>();
+    tilt.SetEnabled(false);
     auto& controls = root.AddComponent<game::MobileControls>();
-    controls.touchButtons = &buttons;
+    controls.steerButtons = &steer;
+    controls.pedals = &pedals;
+    controls.wheel = sticks.FindChild("Steering Wheel");
+    controls.joystick = sticks.FindChild("Joystick");
+    controls.tilt = &tilt;
+    for (SceneObject* group : {&steer, &pedals, controls.wheel.Get(), controls.joystick.Get()}) group->SetActive(false);
     return controls;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Builds the race's on-screen driving controls on a 1920 x 1080 reference canvas: steer left and right at the
-// bottom left, throttle, brake and handbrake at the right above the speed gauge, each a pad a thumb covers.
-// They show only while the game is driven by touch (game::MobileControls).
+// Builds the race's on-screen driving controls on a 1920 x 1080 reference canvas: steer buttons (left, right)
+// or an on-screen wheel or stick at the bottom left, throttle, brake and handbrake at the right above the speed
+// gauge, and tilt steering. Which of them show follows the chosen phone scheme, and only while the game is
+// driven by touch (game::MobileControls).
 
 #include "engine/core/SceneObject.h"
 

@@ -139,4 +139,16 @@ TEST_F(OptionsPanelBuilderTest, OnAPhoneTheButtonsAndJoystickCanBeChosenAndTiltS
     vehicle::InputSettings::Current().controllerType = vehicle::ControllerType::Keyboard;
 }
 
+TEST_F(OptionsPanelBuilderTest, OnTheDesktopPickingASchemeBringsItsControlsAndPickingItAgainTakesThemAway) {
+    Show();
+    Press(Named("Touchscreen"));
+    EXPECT_EQ(vehicle::InputSettings::Current().controllerType, vehicle::ControllerType::Mobile);
+    EXPECT_EQ(engine::PreferenceStore::GetInt("ControllerType", -1), 0);
+    EXPECT_TRUE(IsOn("Touchscreen"));
+    Press(Named("Touchscreen"));
+    EXPECT_FALSE(IsOn("Touchscreen"));
+    EXPECT_EQ(vehicle::InputSettings::Current().controllerType, vehicle::ControllerType::Keyboard);
+    EXPECT_EQ(engine::PreferenceStore::GetInt("ControllerType", -1), 0) << "nothing stored by switching off";
+}
+
 }  // namespace

@@ -141,7 +141,7 @@ TEST_F(MusicPlayerTest, VolumesAreMasterOnTheListenerAndMaxTimesMusicOnTheEmitte
     }
 
     engine::PreferenceStore::SetFloat("MasterVolume", 0.9f);
-    const engine::Handle<engine::SceneObject> second(&AddPlayer({}).Object());
+    const engine::Handle<engine::SceneObject> second(&AddPlayerTo(runtime.ActiveScene(), {}).Object());
     StepFrames(1);
     EXPECT_FALSE(second.Alive()) << "a later player gives way to the first";
     EXPECT_FLOAT_EQ(AudioListener::Volume(), 0.0f) << "and applies nothing";

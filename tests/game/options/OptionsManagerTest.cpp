@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,26 +92,27 @@ TEST_F(OptionsManagerTest, AFreshSaveShowsTheDefaults) {
 
 TEST_F(OptionsManagerTest, EveryControlStoresAtOnceAndIsRestoredWhenTheScreenIsShownAgain) {
     Show();
+    using Set = std::function<void(OptionsManager&, Toggle&)>;
     struct Case {
         engine::Handle<Toggle> OptionsManager::*toggle;
-        void (OptionsManager::*set)(Toggle&);
+        Set set;
         const char* key;
     } switches[] = {
-        {&OptionsManager::lensflare, &OptionsManager::SetLensFlare, "LensFlare"},
-        {&OptionsManager::bloom, &OptionsManager::SetBloom, "Bloom"},
-        {&OptionsManager::motionBlur, &OptionsManager::SetMotionBlur, "MotionBlur"},
-        {&OptionsManager::ambientOcclusion, &OptionsManager::SetAO, "AO"},
-        {&OptionsManager::antiAliasing, &OptionsManager::SetAntiAliasing, "AntiAliasing"},
-        {&OptionsManager::shadows, &OptionsManager::SetShadows, "Shadows"},
-        {&OptionsManager::RTReflections, &OptionsManager::SetRTReflections, "RTReflections"},
-        {&OptionsManager::SSR, &OptionsManager::SetSSR, "SSR"},
+        {&OptionsManager::lensflare, [](OptionsManager& o, Toggle& t) { o.SetLensFlare(t); }, "LensFlare"},
+        {&OptionsManager::bloom, [](OptionsManager& o, Toggle& t) { o.SetBloom(t); }, "Bloom"},
+        {&OptionsManager::motionBlur, [](OptionsManager& o, Toggle& t) { o.SetMotionBlur(t); }, "MotionBlur"},
+        {&OptionsManager::ambientOcclusion, [](OptionsManager& o, Toggle& t) { o.SetAO(t); }, "AO"},
+        {&OptionsManager::antiAliasing, [](OptionsManager& o, Toggle& t) { o.SetAntiAliasing(t); }, "AntiAliasing"},
+        {&OptionsManager::shadows, [](OptionsManager& o, Toggle& t) { o.SetShadows(t); }, "Shadows"},
+        {&OptionsManager::RTReflections, [](OptionsManager& o, Toggle& t) { o.SetRTReflections(t); }, "RTReflections"},
+        {&OptionsManager::SSR, [](OptionsManager& o, Toggle& t) { o.SetSSR(t); }, "SSR"},
     };
     for (const Case& c : switches) {
         Toggle& toggle = *(manager->*c.toggle).Get();
         const bool flipped = !toggle.IsOn();
         toggle.SetIsOnWithoutNotify(flipped);
         const int before = raised;
-        (manager->*c.set)(toggle);
+        c.set(*manager, toggle);
         EXPECT_EQ(PreferenceStoreX::GetBool(c.key, !flipped), flipped) << c.key;
         EXPECT_EQ(raised, before + 1) << c.key;
     }
