@@ -5,7 +5,7 @@
 //
 //   occlusion     half resolution, N samples from depth, then blurred across and down   (darkens creases)
 //   reflections   half resolution, a march of N steps (fine: twice the steps and a refined hit) on upward
-//                 faces, blended in by Fresnel in the composite                        (road mirrors the scene)
+//                 faces, blended in the composite by Fresnel times the surface's gloss (a wet road mirrors)
 //   motion blur   full resolution, N taps along each pixel's motion since the last frame, the motion taken
 //                 from depth and the camera's last view (camera motion: turning and driving)
 //   bloom         bright pass to half resolution (threshold 1.2 with a soft knee), downsampled to a quarter and

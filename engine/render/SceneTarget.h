@@ -1,7 +1,8 @@
 #pragma once
 // Private to the renderer: the offscreen framebuffer the scene is drawn into, at the window's size times the
 // quality's resolution scale. Its colour is half-float linear light (HDR, read by the post chain); its depth is
-// a texture so that the chain's occlusion, reflections and motion blur and the lens flares can read it.
+// a texture so that the chain's occlusion, reflections and motion blur and the lens flares can read it. The
+// colour's alpha holds each opaque surface's gloss for the reflections.
 
 #include <epoxy/gl.h>
 

@@ -3,7 +3,8 @@
 namespace engine {
 namespace {
 
-// The scene shaders write linear light, unclamped, into the HDR scene target (a sun or a lamp may exceed 1);
+// The scene shaders write linear light, unclamped, into the HDR scene target (a sun or a lamp may exceed 1),
+// and in its alpha each opaque surface's gloss (its material's specular strength, 0..1);
 // the post chain's composite clamps and gamma-encodes it for the screen. Lens flares, added over the finished
 // picture, stay in the screen's encoding.
 
@@ -112,7 +113,9 @@ void main() {
     color += uEmission.rgb * uEmission.a;
     float fd = uFogDensity * length(vWorld - uCameraPosition);
     color = mix(color, uFogColor, 1.0 - exp(-fd * fd));
-    fragColor = vec4(max(color, vec3(0.0)), vColor.a);
+    // Opaque surfaces leave their gloss (the specular strength) in alpha for the reflections; see-through ones
+    // blend by their alpha and keep the gloss behind them.
+    fragColor = vec4(max(color, vec3(0.0)), vColor.a < 1.0 ? vColor.a : uSpecular);
 }
 )";
 
@@ -156,7 +159,7 @@ void main() {
         color = mix(uSkyHorizon, uSkyGround, pow(-dir.y, 0.4));
     float s = max(dot(dir, uSunToward), 0.0);
     color += uSunColor * (pow(s, 1500.0) * 3.0 + pow(s, 12.0) * 0.12);
-    fragColor = vec4(max(color, vec3(0.0)), 1.0);
+    fragColor = vec4(max(color, vec3(0.0)), 0.0);  // alpha: the sky has no gloss
 }
 )";
 
@@ -399,9 +402,10 @@ void main() {
 }
 )";
 
-// A ray from the eye, mirrored on ground that faces up (a road, wet or polished), marched in world space
-// and compared with the depth buffer. Drawn at half resolution: it writes what the ray hit (rgb) and how much
-// of it the surface shows (alpha, a Fresnel term faded towards the screen's edges), which the composite blends in.
+// A ray from the eye, mirrored on ground that faces up, marched in world space and compared with the depth
+// buffer. Drawn at half resolution: it writes what the ray hit (rgb) and how much of it the surface shows
+// (alpha: a Fresnel term times the surface's gloss, faded towards the screen's edges), which the composite
+// blends in. Dry tarmac (gloss 0.1) shows a hint at grazing angles, a wet or polished floor a mirror.
 constexpr std::string_view kReflectionsFragment = R"(
 in vec2 vUv;
 out vec4 fragColor;
@@ -433,7 +437,8 @@ float EyeDistance(vec2 uv) {
 void main() {
     fragColor = vec4(0.0);
     float depth = textureLod(uDepth, vUv, 0.0).r;
-    if (depth >= 1.0) return;
+    float gloss = clamp(texture(uScene, vUv).a * 2.0, 0.0, 1.0);
+    if (depth >= 1.0 || gloss <= 0.0) return;
     vec3 p = WorldPosition(vUv, depth);
     vec3 n = normalize(cross(dFdx(p), dFdy(p)));
     if (n.y < 0.0) n = -n;
@@ -463,7 +468,7 @@ void main() {
             float travelled = float(i) / float(uSteps);
             vec2 edge = min(hitUv, 1.0 - hitUv);
             float fade = smoothstep(0.0, 0.08, min(edge.x, edge.y)) * (1.0 - travelled * travelled);
-            fragColor = vec4(texture(uScene, hitUv).rgb, clamp(fresnel * uStrength * fade, 0.0, 1.0));
+            fragColor = vec4(texture(uScene, hitUv).rgb, clamp(fresnel * gloss * uStrength * fade, 0.0, 1.0));
             return;
         }
         before = q;

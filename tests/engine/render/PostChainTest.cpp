@@ -78,7 +78,7 @@ TEST_F(PostChainTest, EachEffectChangesTheFrameAndOffLeavesExactlyTheFrameWithou
         {"bloom", {.bloom = true}, true},
         {"ambient occlusion", {.ambientOcclusion = true}, true},
         {"anti-aliasing", {.antiAliasing = true}, true},
-        {"reflections", {.screenSpaceReflections = true}, true},
+        {"reflections", {.screenSpaceReflections = true}, true},  // the test road's gloss: 0.25
         {"fine reflections", {.highQualityReflections = true}, true},
         {"motion blur", {.motionBlur = true}, false},  // nothing moved since the last frame: nothing to smear
     };
@@ -171,18 +171,33 @@ TEST_F(PostChainTest, MotionBlurSmearsTheBoxAsTheCameraSweepsPast) {
     EXPECT_GT(blended(smeared), blended(sharp) + 4) << blended(sharp) << " -> " << blended(smeared);
 }
 
-TEST_F(PostChainTest, ReflectionsMirrorTheBoxInTheRoadBelowIt) {
+TEST_F(PostChainTest, AGlossyRoadMirrorsTheBoxInFrontOfItAndAMattOneDoesNot) {
     BuildStreet();
-    const Frame plain = With({});
-    const Frame mirrored = With({.screenSpaceReflections = true});
-    Save(mirrored, "post-reflections");
-    // The road in front of the box, where its mirror image falls, turns redder; beside the box it stays grey.
-    const auto [x, y] = OnScreen({0.0f, 0.0f, 3.2f});
+    engine::MeshRenderer* road = nullptr;
+    for (engine::SceneObject* object : runtime->ActiveScene().Objects())
+        if (object->Name() == "Road") road = object->FindComponent<engine::MeshRenderer>();
+    ASSERT_NE(road, nullptr);
     const auto redness = [](const Pixel& p) { return p.r - (p.g + p.b) / 2; };
-    EXPECT_GT(redness(mirrored.Around(x, y, 1)), redness(plain.Around(x, y, 1)) + 6)
-        << plain.Around(x, y, 1) << " -> " << mirrored.Around(x, y, 1);
-    const auto [sx, sy] = OnScreen({-4.5f, 0.0f, 3.2f});
-    EXPECT_LE(std::abs(redness(mirrored.Around(sx, sy, 1)) - redness(plain.Around(sx, sy, 1))), 3);
+    const auto [x, y] = OnScreen({0.0f, 0.0f, 3.2f});     // in front of the box, where its mirror image falls
+    const auto [sx, sy] = OnScreen({-4.5f, 0.0f, 3.2f});  // beside it
+    struct Case {
+        float specular;  // the gloss of the road and the box
+        int redder;      // at least this much redder in front of the box (-1: no change at all)
+    } cases[] = {{0.6f, 6}, {0.0f, -1}};
+    for (const Case& c : cases) {
+        road->material.specular = c.specular;
+        box->material.specular = c.specular;
+        const Frame plain = With({});
+        const Frame mirrored = With({.screenSpaceReflections = true});
+        Save(mirrored, "post-reflections-" + std::to_string(c.specular));
+        if (c.redder < 0) {
+            EXPECT_EQ(Differing(plain, mirrored), 0) << "matt surfaces reflect nothing";
+            continue;
+        }
+        EXPECT_GT(redness(mirrored.Around(x, y, 1)), redness(plain.Around(x, y, 1)) + c.redder)
+            << plain.Around(x, y, 1) << " -> " << mirrored.Around(x, y, 1);
+        EXPECT_LE(std::abs(redness(mirrored.Around(sx, sy, 1)) - redness(plain.Around(sx, sy, 1))), 3);
+    }
 }
 
 TEST_F(PostChainTest, TheLowLevelDrawsTheSceneSmallerAndScalesItToTheWindow) {
