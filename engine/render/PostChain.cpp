@@ -253,7 +253,8 @@ void PostChain::Run(const FrameView& view, const SceneTarget& scene, int windowW
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDepthMask(GL_FALSE);
-    if (!hasPrevious) previousViewProjection = view.viewProjection;
+    // Another camera's last view says nothing about this one's motion.
+    if (!hasPrevious || previousCamera.lock() != view.camera->Life()) previousViewProjection = view.viewProjection;
 
     GLuint image = scene.ColorTexture();
     const GLuint ao = effects.ambientOcclusion ? Occlusion(view, scene, stats) : 0;
@@ -296,6 +297,7 @@ void PostChain::Run(const FrameView& view, const SceneTarget& scene, int windowW
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     previousViewProjection = view.viewProjection;
+    previousCamera = view.camera->Life();
     hasPrevious = true;
 }
 

@@ -19,6 +19,9 @@
 
 #include <epoxy/gl.h>
 
+#include <memory>
+
+#include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/ShaderProgram.h"
@@ -88,6 +91,7 @@ private:
     Target finished;                  // the composite's 8-bit picture, for FXAA
     GLuint emptyVao = 0;
     Mat4 previousViewProjection{1.0f};
+    std::weak_ptr<Lifetime> previousCamera;  // the camera that last view was of
     bool hasPrevious = false;
 };
 

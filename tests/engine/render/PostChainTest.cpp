@@ -171,6 +171,22 @@ TEST_F(PostChainTest, MotionBlurSmearsTheBoxAsTheCameraSweepsPast) {
     EXPECT_GT(blended(smeared), blended(sharp) + 4) << blended(sharp) << " -> " << blended(smeared);
 }
 
+TEST_F(PostChainTest, ACameraThatTakesOverStartsSharp) {
+    BuildStreet();
+    engine::Camera& other = AddCamera({6.0f, 2.0f, -8.0f}, {5.0f, -20.0f, 0.0f});
+    other.priority = -1;  // waits behind the street camera
+    With({.motionBlur = true});
+    other.priority = 1;
+    other.effects = {};
+    const Frame sharp = Step();
+    other.priority = -1;
+    With({.motionBlur = true});
+    other.priority = 1;
+    other.effects = {.motionBlur = true};
+    const Frame cut = Step();
+    EXPECT_EQ(Differing(sharp, cut), 0) << "the first frame from a new camera has no motion to smear";
+}
+
 TEST_F(PostChainTest, AGlossyRoadMirrorsTheBoxInFrontOfItAndAMattOneDoesNot) {
     BuildStreet();
     engine::MeshRenderer* road = nullptr;
