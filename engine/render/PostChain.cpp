@@ -108,9 +108,9 @@ bool PostChain::Build() {
     SetUnit(bright, "uSource", kUnitImage);
     blurAt = {blur.Locate("uStep")};
     SetUnit(blur, "uSource", kUnitImage);
-    occlusionAt = {occlusion.Locate("uInverseProjection"), occlusion.Locate("uProjectionScale"),
-                   occlusion.Locate("uAspect"),            occlusion.Locate("uRadius"),
-                   occlusion.Locate("uIntensity"),         occlusion.Locate("uSamples")};
+    occlusionAt = {occlusion.Locate("uNdcToView"),       occlusion.Locate("uNear"),  occlusion.Locate("uFar"),
+                   occlusion.Locate("uProjectionScale"), occlusion.Locate("uAspect"), occlusion.Locate("uRadius"),
+                   occlusion.Locate("uIntensity"),       occlusion.Locate("uSamples")};
     SetUnit(occlusion, "uDepth", kUnitDepth);
     motionAt = {motion.Locate("uCurrentToPrevious"), motion.Locate("uShutter"), motion.Locate("uMaxLength"),
                 motion.Locate("uStillLength"), motion.Locate("uSamples")};
@@ -169,8 +169,9 @@ GLuint PostChain::Occlusion(const FrameView& view, const SceneTarget& scene, Ren
     occlusion.Use();
     occlusionImage.Bind();
     BindTexture(kUnitDepth, scene.DepthTexture());
-    const Mat4 inverseProjection = glm::inverse(view.projection);
-    glUniformMatrix4fv(occlusionAt.inverseProjection, 1, GL_FALSE, glm::value_ptr(inverseProjection));
+    glUniform2f(occlusionAt.ndcToView, 1.0f / view.projection[0][0], 1.0f / view.projection[1][1]);
+    glUniform1f(occlusionAt.nearClip, view.nearClip);
+    glUniform1f(occlusionAt.farClip, view.farClip);
     glUniform1f(occlusionAt.projectionScale, view.projection[1][1] * 0.5f);
     glUniform1f(occlusionAt.aspect, view.aspect);
     glUniform1f(occlusionAt.radius, kOcclusionRadius);

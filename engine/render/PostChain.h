@@ -71,7 +71,8 @@ private:
         GLint step = -1;
     } blurAt;
     struct {
-        GLint inverseProjection = -1, projectionScale = -1, aspect = -1, radius = -1, intensity = -1, samples = -1;
+        GLint ndcToView = -1, nearClip = -1, farClip = -1, projectionScale = -1, aspect = -1, radius = -1, intensity = -1,
+              samples = -1;
     } occlusionAt;
     struct {
         GLint currentToPrevious = -1, shutter = -1, maxLength = -1, stillLength = -1, samples = -1;

@@ -335,16 +335,19 @@ constexpr std::string_view kOcclusionFragment = R"(
 in vec2 vUv;
 out vec4 fragColor;
 uniform sampler2D uDepth;
-uniform mat4 uInverseProjection;
+uniform vec2 uNdcToView;
+uniform float uNear;
+uniform float uFar;
 uniform float uProjectionScale;
 uniform float uAspect;
 uniform float uRadius;
 uniform float uIntensity;
 uniform int uSamples;
+// The point in view space from its depth: the distance along the view, then across by the field of view.
 vec3 ViewPosition(vec2 uv) {
-    float depth = textureLod(uDepth, uv, 0.0).r;
-    vec4 p = uInverseProjection * vec4(uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
-    return p.xyz / p.w;
+    float z = textureLod(uDepth, uv, 0.0).r * 2.0 - 1.0;
+    float d = 2.0 * uNear * uFar / (uFar + uNear - z * (uFar - uNear));
+    return vec3((uv * 2.0 - 1.0) * uNdcToView * d, d);
 }
 void main() {
     float depth = textureLod(uDepth, vUv, 0.0).r;
