@@ -2,6 +2,19 @@
 // pieces, 8 cars with their wheels, street lights, buildings and track-side props, tyre smoke and skid marks,
 // at 1280x720 from a chase camera. Prints the median and 99th-percentile frame times of each setting.
 // Without an X display (and no Xvfb to start) it prints one line and skips.
+//
+// The effects case draws the same race with the race screen over it, timing every picture option in turns
+// with the empty frame (clear, race screen, swap), and prints each as a ratio to the empty frame, as a ratio to
+// the plain race frame of its quality, and as the cost it adds in empty frames.
+//
+// Under llvmpipe the plain race frame alone is about 20 empty frames, so a goal of "everything within 6 empty
+// frames" cannot be met by any effect chain here; the budget that is checked is therefore the one below, of
+// frame time over the plain race frame of the same quality (a ratio that the machine's load moves little):
+//   everything at quality 2 (incl. fine reflections)   within 2.6 x the plain frame
+//   the default set (lens flares, bloom, AA), quality 1 within 1.35 x the plain frame
+//   each effect's share of the 1.6 x that everything may add at quality 2:
+//     occlusion 0.30, reflections 0.45 (fine reflections 0.70), motion blur 0.35, bloom 0.15, anti-aliasing 0.15,
+//     lens flares 0.10
 
 #include <epoxy/gl.h>
 
@@ -33,6 +46,8 @@
 #include "engine/render/SmokeParticles.h"
 #include "engine/render/StaticBatching.h"
 #include "engine/render/Window.h"
+#include "engine/ui/UiSystem.h"
+#include "content/hud/RaceScreenBuilder.h"
 #include "tests/support/XvfbDisplay.h"
 
 namespace {
@@ -110,6 +125,8 @@ struct RaceScene {
         const std::size_t i = static_cast<std::size_t>(wrapped / kStep) % line.size();
         return line[i];
     }
+
+    bool flaresByDay = false;  ///< lens flares on the street lamps in daylight too (the effects case)
 
     void Build(engine::Scene& scene, Setting setting) {
         line = CentreLine();
@@ -202,6 +219,11 @@ struct RaceScene {
             engine::Material glow;
             glow.emission = night ? Color{1.0f, 0.85f, 0.6f, 1.5f} : Color{0.2f, 0.2f, 0.2f, 1.0f};
             bulb.AddComponent<engine::MeshRenderer>(lamp, glow).castShadows = false;
+            if (flaresByDay && !night) {
+                engine::LensFlare& flare = bulb.AddComponent<engine::LensFlare>();
+                flare.brightness = 0.5f;
+                flare.size = 0.08f;
+            }
             if (night) {
                 engine::Light& light = bulb.AddComponent<engine::Light>();
                 light.type = engine::LightType::Point;
@@ -373,6 +395,143 @@ void BM_RenderRaceFrame(benchmark::State& state) {
     engine::GraphicsQuality::SetShadowsEnabled(true);
     engine::Log::SetEchoToStderr(true);
 }
+
+/// One option set of the effects case: the quality level and the camera's switches.
+struct EffectCase {
+    const char* name;
+    int quality;
+    bool flares;
+    engine::CameraEffects effects;
+    float budget;  ///< most frame time allowed, as a multiple of the empty frame; 0: none (a reference)
+};
+
+/// Frame times (ms) of `frames` frames, the race moving on each from where `restart` puts it.
+void TimeFrames(engine::Runtime& runtime, RaceScene* race, const std::vector<float>& restart, int frames,
+                std::vector<double>& times) {
+    constexpr float kDt = 1.0f / 60.0f;
+    if (race) {
+        for (std::size_t c = 0; c < race->cars.size(); ++c) race->cars[c].distance = restart[c];
+        race->Advance(0.0f);
+    }
+    for (int i = 0; i < frames + 3; ++i) {  // the first three settle the chain's targets and last view
+        const auto start = std::chrono::steady_clock::now();
+        if (race) race->Advance(kDt);
+        runtime.Step(kDt);
+        glFinish();
+        if (i >= 3) times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+void BM_RenderEffects(benchmark::State& state) {
+    if (!testing_support::XvfbDisplay::Ensure()) {
+        std::printf("RenderBench: skipped (effects): no X display and no Xvfb\n");
+        state.SkipWithError("no display");
+        return;
+    }
+    engine::Log::SetEchoToStderr(false);
+    const EffectCase cases[] = {
+        {"plain race, quality 1", 1, false, {}, 0.0f},
+        {"default set (flares, bloom, AA), quality 1", 1, true, {.bloom = true, .antiAliasing = true}, 1.35f},
+        {"plain race, quality 2", 2, false, {}, 0.0f},
+        {"ambient occlusion, quality 2", 2, false, {.ambientOcclusion = true}, 0.0f},
+        {"reflections, quality 2", 2, false, {.screenSpaceReflections = true}, 0.0f},
+        {"fine reflections, quality 2", 2, false, {.highQualityReflections = true}, 0.0f},
+        {"motion blur, quality 2", 2, false, {.motionBlur = true}, 0.0f},
+        {"bloom, quality 2", 2, false, {.bloom = true}, 0.0f},
+        {"anti-aliasing, quality 2", 2, false, {.antiAliasing = true}, 0.0f},
+        {"lens flares, quality 2", 2, true, {}, 0.0f},
+        {"everything, quality 2", 2, true,
+         {.bloom = true, .motionBlur = true, .ambientOcclusion = true, .antiAliasing = true, .screenSpaceReflections = true,
+          .highQualityReflections = true},
+         2.6f},
+    };
+    // Each effect's share: what it may add, as a fraction of the plain race frame at quality 2.
+    const std::pair<const char*, float> shares[] = {{"ambient occlusion, quality 2", 0.30f}, {"reflections, quality 2", 0.45f},
+                                                     {"fine reflections, quality 2", 0.70f}, {"motion blur, quality 2", 0.35f},
+                                                     {"bloom, quality 2", 0.15f},            {"anti-aliasing, quality 2", 0.15f},
+                                                     {"lens flares, quality 2", 0.10f}};
+    for (auto _ : state) {
+        engine::Window window;
+        engine::WindowOptions options;
+        options.title = "Countersteer effects bench";
+        options.hidden = true;
+        options.vsync = false;
+        if (!window.Open(options)) {
+            std::printf("RenderBench: skipped (effects): no OpenGL 3.3 core context\n");
+            state.SkipWithError("no GL context");
+            break;
+        }
+        engine::Runtime runtime(engine::RuntimeOptions{.headless = false});
+        engine::RenderSystem render(runtime, window);
+        engine::UiSystem ui(runtime);
+        ui.AttachWindow(window, render);
+        content::RaceScreenBuilder::Build(runtime.ActiveScene());
+        engine::GraphicsQuality::SetShadowsEnabled(true);
+
+        // The machine is shared: every case, the empty frame included, is timed in each of several rounds over the
+        // same stretch of the race, so a busy moment weighs on all of them alike.
+        constexpr int kRounds = 6;
+        constexpr int kFramesPerRound = 15;
+        RaceScene race;
+        race.flaresByDay = true;
+        race.Build(runtime.ActiveScene(), Setting::Day);
+        SceneObject& eye = *race.camera;
+        engine::Camera& camera = *eye.FindComponent<engine::Camera>();
+        std::vector<float> restart;
+        for (const Car& car : race.cars) restart.push_back(car.distance);
+        constexpr std::size_t kCases = std::size(cases);
+        std::vector<double> emptyTimes;
+        std::vector<std::vector<double>> caseTimes(kCases);
+        for (int round = 0; round < kRounds; ++round) {
+            // The empty frame: no camera (a clear), the race screen, the swap.
+            eye.SetActive(false);
+            TimeFrames(runtime, nullptr, restart, kFramesPerRound, emptyTimes);
+            eye.SetActive(true);
+            for (std::size_t i = 0; i < kCases; ++i) {
+                engine::GraphicsQuality::SetLevel(cases[i].quality);
+                camera.drawLensFlares = cases[i].flares;
+                camera.effects = cases[i].effects;
+                TimeFrames(runtime, &race, restart, kFramesPerRound, caseTimes[i]);
+            }
+        }
+        const double empty = Percentile(emptyTimes, 0.5);
+        std::printf("RenderBench effects at 1280x720 on %s, empty frame (clear, race screen, swap) %.2f ms\n",
+                    reinterpret_cast<const char*>(glGetString(GL_RENDERER)), empty);
+        std::vector<std::pair<std::string, double>> millis;
+        for (std::size_t i = 0; i < kCases; ++i) millis.emplace_back(cases[i].name, Percentile(caseTimes[i], 0.5));
+        const auto msOf = [&](const char* name) {
+            for (const auto& [caseName, ms] : millis)
+                if (caseName == name) return ms;
+            return 0.0;
+        };
+        const double plain1 = msOf("plain race, quality 1");
+        const double plain2 = msOf("plain race, quality 2");
+        for (std::size_t i = 0; i < kCases; ++i) {
+            const EffectCase& c = cases[i];
+            const double ms = millis[i].second;
+            const double plain = c.quality == 1 ? plain1 : plain2;
+            std::printf("  %-44s %7.2f ms  %5.1f x empty  %4.2f x plain  adds %+5.1f empty", c.name, ms, ms / empty,
+                        ms / plain, (ms - plain) / empty);
+            if (c.budget > 0.0f) std::printf("  (budget %.2f x plain: %s)", c.budget, ms / plain <= c.budget ? "within" : "OVER");
+            std::printf("\n");
+        }
+        for (const auto& [name, share] : shares) {
+            const double added = (msOf(name) - plain2) / plain2;
+            std::printf("  %-44s adds %+5.2f x plain  (share %.2f: %s)\n", name, added, share, added <= share ? "within" : "OVER");
+        }
+        std::printf("  goals against the empty frame: everything at quality 2 %.1f x (goal 6), default set %.1f x (goal 3)\n",
+                    msOf("everything, quality 2") / empty, msOf("default set (flares, bloom, AA), quality 1") / empty);
+        const auto ratioOf = [&](const char* name) { return msOf(name) / empty; };
+        state.counters["empty_ms"] = empty;
+        state.counters["all_q2_ratio"] = ratioOf("everything, quality 2");
+        state.counters["default_q1_ratio"] = ratioOf("default set (flares, bloom, AA), quality 1");
+        ui.DetachWindow();
+        std::fflush(stdout);
+    }
+    engine::Log::SetEchoToStderr(true);
+}
+
+BENCHMARK(BM_RenderEffects)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_RenderRaceFrame)
     ->ArgName("setting")

@@ -1,5 +1,6 @@
 #include "content/LoadingSceneRecipe.h"
 
+#include "content/options/GameMusic.h"
 #include "content/ui/WidgetBlocks.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
@@ -23,6 +24,7 @@ void LoadingSceneRecipe::Build(engine::Scene& scene) {
     bar.colors.disabled = kAccent;
     auto& loading = screen.AddComponent<game::LoadingScene>();
     loading.loadingBar = &bar;
+    GameMusic::Add(scene);  // the first scene: its player lasts the whole run
 }
 
 }  // namespace content

@@ -3,7 +3,10 @@
 #include <functional>
 #include <string>
 
+#include "content/options/OptionsPanelBuilder.h"
+#include "content/options/TouchControlsBuilder.h"
 #include "content/ui/WidgetBlocks.h"
+#include "engine/audio/AudioClips.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -23,6 +26,7 @@
 #include "game/hud/UIKeyEnter.h"
 #include "game/menu/MenuNavigator.h"
 #include "game/options/CreateAudioSource.h"
+#include "game/options/OptionsManager.h"
 #include "game/race/GameplayManager.h"
 #include "game/services/GMA_Manager.h"
 
@@ -301,7 +305,7 @@ void BuildReplayPanel(SceneObject& root, game::UICanvasManager& overlay) {
 void BuildPausePanel(SceneObject& root, game::UICanvasManager& overlay, game::StatsDisplayer& stats) {
     SceneObject& panel = Stretched(root, "Pause Panel");
     Fill(panel, {0.0f, 0.0f, 0.0f, 0.6f}, ImageShape::Rectangle).raycastTarget = true;
-    SceneObject& card = Centered(panel, "Card", kCenter, {0.0f, 0.0f}, {680.0f, 640.0f});
+    SceneObject& card = Centered(panel, "Card", kCenter, {0.0f, 0.0f}, {680.0f, 760.0f});
     Fill(card, kCard, ImageShape::RoundedRectangle, 28.0f);
     Caption(card, "Title", kTop, {0.0f, -40.0f}, {600.0f, 90.0f}, "PAUSED", 76.0f, kText);
 
@@ -314,7 +318,7 @@ void BuildPausePanel(SceneObject& root, game::UICanvasManager& overlay, game::St
                 {"COINS", &stats.currentCoins, kGold},
                 {"MULTIPLIER", &stats.currentMP, kText}};
     for (int i = 0; i < 4; ++i) {
-        const float y = 120.0f - 58.0f * static_cast<float>(i);
+        const float y = 200.0f - 58.0f * static_cast<float>(i);
         Caption(card, std::string(rows[i].caption) + " Caption", kCenter, {-150.0f, y}, {300.0f, 48.0f},
                 rows[i].caption, 30.0f, kCaption, TextAlign::Left);
         *rows[i].slot = &Caption(card, rows[i].caption, kCenter, {150.0f, y}, {300.0f, 48.0f}, "0", 40.0f,
@@ -323,8 +327,18 @@ void BuildPausePanel(SceneObject& root, game::UICanvasManager& overlay, game::St
 
     // The car can still be driven behind this panel, so its keys are the pause's own and Q or the pad's Back,
     // none of which drives.
-    MakeButton(card, "Resume", kBottom, {0.0f, 190.0f}, {420.0f, 90.0f}, "RESUME  (ESC)", kDrift,
+    MakeButton(card, "Resume", kBottom, {0.0f, 300.0f}, {420.0f, 90.0f}, "RESUME  (ESC)", kDrift,
                OnRace(&game::GameplayManager::Pause));
+    // The options open over the pause panel in place of its card, and give it back when closed.
+    engine::Handle<SceneObject> shownCard(&card);
+    game::OptionsManager& options = OptionsPanelBuilder::Build(panel, [shownCard] {
+        if (SceneObject* live = shownCard.Get()) live->SetActive(true);
+    });
+    engine::Handle<SceneObject> optionsPanel(&options.Object());
+    MakeButton(card, "Options", kBottom, {0.0f, 190.0f}, {420.0f, 90.0f}, "OPTIONS", kSecondary, [shownCard, optionsPanel] {
+        if (SceneObject* live = shownCard.Get()) live->SetActive(false);
+        if (SceneObject* live = optionsPanel.Get()) live->SetActive(true);
+    });
     MakeButton(card, "Quit", kBottom, {0.0f, 80.0f}, {420.0f, 90.0f}, "QUIT RACE  (Q)", kSecondary,
                OnRace(&game::GameplayManager::Quit), "QuitRace");
     panel.SetActive(false);
@@ -343,6 +357,7 @@ game::UICanvasManager& RaceScreenBuilder::Build(engine::Scene& scene) {
     auto& stats = root.AddComponent<game::StatsDisplayer>();
 
     BuildRacePanel(root, overlay);
+    TouchControlsBuilder::Build(*overlay.gamePlayPanel.Get());  // shown only while driven by touch
     BuildReplayPanel(root, overlay);
     BuildResultsPanel(root, overlay);
     BuildPausePanel(root, overlay, stats);

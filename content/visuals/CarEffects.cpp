@@ -12,6 +12,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/render/SkidMarks.h"
 #include "engine/render/SmokeParticles.h"
+#include "game/options/GameMixerGroups.h"
 #include "kits/vehicle/VehicleController.h"
 #include "kits/vehicle/WheelCollider.h"
 
@@ -31,6 +32,7 @@ engine::AudioSource& MakeLoop(engine::SceneObject& car, const char* name, const 
     engine::SceneObject& object = car.CreateChild(name);
     engine::AudioSource& source = object.AddComponent<engine::AudioSource>();
     source.clip = engine::AudioClips::Get(clipName);
+    source.outputMixerGroup = game::GameMixerGroups::Effects();  // apart from the music's volume
     source.loop = true;
     source.playOnCreate = false;  // starts when the car needs it
     source.spatialBlend = 1.0f;

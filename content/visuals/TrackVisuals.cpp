@@ -31,6 +31,7 @@
 #include "engine/render/SkidMarks.h"
 #include "engine/render/SmokeParticles.h"
 #include "engine/render/StaticBatching.h"
+#include "game/options/ImageEffectsOptions.h"
 #include "game/race/Obstacle.h"
 #include "kits/vehicle/PlayerCamera.h"
 
@@ -420,8 +421,7 @@ void BuildGantry(SceneObject& parent, const TrackGeometry& geometry, const Track
 
 void BuildSky(SceneObject& root, const TrackData& data, const TrackVisualSettings& settings) {
     engine::Environment& env = root.AddComponent<engine::RenderSettings>().environment;
-    // Exponential-squared fog that has swallowed about three quarters of the light at the draw distance.
-    env.fogDensity = 1.2f / std::max(settings.drawDistance, 1.0f);
+    env.fogDensity = engine::Environment::FogDensityFor(settings.drawDistance);
     SceneObject& sun = root.CreateChild("Sun");
     engine::Light& light = sun.AddComponent<engine::Light>();
     light.type = engine::LightType::Directional;
@@ -471,6 +471,8 @@ void FitPlayerCamera(engine::Scene& scene, const TrackVisualSettings& settings) 
     if (!camera) camera = &object->AddComponent<engine::Camera>();
     camera->farClip = settings.drawDistance;
     camera->nearClip = 0.3f;
+    // The player's picture options: shadows, flares, post-processing and the draw distance.
+    if (!object->FindComponent<game::ImageEffectsOptions>()) object->AddComponent<game::ImageEffectsOptions>();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <array>
 #include <bitset>
 #include <cmath>
+#include <map>
 #include <set>
 #include <unordered_set>
 
@@ -52,6 +53,7 @@ struct State {
     std::vector<ControllerState> controllers;
     std::vector<TouchZone> zones;
     TouchZoneId nextZone = 1;
+    std::map<std::string, float, std::less<>> screenAxes;  // analog values from on-screen controls and tilt
 
     std::shared_ptr<const InputMap> map = InputMap::Defaults();
     std::vector<float> ramps = std::vector<float>(map->axes.size(), 0.0f);  // digital value per map axis
@@ -252,7 +254,9 @@ float Input::GetAxis(std::string_view name) {
     }
     const AxisBinding& axis = S().map->axes[static_cast<std::size_t>(index)];
     const float digital = Ramp(S().ramps[static_cast<std::size_t>(index)], DigitalTarget(axis), axis, Time::UnscaledDelta());
-    const float analog = Analog(axis);
+    float analog = Analog(axis);
+    for (const auto& [axisName, value] : S().screenAxes)
+        if (SameName(axisName, axis.name) && std::abs(value) > std::abs(analog)) analog = value;
     return std::clamp(std::abs(analog) > std::abs(digital) ? analog : digital, -1.0f, 1.0f);
 }
 
@@ -426,6 +430,15 @@ void Input::EndFrame(float unscaledDelta) {
         c.down.reset();
         c.up.reset();
     }
+}
+
+void Input::SetScreenAxis(std::string_view axis, float value) {
+    auto& axes = S().screenAxes;
+    if (value == 0.0f) {
+        if (const auto found = axes.find(axis); found != axes.end()) axes.erase(found);
+        return;
+    }
+    axes.insert_or_assign(std::string(axis), std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f);
 }
 
 void Input::Reset() { S() = State{}; }

@@ -100,6 +100,9 @@ public:
     static void PlaceTouchZone(TouchZoneId zone, ScreenRect pixels);
     static void RemoveTouchZone(TouchZoneId zone);
     static bool TouchZoneHeld(TouchZoneId zone);
+    /// An analog value for a named axis from an on-screen stick, wheel or the device's tilt, -1..1, held until
+    /// set again (0 lets go). GetAxis gives the strongest of the keys, the controllers and this.
+    static void SetScreenAxis(std::string_view axis, float value);
 
     // --- Feeding ------------------------------------------------------------------------------------
     /// Applies one SDL event: keys, mouse, fingers, controller input and removal, text, focus loss.

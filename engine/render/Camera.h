@@ -8,6 +8,18 @@
 
 namespace engine {
 
+/// The post-processing passes a camera's frame goes through, each on its own switch; all off draws the plain
+/// frame. What each costs and does is written at the top of PostChain.h.
+struct CameraEffects {
+    bool bloom = false;             ///< bright parts glow: threshold, blur chain, added back
+    bool motionBlur = false;        ///< smears along the camera's motion between frames
+    bool ambientOcclusion = false;  ///< darkens creases and contact corners (screen-space, half resolution)
+    bool antiAliasing = false;      ///< FXAA on the final picture
+    bool screenSpaceReflections = false;  ///< glossy and wet ground mirrors what is on screen
+    bool highQualityReflections = false;  ///< finer reflection march: more steps, refined hits
+    friend bool operator==(const CameraEffects&, const CameraEffects&) = default;
+};
+
 class Camera : public Component {
 public:
     float fieldOfView = 60.0f;  ///< (deg) vertical, 1..179
@@ -15,6 +27,7 @@ public:
     float farClip = 1000.0f;    ///< (m) the draw distance; nothing further is drawn, fog should end before it
     int priority = 0;           ///< the enabled camera with the highest value draws; ties: the first enabled
     bool drawLensFlares = true;  ///< the lens-flare layer of this camera (an option the player can switch)
+    CameraEffects effects;       ///< post-processing, all off by default
 
     /// The enabled camera that draws, or nullptr.
     static Camera* Main();

@@ -16,9 +16,9 @@ RuntimeLocal<Chosen> chosen;
 
 const std::array<QualityLevel, GraphicsQuality::kLevelCount>& Levels() {
     static const std::array<QualityLevel, GraphicsQuality::kLevelCount> levels = {{
-        {"Low", 1024, 60.0f, 4, 300},
-        {"Medium", 2048, 90.0f, 8, 1000},
-        {"High", 4096, 140.0f, 16, 3000},
+        {"Low", 1024, 60.0f, 4, 300, 0.75f, 6, 8, 6},
+        {"Medium", 2048, 90.0f, 8, 1000, 1.0f, 8, 12, 8},
+        {"High", 4096, 140.0f, 16, 3000, 1.0f, 10, 16, 8},
     }};
     return levels;
 }

@@ -17,6 +17,10 @@ struct Environment {
     float fogDensity = 0.0f;  ///< (1/m) exponential-squared fog; 0.004 hides things a few hundred metres away
     bool shadows = true;      ///< this scene draws sun shadows (also needs the global shadow setting)
 
+    /// (1/m) the fog that has swallowed about three quarters of the light at `drawDistance` metres, so
+    /// things fade out before the far clip cuts them off.
+    static float FogDensityFor(float drawDistance);
+
     friend bool operator==(const Environment&, const Environment&) = default;
 };
 
@@ -26,6 +30,8 @@ public:
 
     /// The environment the renderer uses now: the first enabled RenderSettings', else the defaults.
     static Environment Current();
+    /// The RenderSettings in use (the first enabled one), or nullptr: where the options change the fog.
+    static RenderSettings* Active();
 
 protected:
     void OnEnable() override;

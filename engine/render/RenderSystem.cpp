@@ -11,7 +11,8 @@
 //   skid marks   SpritePass: strips on the road, blended
 //   see-through  LitMeshPass: meshes with alpha below 1, far to near
 //   smoke        SpritePass: camera-facing puffs, far to near
-//   resolve      SceneTarget: the colour into the window
+//   post         PostChain: the camera's switched-on effects (occlusion, reflections, motion blur, bloom) on
+//                the HDR SceneTarget, the composite to the screen's gamma into the window, then FXAA
 //   flares       FlarePass: added over the window, faded where the scene's depth covers their source
 // then OnDrawOverlay (the UI), a due screenshot, the GL error check and the swap.
 
@@ -27,7 +28,9 @@
 #include "engine/render/Camera.h"
 #include "engine/render/FlarePass.h"
 #include "engine/render/GpuMeshCache.h"
+#include "engine/render/GraphicsQuality.h"
 #include "engine/render/LitMeshPass.h"
+#include "engine/render/PostChain.h"
 #include "engine/render/RenderFrame.h"
 #include "engine/render/SceneTarget.h"
 #include "engine/render/ShadowPass.h"
@@ -52,9 +55,12 @@ struct RenderSystem::Gpu {
     LitMeshPass lit;
     SpritePass sprites;
     FlarePass flares;
+    PostChain post;
     std::vector<DrawItem> items;  // this frame's, kept to reuse the storage
 
-    bool Build() { return shadow.Build() && sky.Build() && lit.Build() && sprites.Build() && flares.Build(); }
+    bool Build() {
+        return shadow.Build() && sky.Build() && lit.Build() && sprites.Build() && flares.Build() && post.Build();
+    }
 
     void Release() {
         meshes.Release();
@@ -64,6 +70,7 @@ struct RenderSystem::Gpu {
         lit.Release();
         sprites.Release();
         flares.Release();
+        post.Release();
     }
 };
 
@@ -144,14 +151,18 @@ void RenderSystem::TakeScreenshot() {
 void RenderSystem::DrawFrame(int width, int height) {
     Gpu& g = *gpu;
     const Camera* camera = Camera::Main();
-    if (camera == nullptr || !g.target.Ensure(width, height)) {
+    // The scene may be drawn smaller than the window; the post chain scales it up.
+    const float scale = std::clamp(GraphicsQuality::Settings().resolutionScale, 0.5f, 1.0f);
+    const int sceneWidth = std::max(static_cast<int>(static_cast<float>(width) * scale + 0.5f), 1);
+    const int sceneHeight = std::max(static_cast<int>(static_cast<float>(height) * scale + 0.5f), 1);
+    if (camera == nullptr || !g.target.Ensure(sceneWidth, sceneHeight)) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width, height);
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         return;
     }
-    const FrameView view = FrameView::Of(*camera, width, height);
+    const FrameView view = FrameView::Of(*camera, sceneWidth, sceneHeight);
     const SceneLights lights = SceneLights::Gather(view);
     stats.lights = static_cast<int>(lights.locals.size());
     DrawItem::Gather(view, g.items);
@@ -163,7 +174,7 @@ void RenderSystem::DrawFrame(int width, int height) {
     g.sprites.DrawSkidMarks(view, stats);                              // on the road, under see-through meshes
     g.lit.DrawSeeThrough(g.meshes, stats);
     g.sprites.DrawSmoke(view, lights, stats);                          // last in the scene: it veils all of it
-    g.target.ResolveToWindow();
+    g.post.Run(view, g.target, width, height, stats);                 // ends with the window bound
     if (camera->drawLensFlares) g.flares.Draw(view, g.target.DepthTexture(), stats);  // an option per camera
 }
 

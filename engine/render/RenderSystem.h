@@ -1,7 +1,8 @@
 #pragma once
 // Draws the loaded scenes into the window once per frame, after the GUI pass: the sky, the sun's shadows, every
 // enabled MeshRenderer lit by the sun, the ambient light and the nearest point and spot lights, fog, skid
-// marks, smoke and lens flares, all from Camera::Main(). Objects are drawn at their drawn pose, so rigid bodies
+// marks, smoke, the camera's post-processing (Camera::effects: occlusion, reflections, motion blur, bloom,
+// anti-aliasing) and lens flares, all from Camera::Main(). Objects are drawn at their drawn pose, so rigid bodies
 // move smoothly between fixed steps (SceneObject::DrawnLocalToWorld). Then it raises OnDrawOverlay for the UI, writes a
 // requested screenshot and swaps. The app makes one for its window and adds it to the runtime; headless runs
 // have none.

@@ -1,7 +1,8 @@
 #pragma once
-// Private to the renderer: the offscreen framebuffer the scene is drawn into, colour and depth at the window's
-// size. Its depth is a texture so that lens flares, drawn after the colour went to the window, can read what
-// covers their source.
+// Private to the renderer: the offscreen framebuffer the scene is drawn into, at the window's size times the
+// quality's resolution scale. Its colour is half-float linear light (HDR, read by the post chain); its depth is
+// a texture so that the chain's occlusion, reflections and motion blur and the lens flares can read it. The
+// colour's alpha holds each opaque surface's gloss for the reflections.
 
 #include <epoxy/gl.h>
 
@@ -14,13 +15,14 @@ public:
     void Release();
     /// Binds it with the full viewport and clears colour and depth.
     void BindAndClear();
-    /// Copies the colour into the window's framebuffer and leaves that bound with the full viewport.
-    void ResolveToWindow();
+    GLuint ColorTexture() const { return color; }
     GLuint DepthTexture() const { return depth; }
+    int Width() const { return width; }
+    int Height() const { return height; }
 
 private:
     GLuint fbo = 0;
-    GLuint color = 0;  // renderbuffer
+    GLuint color = 0;  // texture, RGBA16F
     GLuint depth = 0;  // texture
     int width = 0;
     int height = 0;

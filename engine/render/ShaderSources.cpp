@@ -3,7 +3,10 @@
 namespace engine {
 namespace {
 
-// Colours are linear until the end of each fragment shader, which writes them gamma-encoded for the screen.
+// The scene shaders write linear light, unclamped, into the HDR scene target (a sun or a lamp may exceed 1),
+// and in its alpha each opaque surface's gloss (its material's specular strength, 0..1);
+// the post chain's composite clamps and gamma-encodes it for the screen. Lens flares, added over the finished
+// picture, stay in the screen's encoding.
 
 constexpr std::string_view kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -68,8 +71,6 @@ float SunShadow(float ndl) {
     return mix(lit, 1.0, smoothstep(uShadowFadeStart, uShadowFadeEnd, distanceToEye));
 }
 
-vec3 Encode(vec3 linear) { return pow(clamp(linear, 0.0, 1.0), vec3(1.0 / 2.2)); }
-
 void main() {
     vec3 albedo = vColor.rgb;
     vec3 color = albedo;
@@ -112,7 +113,9 @@ void main() {
     color += uEmission.rgb * uEmission.a;
     float fd = uFogDensity * length(vWorld - uCameraPosition);
     color = mix(color, uFogColor, 1.0 - exp(-fd * fd));
-    fragColor = vec4(Encode(color), vColor.a);
+    // Opaque surfaces leave their gloss (the specular strength) in alpha for the reflections; see-through ones
+    // blend by their alpha and keep the gloss behind them.
+    fragColor = vec4(max(color, vec3(0.0)), vColor.a < 1.0 ? vColor.a : uSpecular);
 }
 )";
 
@@ -156,7 +159,7 @@ void main() {
         color = mix(uSkyHorizon, uSkyGround, pow(-dir.y, 0.4));
     float s = max(dot(dir, uSunToward), 0.0);
     color += uSunColor * (pow(s, 1500.0) * 3.0 + pow(s, 12.0) * 0.12);
-    fragColor = vec4(pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
+    fragColor = vec4(max(color, vec3(0.0)), 0.0);  // alpha: the sky has no gloss
 }
 )";
 
@@ -191,7 +194,7 @@ void main() {
     float soft = (1.0 - r2) * (1.0 - r2);
     float fd = uFogDensity * length(vWorld - uCameraPosition);
     vec3 color = mix(vColor.rgb, uFogColor, 1.0 - exp(-fd * fd));
-    fragColor = vec4(pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2)), vColor.a * soft);
+    fragColor = vec4(max(color, vec3(0.0)), vColor.a * soft);
 }
 )";
 
@@ -250,6 +253,261 @@ void main() {
 }
 )";
 
+// --- The post-processing chain (PostChain) ----------------------------------------------------------------
+
+// One triangle over the whole target; vUv runs 0..1 across it.
+constexpr std::string_view kFullscreenVertex = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vUv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+// The scene is linear light, unclamped. The screen gets it clamped and gamma-encoded, as the scene shaders
+// once wrote it themselves, so with every effect off the picture is the plain scene.
+constexpr std::string_view kCompositeFragment = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uScene;
+uniform sampler2D uBloomNear;
+uniform sampler2D uBloomFar;
+uniform sampler2D uOcclusion;
+uniform sampler2D uReflection;
+uniform int uBloomOn;
+uniform float uBloomStrength;
+uniform int uOcclusionOn;
+uniform int uReflectionOn;
+void main() {
+    vec3 color = texture(uScene, vUv).rgb;
+    if (uReflectionOn == 1) {
+        vec4 mirrored = texture(uReflection, vUv);
+        color = mix(color, mirrored.rgb, mirrored.a);
+    }
+    if (uOcclusionOn == 1) color *= texture(uOcclusion, vUv).r;
+    if (uBloomOn == 1) color += (texture(uBloomNear, vUv).rgb + texture(uBloomFar, vUv).rgb) * uBloomStrength;
+    fragColor = vec4(pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
+}
+)";
+
+// Each target pixel covers four source pixels; the four bilinear taps between them average sixteen.
+constexpr std::string_view kBrightFragment = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uSource;
+uniform vec2 uSourceTexel;
+uniform float uThreshold;
+void main() {
+    vec3 c = texture(uSource, vUv + uSourceTexel * vec2(-1.0, -1.0)).rgb;
+    c += texture(uSource, vUv + uSourceTexel * vec2(1.0, -1.0)).rgb;
+    c += texture(uSource, vUv + uSourceTexel * vec2(-1.0, 1.0)).rgb;
+    c += texture(uSource, vUv + uSourceTexel * vec2(1.0, 1.0)).rgb;
+    c *= 0.25;
+    if (uThreshold > 0.0) {
+        // A soft knee half the threshold wide, so a lamp does not pop in as it crosses it.
+        float peak = max(c.r, max(c.g, c.b));
+        float knee = uThreshold * 0.5;
+        float soft = clamp(peak - uThreshold + knee, 0.0, 2.0 * knee);
+        soft = soft * soft / (4.0 * knee + 1e-4);
+        c *= max(soft, peak - uThreshold) / max(peak, 1e-4);
+    }
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+constexpr std::string_view kBlurFragment = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uSource;
+uniform vec2 uStep;
+void main() {
+    vec4 c = texture(uSource, vUv) * 0.2270270270;
+    c += (texture(uSource, vUv + uStep * 1.3846153846) + texture(uSource, vUv - uStep * 1.3846153846)) * 0.3162162162;
+    c += (texture(uSource, vUv + uStep * 3.2307692308) + texture(uSource, vUv - uStep * 3.2307692308)) * 0.0702702703;
+    fragColor = c;
+}
+)";
+
+// Alchemy-style obscurance: samples on a spiral round each pixel, within uRadius metres, count the
+// geometry that rises above the pixel's surface. Normals come from the depth's own slopes.
+constexpr std::string_view kOcclusionFragment = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uDepth;
+uniform vec2 uNdcToView;
+uniform float uNear;
+uniform float uFar;
+uniform float uProjectionScale;
+uniform float uAspect;
+uniform float uRadius;
+uniform float uIntensity;
+uniform int uSamples;
+// The point in view space from its depth: the distance along the view, then across by the field of view.
+vec3 ViewPosition(vec2 uv) {
+    float z = textureLod(uDepth, uv, 0.0).r * 2.0 - 1.0;
+    float d = 2.0 * uNear * uFar / (uFar + uNear - z * (uFar - uNear));
+    return vec3((uv * 2.0 - 1.0) * uNdcToView * d, d);
+}
+void main() {
+    float depth = textureLod(uDepth, vUv, 0.0).r;
+    if (depth >= 1.0) { fragColor = vec4(1.0); return; }
+    vec3 p = ViewPosition(vUv);
+    vec3 n = normalize(cross(dFdx(p), dFdy(p)));
+    if (dot(n, p) > 0.0) n = -n;
+    float distanceToEye = length(p);
+    float uvRadius = uRadius * uProjectionScale / max(distanceToEye, 0.1);
+    float spin = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) * 6.2831853;
+    float sum = 0.0;
+    for (int i = 0; i < 32; ++i) {
+        if (i >= uSamples) break;
+        float t = (float(i) + 0.5) / float(uSamples);
+        float angle = float(i) * 2.3999632 + spin;
+        vec2 offset = vec2(cos(angle) / uAspect, sin(angle)) * uvRadius * t;
+        vec3 v = ViewPosition(vUv + offset) - p;
+        float vv = dot(v, v);
+        if (vv > uRadius * uRadius) continue;
+        sum += max(dot(v, n) - 0.002 * distanceToEye, 0.0) / (vv + 0.01);
+    }
+    float ao = max(1.0 - 2.0 * uIntensity * sum / float(uSamples), 0.0);
+    fragColor = vec4(ao, ao, ao, 1.0);
+}
+)";
+
+// Where each pixel's point was on the screen last frame, from its depth and last frame's view: the
+// picture is averaged along that path, so turning and driving smear it the way a camera shutter would.
+constexpr std::string_view kMotionBlurFragment = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uScene;
+uniform sampler2D uDepth;
+uniform mat4 uCurrentToPrevious;
+uniform float uShutter;
+uniform float uMaxLength;
+uniform float uStillLength;
+uniform int uSamples;
+void main() {
+    float depth = textureLod(uDepth, vUv, 0.0).r;
+    vec4 previous = uCurrentToPrevious * vec4(vUv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
+    vec2 previousUv = previous.xy / previous.w * 0.5 + 0.5;
+    vec2 velocity = (vUv - previousUv) * uShutter;
+    float len = length(velocity);
+    if (len > uMaxLength) velocity *= uMaxLength / len;
+    // Under half a pixel is the rounding of the matrices, not motion: the pixel is left as it was.
+    if (len < uStillLength) { fragColor = texture(uScene, vUv); return; }
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < 32; ++i) {
+        if (i >= uSamples) break;
+        float t = (float(i) + 0.5) / float(uSamples) - 0.5;
+        sum += texture(uScene, vUv + velocity * t).rgb;
+    }
+    fragColor = vec4(sum / float(uSamples), 1.0);
+}
+)";
+
+// A ray from the eye, mirrored on ground that faces up, marched in world space and compared with the depth
+// buffer. Drawn at half resolution: it writes what the ray hit (rgb) and how much of it the surface shows
+// (alpha: a Fresnel term times the surface's gloss, faded towards the screen's edges), which the composite
+// blends in. Dry tarmac (gloss 0.1) shows a hint at grazing angles, a wet or polished floor a mirror.
+constexpr std::string_view kReflectionsFragment = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uScene;
+uniform sampler2D uDepth;
+uniform mat4 uInverseViewProjection;
+uniform mat4 uViewProjection;
+uniform vec3 uEye;
+uniform float uStrength;
+uniform float uMaxDistance;
+uniform int uSteps;
+uniform int uRefine;
+uniform float uNear;
+uniform float uFar;
+vec3 WorldPosition(vec2 uv, float depth) {
+    vec4 p = uInverseViewProjection * vec4(uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
+    return p.xyz / p.w;
+}
+// Screen position and distance along the view (clip w) of a world point.
+vec3 Project(vec3 world) {
+    vec4 c = uViewProjection * vec4(world, 1.0);
+    return vec3(c.xy / c.w * 0.5 + 0.5, c.w);
+}
+// The scene's distance along the view at a screen position, straight from its depth.
+float EyeDistance(vec2 uv) {
+    float z = textureLod(uDepth, uv, 0.0).r * 2.0 - 1.0;
+    return 2.0 * uNear * uFar / (uFar + uNear - z * (uFar - uNear));
+}
+void main() {
+    fragColor = vec4(0.0);
+    float depth = textureLod(uDepth, vUv, 0.0).r;
+    float gloss = clamp(texture(uScene, vUv).a * 2.0, 0.0, 1.0);
+    if (depth >= 1.0 || gloss <= 0.0) return;
+    vec3 p = WorldPosition(vUv, depth);
+    vec3 n = normalize(cross(dFdx(p), dFdy(p)));
+    if (n.y < 0.0) n = -n;
+    if (n.y < 0.9) return;
+    vec3 toPoint = normalize(p - uEye);
+    vec3 r = reflect(toPoint, n);
+    float fresnel = 0.04 + 0.96 * pow(1.0 - clamp(dot(-toPoint, n), 0.0, 1.0), 5.0);
+    float stepLength = uMaxDistance / float(uSteps);
+    vec3 before = p;
+    for (int i = 1; i <= 96; ++i) {
+        if (i > uSteps) break;
+        vec3 q = p + r * (stepLength * float(i));
+        vec3 s = Project(q);
+        if (s.z <= 0.0 || s.x < 0.0 || s.x > 1.0 || s.y < 0.0 || s.y > 1.0) return;
+        float sceneDistance = EyeDistance(s.xy);
+        if (s.z > sceneDistance && s.z - sceneDistance < stepLength * 2.0) {
+            // Halve the last step a few times to land on the surface rather than a step behind it.
+            vec3 lo = before;
+            vec3 hi = q;
+            for (int k = 0; k < 6; ++k) {
+                if (k >= uRefine) break;
+                vec3 mid = (lo + hi) * 0.5;
+                vec3 m = Project(mid);
+                if (m.z > EyeDistance(m.xy)) hi = mid; else lo = mid;
+            }
+            vec2 hitUv = Project(hi).xy;
+            float travelled = float(i) / float(uSteps);
+            vec2 edge = min(hitUv, 1.0 - hitUv);
+            float fade = smoothstep(0.0, 0.08, min(edge.x, edge.y)) * (1.0 - travelled * travelled);
+            fragColor = vec4(texture(uScene, hitUv).rgb, clamp(fresnel * gloss * uStrength * fade, 0.0, 1.0));
+            return;
+        }
+        before = q;
+    }
+}
+)";
+
+// The well-known FXAA "lite" form: the edge's direction from the luma of the four diagonal neighbours,
+// then a short blur along it that is kept only if it stays within the neighbourhood's luma range.
+constexpr std::string_view kFxaaFragment = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uImage;
+uniform vec2 uTexel;
+float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+    vec3 nw = texture(uImage, vUv + vec2(-1.0, -1.0) * uTexel).rgb;
+    vec3 ne = texture(uImage, vUv + vec2(1.0, -1.0) * uTexel).rgb;
+    vec3 sw = texture(uImage, vUv + vec2(-1.0, 1.0) * uTexel).rgb;
+    vec3 se = texture(uImage, vUv + vec2(1.0, 1.0) * uTexel).rgb;
+    vec3 m = texture(uImage, vUv).rgb;
+    float lNw = Luma(nw), lNe = Luma(ne), lSw = Luma(sw), lSe = Luma(se), lM = Luma(m);
+    float lMin = min(lM, min(min(lNw, lNe), min(lSw, lSe)));
+    float lMax = max(lM, max(max(lNw, lNe), max(lSw, lSe)));
+    if (lMax - lMin < max(0.0312, lMax * 0.125)) { fragColor = vec4(m, 1.0); return; }
+    vec2 dir = vec2(-((lNw + lNe) - (lSw + lSe)), (lNw + lSw) - (lNe + lSe));
+    float reduce = max((lNw + lNe + lSw + lSe) * 0.03125, 1.0 / 128.0);
+    float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+    dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * uTexel;
+    vec3 a = 0.5 * (texture(uImage, vUv + dir * (1.0 / 3.0 - 0.5)).rgb + texture(uImage, vUv + dir * (2.0 / 3.0 - 0.5)).rgb);
+    vec3 b = a * 0.5 + 0.25 * (texture(uImage, vUv - dir * 0.5).rgb + texture(uImage, vUv + dir * 0.5).rgb);
+    float lB = Luma(b);
+    fragColor = vec4((lB < lMin || lB > lMax) ? a : b, 1.0);
+}
+)";
+
 }  // namespace
 
 const ShaderSource& ShaderSources::Lit() {
@@ -272,6 +530,37 @@ const ShaderSource& ShaderSources::Flare() {
     static const ShaderSource source{"flare", kFlareVertex, kFlareFragment};
     return source;
 }
-std::vector<const ShaderSource*> ShaderSources::All() { return {&Lit(), &ShadowDepth(), &Sky(), &Sprite(), &Flare()}; }
+const ShaderSource& ShaderSources::Composite() {
+    static const ShaderSource source{"post composite", kFullscreenVertex, kCompositeFragment};
+    return source;
+}
+const ShaderSource& ShaderSources::BrightPass() {
+    static const ShaderSource source{"post bright pass", kFullscreenVertex, kBrightFragment};
+    return source;
+}
+const ShaderSource& ShaderSources::Blur() {
+    static const ShaderSource source{"post blur", kFullscreenVertex, kBlurFragment};
+    return source;
+}
+const ShaderSource& ShaderSources::Occlusion() {
+    static const ShaderSource source{"post occlusion", kFullscreenVertex, kOcclusionFragment};
+    return source;
+}
+const ShaderSource& ShaderSources::MotionBlur() {
+    static const ShaderSource source{"post motion blur", kFullscreenVertex, kMotionBlurFragment};
+    return source;
+}
+const ShaderSource& ShaderSources::Reflections() {
+    static const ShaderSource source{"post reflections", kFullscreenVertex, kReflectionsFragment};
+    return source;
+}
+const ShaderSource& ShaderSources::Fxaa() {
+    static const ShaderSource source{"post fxaa", kFullscreenVertex, kFxaaFragment};
+    return source;
+}
+std::vector<const ShaderSource*> ShaderSources::All() {
+    return {&Lit(),        &ShadowDepth(), &Sky(),        &Sprite(),      &Flare(),       &Composite(),
+            &BrightPass(), &Blur(),        &Occlusion(),  &MotionBlur(),  &Reflections(), &Fxaa()};
+}
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 #pragma once
 // The renderer's GLSL, without a version line (ShaderProgram puts the desktop or the ES header in front):
-// lit meshes, shadow depth, sky, soft sprites (smoke, skid marks) and lens flares.
+// lit meshes, shadow depth, sky, soft sprites (smoke, skid marks), lens flares and the post-processing chain.
 
 #include <string_view>
 #include <vector>
@@ -23,6 +23,14 @@ public:
     static const ShaderSource& Sky();
     static const ShaderSource& Sprite();
     static const ShaderSource& Flare();
+    // The post-processing chain: each draws a triangle over its target and reads textures.
+    static const ShaderSource& Composite();    ///< HDR scene (mixed with its reflection, × occlusion, + bloom) to the screen's gamma
+    static const ShaderSource& BrightPass();   ///< 4-tap downsample above a threshold (0: a plain downsample)
+    static const ShaderSource& Blur();         ///< 9-tap Gaussian along one direction, in 5 bilinear taps
+    static const ShaderSource& Occlusion();    ///< screen-space ambient occlusion from depth alone
+    static const ShaderSource& MotionBlur();   ///< smears along each pixel's motion since the last frame
+    static const ShaderSource& Reflections();  ///< what upward-facing surfaces mirror, at half resolution
+    static const ShaderSource& Fxaa();         ///< fast approximate anti-aliasing on the final picture
     static std::vector<const ShaderSource*> All();
 };
 

@@ -52,7 +52,7 @@ void SpritePass::Release() {
 void SpritePass::Begin(const FrameView& view) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);  // the gloss underneath stays
     glDepthMask(GL_FALSE);
     program.Use();
     glUniformMatrix4fv(at.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));

@@ -14,6 +14,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "game/options/CreateAudioSource.h"
+#include "game/options/GameMixerGroups.h"
 #include "game/profile/KestrowAPI.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/NoDriftZone.h"
@@ -153,7 +154,7 @@ void PlayerManager::PlayCrashSound() {
     const std::vector<std::string>& clips = settings->crashedAudioClips;
     if (clips.empty()) return;
     const std::string& name = clips[static_cast<std::size_t>(engine::Random::Int(0, static_cast<int>(clips.size())))];
-    CreateAudioSource::NewAudioSource(Object(), "Crashed SFX", 0.0f, 0.0f, 1.0f, engine::AudioClips::Get(name),
+    CreateAudioSource::NewAudioSource(GameMixerGroups::Effects(), Object(), "Crashed SFX", 0.0f, 0.0f, 1.0f, engine::AudioClips::Get(name),
                                       /*loop=*/false, /*playNow=*/true, /*destroyAfterFinished=*/true);
 }
 

@@ -166,6 +166,24 @@ TEST_F(RaceScreenBuilderTest, TheRaceScreenComesUpAtTheStartAndFollowsTheRace) {
     EXPECT_EQ(All<game::SpeedLimitDisplayer>()[0]->targetSpeedText->text, game::NumberText::Plain(race.speedLimit));
 }
 
+TEST_F(RaceScreenBuilderTest, ThePausePanelOpensTheOptionsInPlaceOfItsCardAndGetsItBack) {
+    StartRace();
+    Click(*ButtonOn(overlay->gamePlayPanel, "Pause Button"));
+    engine::Button* open = ButtonOn(overlay->optionsPanel, "Options");
+    ASSERT_NE(open, nullptr);
+    SceneObject* card = overlay->optionsPanel->FindChild("Card");
+    SceneObject* options = overlay->optionsPanel->FindChild("Options Panel");
+    ASSERT_NE(options, nullptr);
+    EXPECT_FALSE(options->ActiveSelf());
+    Click(*open);
+    EXPECT_TRUE(options->ActiveSelf());
+    EXPECT_FALSE(card->ActiveSelf());
+    EXPECT_EQ(engine::Time::Scale(), 0.0f) << "the race stays paused behind the options";
+    Click(*ButtonOn(overlay->optionsPanel, "BACK"));
+    EXPECT_FALSE(options->ActiveSelf());
+    EXPECT_TRUE(card->ActiveSelf());
+}
+
 TEST_F(RaceScreenBuilderTest, PauseResumeFinishAndReplayThroughTheScreensButtons) {
     StartRace();
     engine::Button* pause = ButtonOn(overlay->gamePlayPanel, "Pause Button");

@@ -62,6 +62,7 @@ protected:
 
 TEST_F(TrackRenderTest, FromThePlayerCameraTheSkyIsAboveAndTheRoadBelow) {
     game::PreferenceStoreX::SetBool("SkipIntro", true);
+    game::PreferenceStoreX::SetBool("Shadows", true);  // off on a fresh save
     ASSERT_TRUE(runtime->LoadScene(2));
     Frame frame;
     // Past the intro flight (the camera keeps the rig for the track's countdown), then behind the car on the grid.

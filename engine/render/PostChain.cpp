@@ -1,0 +1,305 @@
+#include "engine/render/PostChain.h"
+
+// Sections: targets | Build and Release | the passes | Run.
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderFrame.h"
+#include "engine/render/SceneTarget.h"
+#include "engine/render/ShaderSources.h"
+
+namespace engine {
+namespace {
+
+// Texture units: what each program reads sits on a fixed unit, set once when it is linked.
+constexpr GLint kUnitImage = 0;  // the scene, or the picture being filtered
+constexpr GLint kUnitDepth = 1;
+constexpr GLint kUnitBloomNear = 2;
+constexpr GLint kUnitBloomFar = 3;
+constexpr GLint kUnitOcclusion = 4;
+constexpr GLint kUnitReflection = 5;
+
+constexpr float kBloomThreshold = 1.2f;   // linear light: above sunlit white paint; the sun disc is 3, lamp glass 1.5+
+constexpr float kBloomStrength = 0.5f;
+constexpr float kOcclusionRadius = 0.6f;  // (m)
+constexpr float kOcclusionIntensity = 0.35f;
+constexpr float kShutter = 0.5f;          // share of the frame's motion the blur spans
+constexpr float kMaxBlur = 0.04f;         // (of the screen) longest smear, so a camera cut does not wipe the frame
+constexpr float kReflectionStrength = 0.85f;
+constexpr float kReflectionReach = 40.0f;  // (m) of ray marched
+
+void BindTexture(GLint unit, GLuint texture) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+bool BuildProgram(ShaderProgram& program, const ShaderSource& source) {
+    return program.Build(source.name, source.vertex, source.fragment);
+}
+
+void SetUnit(const ShaderProgram& program, const char* name, GLint unit) {
+    program.Use();
+    glUniform1i(program.Locate(name), unit);
+}
+
+}  // namespace
+
+// --- Targets -----------------------------------------------------------------------------------------------
+
+bool PostChain::Target::Ensure(int w, int h, GLenum internalFormat, GLenum format, GLenum type) {
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    if (fbo != 0 && w == width && h == height) return true;
+    Release();
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), w, h, 0, format, type, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        Log::Error("render", "A post-processing target is incomplete");
+        Release();
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
+}
+
+void PostChain::Target::Release() {
+    if (fbo != 0) glDeleteFramebuffers(1, &fbo);
+    if (texture != 0) glDeleteTextures(1, &texture);
+    fbo = texture = 0;
+    width = height = 0;
+}
+
+void PostChain::Target::Bind() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, width, height);
+}
+
+// --- Build and Release -------------------------------------------------------------------------------------
+
+bool PostChain::Build() {
+    if (!BuildProgram(composite, ShaderSources::Composite()) || !BuildProgram(bright, ShaderSources::BrightPass()) ||
+        !BuildProgram(blur, ShaderSources::Blur()) || !BuildProgram(occlusion, ShaderSources::Occlusion()) ||
+        !BuildProgram(motion, ShaderSources::MotionBlur()) || !BuildProgram(reflections, ShaderSources::Reflections()) ||
+        !BuildProgram(fxaa, ShaderSources::Fxaa()))
+        return false;
+    compositeAt = {composite.Locate("uBloomOn"), composite.Locate("uBloomStrength"), composite.Locate("uOcclusionOn"),
+                   composite.Locate("uReflectionOn")};
+    SetUnit(composite, "uReflection", kUnitReflection);
+    SetUnit(composite, "uScene", kUnitImage);
+    SetUnit(composite, "uBloomNear", kUnitBloomNear);
+    SetUnit(composite, "uBloomFar", kUnitBloomFar);
+    SetUnit(composite, "uOcclusion", kUnitOcclusion);
+    brightAt = {bright.Locate("uSourceTexel"), bright.Locate("uThreshold")};
+    SetUnit(bright, "uSource", kUnitImage);
+    blurAt = {blur.Locate("uStep")};
+    SetUnit(blur, "uSource", kUnitImage);
+    occlusionAt = {occlusion.Locate("uNdcToView"),       occlusion.Locate("uNear"),  occlusion.Locate("uFar"),
+                   occlusion.Locate("uProjectionScale"), occlusion.Locate("uAspect"), occlusion.Locate("uRadius"),
+                   occlusion.Locate("uIntensity"),       occlusion.Locate("uSamples")};
+    SetUnit(occlusion, "uDepth", kUnitDepth);
+    motionAt = {motion.Locate("uCurrentToPrevious"), motion.Locate("uShutter"), motion.Locate("uMaxLength"),
+                motion.Locate("uStillLength"), motion.Locate("uSamples")};
+    SetUnit(motion, "uScene", kUnitImage);
+    SetUnit(motion, "uDepth", kUnitDepth);
+    reflectionsAt = {reflections.Locate("uInverseViewProjection"), reflections.Locate("uViewProjection"),
+                     reflections.Locate("uEye"),                   reflections.Locate("uStrength"),
+                     reflections.Locate("uMaxDistance"),           reflections.Locate("uSteps"),
+                     reflections.Locate("uRefine"),                reflections.Locate("uNear"),
+                     reflections.Locate("uFar")};
+    SetUnit(reflections, "uScene", kUnitImage);
+    SetUnit(reflections, "uDepth", kUnitDepth);
+    fxaaAt = {fxaa.Locate("uTexel")};
+    SetUnit(fxaa, "uImage", kUnitImage);
+    glUseProgram(0);
+    glGenVertexArrays(1, &emptyVao);
+    return true;
+}
+
+void PostChain::Release() {
+    for (Target* target : {&blurred, &reflection, &occlusionImage, &occlusionScratch, &brightHalf, &quarter, &quarterScratch,
+                           &eighth, &eighthScratch, &finished})
+        target->Release();
+    if (emptyVao != 0) glDeleteVertexArrays(1, &emptyVao);
+    emptyVao = 0;
+    for (ShaderProgram* program : {&composite, &bright, &blur, &occlusion, &motion, &reflections, &fxaa}) program->Release();
+    hasPrevious = false;
+}
+
+// --- The passes --------------------------------------------------------------------------------------------
+
+void PostChain::Draw(RenderSystem::FrameStats& stats) const {
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+}
+
+void PostChain::BlurInPlace(Target& image, Target& scratch, RenderSystem::FrameStats& stats) {
+    blur.Use();
+    scratch.Bind();
+    BindTexture(kUnitImage, image.texture);
+    glUniform2f(blurAt.step, 1.0f / static_cast<float>(image.width), 0.0f);
+    Draw(stats);
+    image.Bind();
+    BindTexture(kUnitImage, scratch.texture);
+    glUniform2f(blurAt.step, 0.0f, 1.0f / static_cast<float>(image.height));
+    Draw(stats);
+}
+
+GLuint PostChain::Occlusion(const FrameView& view, const SceneTarget& scene, RenderSystem::FrameStats& stats) {
+    const int w = scene.Width() / 2;
+    const int h = scene.Height() / 2;
+    if (!occlusionImage.Ensure(w, h, GL_R8, GL_RED, GL_UNSIGNED_BYTE) ||
+        !occlusionScratch.Ensure(w, h, GL_R8, GL_RED, GL_UNSIGNED_BYTE))
+        return 0;
+    occlusion.Use();
+    occlusionImage.Bind();
+    BindTexture(kUnitDepth, scene.DepthTexture());
+    glUniform2f(occlusionAt.ndcToView, 1.0f / view.projection[0][0], 1.0f / view.projection[1][1]);
+    glUniform1f(occlusionAt.nearClip, view.nearClip);
+    glUniform1f(occlusionAt.farClip, view.farClip);
+    glUniform1f(occlusionAt.projectionScale, view.projection[1][1] * 0.5f);
+    glUniform1f(occlusionAt.aspect, view.aspect);
+    glUniform1f(occlusionAt.radius, kOcclusionRadius);
+    glUniform1f(occlusionAt.intensity, kOcclusionIntensity);
+    glUniform1i(occlusionAt.samples, view.quality.occlusionSamples);
+    Draw(stats);
+    BlurInPlace(occlusionImage, occlusionScratch, stats);
+    return occlusionImage.texture;
+}
+
+GLuint PostChain::Reflections(const FrameView& view, const SceneTarget& scene, RenderSystem::FrameStats& stats) {
+    if (!reflection.Ensure(scene.Width() / 2, scene.Height() / 2, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT)) return 0;
+    const bool fine = view.camera->effects.highQualityReflections;
+    reflections.Use();
+    reflection.Bind();
+    BindTexture(kUnitImage, scene.ColorTexture());
+    BindTexture(kUnitDepth, scene.DepthTexture());
+    const Mat4 inverse = glm::inverse(view.viewProjection);
+    glUniformMatrix4fv(reflectionsAt.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
+    glUniformMatrix4fv(reflectionsAt.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
+    glUniform3fv(reflectionsAt.eye, 1, glm::value_ptr(view.eye));
+    glUniform1f(reflectionsAt.strength, kReflectionStrength);
+    glUniform1f(reflectionsAt.maxDistance, kReflectionReach);
+    glUniform1i(reflectionsAt.steps, std::min(view.quality.reflectionSteps * (fine ? 2 : 1), 96));
+    glUniform1i(reflectionsAt.refine, fine ? 6 : 2);
+    glUniform1f(reflectionsAt.nearClip, view.nearClip);
+    glUniform1f(reflectionsAt.farClip, view.farClip);
+    Draw(stats);
+    return reflection.texture;
+}
+
+GLuint PostChain::MotionBlur(const FrameView& view, const SceneTarget& scene, GLuint source, Target& into,
+                             RenderSystem::FrameStats& stats) {
+    if (!into.Ensure(scene.Width(), scene.Height(), GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT)) return source;
+    motion.Use();
+    into.Bind();
+    BindTexture(kUnitImage, source);
+    BindTexture(kUnitDepth, scene.DepthTexture());
+    const Mat4 currentToPrevious = previousViewProjection * glm::inverse(view.viewProjection);
+    glUniformMatrix4fv(motionAt.currentToPrevious, 1, GL_FALSE, glm::value_ptr(currentToPrevious));
+    glUniform1f(motionAt.shutter, kShutter);
+    glUniform1f(motionAt.maxLength, kMaxBlur);
+    glUniform1f(motionAt.stillLength, 0.5f / static_cast<float>(std::max(scene.Width(), scene.Height())));
+    glUniform1i(motionAt.samples, view.quality.motionBlurSamples);
+    Draw(stats);
+    return into.texture;
+}
+
+void PostChain::Bloom(GLuint source, int width, int height, RenderSystem::FrameStats& stats) {
+    const int hw = std::max(width / 2, 1), hh = std::max(height / 2, 1);
+    const int qw = std::max(width / 4, 1), qh = std::max(height / 4, 1);
+    const int ew = std::max(width / 8, 1), eh = std::max(height / 8, 1);
+    if (!brightHalf.Ensure(hw, hh, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT) ||
+        !quarter.Ensure(qw, qh, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT) ||
+        !quarterScratch.Ensure(qw, qh, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT) ||
+        !eighth.Ensure(ew, eh, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT) ||
+        !eighthScratch.Ensure(ew, eh, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT))
+        return;
+    bright.Use();
+    const auto downsample = [&](const Target& into, GLuint from, int fromWidth, int fromHeight, float threshold) {
+        into.Bind();
+        BindTexture(kUnitImage, from);
+        glUniform2f(brightAt.sourceTexel, 1.0f / static_cast<float>(fromWidth), 1.0f / static_cast<float>(fromHeight));
+        glUniform1f(brightAt.threshold, threshold);
+        Draw(stats);
+    };
+    downsample(brightHalf, source, width, height, kBloomThreshold);
+    downsample(quarter, brightHalf.texture, hw, hh, 0.0f);
+    downsample(eighth, quarter.texture, qw, qh, 0.0f);
+    BlurInPlace(quarter, quarterScratch, stats);
+    BlurInPlace(eighth, eighthScratch, stats);
+}
+
+// --- Run -----------------------------------------------------------------------------------------------------
+
+void PostChain::Run(const FrameView& view, const SceneTarget& scene, int windowWidth, int windowHeight,
+                    RenderSystem::FrameStats& stats) {
+    const CameraEffects& effects = view.camera->effects;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    // Another camera's last view says nothing about this one's motion.
+    if (!hasPrevious || previousCamera.lock() != view.camera->Life()) previousViewProjection = view.viewProjection;
+
+    GLuint image = scene.ColorTexture();
+    const GLuint ao = effects.ambientOcclusion ? Occlusion(view, scene, stats) : 0;
+    const GLuint mirrored =
+        effects.screenSpaceReflections || effects.highQualityReflections ? Reflections(view, scene, stats) : 0;
+    // A camera that has not moved leaves nothing to smear (and far pixels would only show the matrices' rounding).
+    const bool moved = previousViewProjection != view.viewProjection;
+    if (effects.motionBlur && moved) image = MotionBlur(view, scene, image, blurred, stats);
+    if (effects.bloom) Bloom(image, scene.Width(), scene.Height(), stats);
+
+    const bool antialias = effects.antiAliasing && finished.Ensure(windowWidth, windowHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    if (antialias) {
+        finished.Bind();
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, windowWidth, windowHeight);
+    }
+    composite.Use();
+    BindTexture(kUnitImage, image);
+    BindTexture(kUnitBloomNear, quarter.texture);
+    BindTexture(kUnitBloomFar, eighth.texture);
+    BindTexture(kUnitOcclusion, ao);
+    BindTexture(kUnitReflection, mirrored);
+    glUniform1i(compositeAt.bloomOn, effects.bloom && quarter.texture != 0 ? 1 : 0);
+    glUniform1f(compositeAt.bloomStrength, kBloomStrength);
+    glUniform1i(compositeAt.occlusionOn, ao != 0 ? 1 : 0);
+    glUniform1i(compositeAt.reflectionOn, mirrored != 0 ? 1 : 0);
+    Draw(stats);
+
+    if (antialias) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, windowWidth, windowHeight);
+        fxaa.Use();
+        BindTexture(kUnitImage, finished.texture);
+        glUniform2f(fxaaAt.texel, 1.0f / static_cast<float>(windowWidth), 1.0f / static_cast<float>(windowHeight));
+        Draw(stats);
+    }
+
+    for (GLint unit : {kUnitReflection, kUnitOcclusion, kUnitBloomFar, kUnitBloomNear, kUnitDepth, kUnitImage}) BindTexture(unit, 0);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    previousViewProjection = view.viewProjection;
+    previousCamera = view.camera->Life();
+    hasPrevious = true;
+}
+
+}  // namespace engine

@@ -1,0 +1,99 @@
+#pragma once
+// Private to the renderer: the post-processing chain between the HDR scene target and the window. Each pass
+// runs only when the camera's CameraEffects switch is on; with all off the chain is the composite alone (clamp
+// and gamma), which is the plain scene. Order and cost, at the quality level's budget (GraphicsQuality.h):
+//
+//   occlusion     half resolution, N samples from depth, then blurred across and down   (darkens creases)
+//   reflections   half resolution, a march of N steps (fine: twice the steps and a refined hit) on upward
+//                 faces, blended in the composite by Fresnel times the surface's gloss (a wet road mirrors)
+//   motion blur   full resolution, N taps along each pixel's motion since the last frame, the motion taken
+//                 from depth and the camera's last view (camera motion: turning and driving)
+//   bloom         bright pass to half resolution (threshold 1.2 with a soft knee), downsampled to a quarter and
+//                 an eighth, each blurred across and down, both added in the composite
+//   composite     (scene mixed with its reflection, × occlusion, + bloom) clamped and gamma-encoded, to the window or, with AA, to an
+//                 8-bit target
+//   antialiasing  FXAA from that target to the window
+//
+// The scene target may be smaller than the window (the quality's resolution scale): the composite (or FXAA)
+// scales it up with bilinear filtering.
+
+#include <epoxy/gl.h>
+
+#include <memory>
+
+#include "engine/core/Handle.h"
+#include "engine/core/Math.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/ShaderProgram.h"
+
+namespace engine {
+
+struct FrameView;
+class SceneTarget;
+
+class PostChain {
+public:
+    bool Build();
+    void Release();
+    /// Runs the camera's passes on the drawn scene and leaves the window's framebuffer bound with its full
+    /// viewport (windowWidth x windowHeight pixels).
+    void Run(const FrameView& view, const SceneTarget& scene, int windowWidth, int windowHeight,
+             RenderSystem::FrameStats& stats);
+
+private:
+    /// One colour texture with its framebuffer.
+    struct Target {
+        GLuint fbo = 0;
+        GLuint texture = 0;
+        int width = 0;
+        int height = 0;
+        bool Ensure(int w, int h, GLenum internalFormat, GLenum format, GLenum type);
+        void Release();
+        void Bind() const;
+    };
+
+    void Draw(RenderSystem::FrameStats& stats) const;
+    GLuint Occlusion(const FrameView& view, const SceneTarget& scene, RenderSystem::FrameStats& stats);
+    GLuint Reflections(const FrameView& view, const SceneTarget& scene, RenderSystem::FrameStats& stats);
+    GLuint MotionBlur(const FrameView& view, const SceneTarget& scene, GLuint source, Target& into,
+                      RenderSystem::FrameStats& stats);
+    void Bloom(GLuint source, int width, int height, RenderSystem::FrameStats& stats);
+    void BlurInPlace(Target& image, Target& scratch, RenderSystem::FrameStats& stats);
+
+    ShaderProgram composite, bright, blur, occlusion, motion, reflections, fxaa;
+    struct {
+        GLint bloomOn = -1, bloomStrength = -1, occlusionOn = -1, reflectionOn = -1;
+    } compositeAt;
+    struct {
+        GLint sourceTexel = -1, threshold = -1;
+    } brightAt;
+    struct {
+        GLint step = -1;
+    } blurAt;
+    struct {
+        GLint ndcToView = -1, nearClip = -1, farClip = -1, projectionScale = -1, aspect = -1, radius = -1, intensity = -1,
+              samples = -1;
+    } occlusionAt;
+    struct {
+        GLint currentToPrevious = -1, shutter = -1, maxLength = -1, stillLength = -1, samples = -1;
+    } motionAt;
+    struct {
+        GLint inverseViewProjection = -1, viewProjection = -1, eye = -1, strength = -1, maxDistance = -1, steps = -1,
+              refine = -1, nearClip = -1, farClip = -1;
+    } reflectionsAt;
+    struct {
+        GLint texel = -1;
+    } fxaaAt;
+
+    Target blurred;                   // full resolution HDR: motion blur writes here
+    Target reflection;                // half resolution: what the road mirrors and how much
+    Target occlusionImage, occlusionScratch;  // half resolution
+    Target brightHalf, quarter, quarterScratch, eighth, eighthScratch;
+    Target finished;                  // the composite's 8-bit picture, for FXAA
+    GLuint emptyVao = 0;
+    Mat4 previousViewProjection{1.0f};
+    std::weak_ptr<Lifetime> previousCamera;  // the camera that last view was of
+    bool hasPrevious = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,166 @@
+#include "game/options/OptionsManager.h"
+
+#include <SDL2/SDL.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+#include "engine/core/Instance.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "engine/render/GraphicsQuality.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Toggle.h"
+#include "game/profile/PreferenceStoreX.h"
+#include "kits/vehicle/InputSettings.h"
+
+namespace game {
+namespace {
+
+constexpr std::string_view kTag = "options";
+
+engine::InstanceCache<OptionsManager> instance;
+
+struct Scheme {
+    std::string_view name;  // the toggle's object name
+    std::int32_t value;     // "ControllerType", equal to the vehicle kit's mobile controller
+};
+constexpr Scheme kSchemes[] = {{"Touchscreen", 0}, {"Accelerometer", 1}, {"SteeringWheel", 2}, {"Joystick", 3}};
+
+struct Level {
+    std::string_view name;
+    int level;
+};
+constexpr Level kLevels[] = {{"Low", 0}, {"Medium", 1}, {"High", 2}};
+
+/// An effect switch, its key and its default on a fresh save.
+struct Switch {
+    engine::Handle<engine::Toggle> OptionsManager::*toggle;
+    const char* key;
+    bool byDefault;
+};
+constexpr Switch kSwitches[] = {
+    {&OptionsManager::lensflare, "LensFlare", true},       {&OptionsManager::bloom, "Bloom", true},
+    {&OptionsManager::motionBlur, "MotionBlur", true},     {&OptionsManager::ambientOcclusion, "AO", true},
+    {&OptionsManager::antiAliasing, "AntiAliasing", true}, {&OptionsManager::shadows, "Shadows", false},
+    {&OptionsManager::RTReflections, "RTReflections", false}, {&OptionsManager::SSR, "SSR", false},
+};
+
+constexpr std::int32_t kDefaultDrawDistance = 300;  // (m)
+
+void SetIf(const engine::Handle<engine::Toggle>& toggle, bool on) {
+    if (engine::Toggle* live = toggle.Get()) live->SetIsOnWithoutNotify(on);
+}
+
+}  // namespace
+
+OptionsManager* OptionsManager::Instance() { return instance.Get(); }
+
+void OptionsManager::OnCreate() {
+    if (instance.Get() == nullptr) instance.Set(this);
+}
+
+void OptionsManager::OnEnable() {
+    if (vehicle::InputSettings::Current().controllerType == vehicle::ControllerType::Mobile) {
+        switch (engine::PreferenceStore::GetInt("ControllerType", 0)) {
+            case 0: SetIf(touch, true), SetIf(tilt, false), SetIf(joystick, false); break;
+            case 1: SetIf(touch, false), SetIf(tilt, true), SetIf(joystick, false); break;
+            case 3: SetIf(touch, false), SetIf(tilt, false), SetIf(joystick, true); break;
+            default: break;  // the steering wheel has no toggle of its own
+        }
+    }
+    switch (engine::GraphicsQuality::Level()) {
+        case 0: SetIf(low, true), SetIf(high, false), SetIf(med, false); break;
+        case 1: SetIf(low, false), SetIf(high, false), SetIf(med, true); break;
+        case 2: SetIf(low, false), SetIf(high, true), SetIf(med, false); break;
+        default: break;
+    }
+    for (const Switch& entry : kSwitches) SetIf(this->*entry.toggle, PreferenceStoreX::GetBool(entry.key, entry.byDefault));
+    if (engine::Slider* slider = drawDistance.Get())
+        slider->SetValueWithoutNotify(static_cast<float>(engine::PreferenceStore::GetInt("DrawDistance", kDefaultDrawDistance)));
+    if (engine::Slider* slider = masterVolume.Get())
+        slider->SetValueWithoutNotify(engine::PreferenceStore::GetFloat("MasterVolume", 1.0f));
+    if (engine::Slider* slider = musicVolume.Get())
+        slider->SetValueWithoutNotify(engine::PreferenceStore::GetFloat("MusicVolume", 1.0f));
+}
+
+void OptionsManager::SetControllerType(engine::Toggle& toggle) {
+    if (toggle.IsOn()) {
+        toggle.SetIsOn(false);
+        return;
+    }
+    const std::string_view name = toggle.Object().Name();
+    for (const Scheme& scheme : kSchemes) {
+        if (scheme.name != name) continue;
+        engine::PreferenceStore::SetInt("ControllerType", scheme.value);
+        vehicle::InputSettings::Current().mobileController = static_cast<vehicle::MobileController>(scheme.value);
+        if (scheme.value != 2) {
+            SetIf(touch, scheme.value == 0);
+            SetIf(tilt, scheme.value == 1);
+            SetIf(joystick, scheme.value == 3);
+        }
+        break;
+    }
+    OnOptionsChanged.Raise();
+}
+
+void OptionsManager::SetQuality(engine::Toggle& toggle) {
+    if (toggle.IsOn()) {
+        toggle.SetIsOn(false);
+        return;
+    }
+    const std::string_view name = toggle.Object().Name();
+    for (const Level& entry : kLevels) {
+        if (entry.name != name) continue;
+        engine::GraphicsQuality::SetLevel(entry.level);
+        // The pressed toggle is left to the click that pressed it; the other two go off.
+        if (entry.level != 0) SetIf(low, false);
+        if (entry.level != 1) SetIf(med, false);
+        if (entry.level != 2) SetIf(high, false);
+        break;
+    }
+    OnOptionsChanged.Raise();
+}
+
+void OptionsManager::StoreSwitch(const char* key, const engine::Toggle& toggle) {
+    PreferenceStoreX::SetBool(key, toggle.IsOn());
+    OnOptionsChanged.Raise();
+}
+
+void OptionsManager::SetLensFlare(engine::Toggle& toggle) { StoreSwitch("LensFlare", toggle); }
+void OptionsManager::SetBloom(engine::Toggle& toggle) { StoreSwitch("Bloom", toggle); }
+void OptionsManager::SetMotionBlur(engine::Toggle& toggle) { StoreSwitch("MotionBlur", toggle); }
+void OptionsManager::SetAO(engine::Toggle& toggle) { StoreSwitch("AO", toggle); }
+void OptionsManager::SetAntiAliasing(engine::Toggle& toggle) { StoreSwitch("AntiAliasing", toggle); }
+void OptionsManager::SetShadows(engine::Toggle& toggle) { StoreSwitch("Shadows", toggle); }
+void OptionsManager::SetRTReflections(engine::Toggle& toggle) { StoreSwitch("RTReflections", toggle); }
+void OptionsManager::SetSSR(engine::Toggle& toggle) { StoreSwitch("SSR", toggle); }
+
+void OptionsManager::SetDrawDistance(engine::Slider& slider) {
+    engine::PreferenceStore::SetInt("DrawDistance", static_cast<std::int32_t>(std::trunc(slider.Value())));
+    OnOptionsChanged.Raise();
+}
+
+void OptionsManager::SetMasterVolume(engine::Slider& slider) {
+    engine::PreferenceStore::SetFloat("MasterVolume", slider.Value());
+    OnOptionsChanged.Raise();
+}
+
+void OptionsManager::SetMusicVolume(engine::Slider& slider) {
+    engine::PreferenceStore::SetFloat("MusicVolume", slider.Value());
+    OnOptionsChanged.Raise();
+}
+
+void OptionsManager::OnUpdate() { OnOptionsChanged.Raise(); }
+
+void OptionsManager::QuitGame() {
+    engine::Log::Info(kTag, "Quitting the game");
+    // The window's event loop sees the same request as its close button.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
+}  // namespace game

@@ -1,0 +1,76 @@
+#pragma once
+// The options screen's component: each time the screen is shown it restores every control from the save; each
+// change is stored at once, the control scheme and the quality level are applied at once, and every change is
+// announced through OnOptionsChanged for the components that apply the rest (ImageEffectsOptions, MusicPlayer).
+//
+// The screen calls SetControllerType and SetQuality from the toggles' clicks, never from their value-changed
+// notifications: both switch toggles themselves and would call themselves again.
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/core/RuntimeLocal.h"
+
+namespace engine {
+class Slider;
+class Toggle;
+}  // namespace engine
+
+namespace game {
+
+class OptionsManager : public engine::Component {
+public:
+    /// The options screen of the loaded scene, or nullptr when it has none.
+    static OptionsManager* Instance();
+
+    // Control scheme on a phone: touch-screen buttons, accelerometer tilt, on-screen joystick.
+    engine::Handle<engine::Toggle> touch, tilt, joystick;
+    // Render quality level 0, 1, 2.
+    engine::Handle<engine::Toggle> low, med, high;
+    // Effect switches; any of them may be left empty.
+    engine::Handle<engine::Toggle> bloom, lensflare, motionBlur, ambientOcclusion, antiAliasing, shadows,
+        RTReflections, SSR;
+    engine::Handle<engine::Slider> drawDistance;  ///< (m) the camera's far clip; may be left empty
+    engine::Handle<engine::Slider> masterVolume;  ///< 0..1, every sound
+    engine::Handle<engine::Slider> musicVolume;   ///< 0..1, the music on top of the master volume
+
+    /// Raised after each stored change, and by OnUpdate.
+    static inline engine::RuntimeEvent<> OnOptionsChanged;
+
+    /// By the toggle's object name: "Touchscreen" 0, "Accelerometer" 1, "SteeringWheel" 2, "Joystick" 3 is
+    /// stored under "ControllerType" and given to the vehicle kit. A toggle that is already on is switched
+    /// off instead, and nothing is stored or raised.
+    void SetControllerType(engine::Toggle& toggle);
+    /// By the toggle's object name: "Low" 0, "Medium" 1, "High" 2 becomes the render quality level (not
+    /// stored). A toggle that is already on is switched off instead, and nothing is set or raised.
+    void SetQuality(engine::Toggle& toggle);
+
+    /// Each stores the toggle's state under its key ("LensFlare", "Bloom", "MotionBlur", "AO", "AntiAliasing",
+    /// "Shadows", "RTReflections", "SSR") and raises OnOptionsChanged.
+    void SetLensFlare(engine::Toggle& toggle);
+    void SetBloom(engine::Toggle& toggle);
+    void SetMotionBlur(engine::Toggle& toggle);
+    void SetAO(engine::Toggle& toggle);
+    void SetAntiAliasing(engine::Toggle& toggle);
+    void SetShadows(engine::Toggle& toggle);
+    void SetRTReflections(engine::Toggle& toggle);
+    void SetSSR(engine::Toggle& toggle);
+    /// Stores the value truncated to whole metres under "DrawDistance".
+    void SetDrawDistance(engine::Slider& slider);
+    void SetMasterVolume(engine::Slider& slider);
+    void SetMusicVolume(engine::Slider& slider);
+
+    /// Raises OnOptionsChanged without storing anything: the listeners apply the stored settings again.
+    void OnUpdate();
+    /// Ends the game at the end of this frame.
+    void QuitGame();
+
+protected:
+    void OnCreate() override;
+    /// Restores every control from the save.
+    void OnEnable() override;
+
+private:
+    void StoreSwitch(const char* key, const engine::Toggle& toggle);
+};
+
+}  // namespace game
