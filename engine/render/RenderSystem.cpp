@@ -11,6 +11,7 @@
 //   skid marks   SpritePass: strips on the road, blended
 //   see-through  LitMeshPass: meshes with alpha below 1, far to near
 //   smoke        SpritePass: camera-facing puffs, far to near
+//   rain         SpritePass: streaks round the eye and drops on the lens
 //   resolve      SceneTarget: the colour into the window
 //   flares       FlarePass: added over the window, faded where the scene's depth covers their source
 // then OnDrawOverlay (the UI), a due screenshot, the GL error check and the swap.
@@ -162,7 +163,8 @@ void RenderSystem::DrawFrame(int width, int height) {
     g.lit.DrawOpaque(view, lights, shadow, g.items, g.meshes, stats);  // road, scenery, cars
     g.sprites.DrawSkidMarks(view, stats);                              // on the road, under see-through meshes
     g.lit.DrawSeeThrough(g.meshes, stats);
-    g.sprites.DrawSmoke(view, lights, stats);                          // last in the scene: it veils all of it
+    g.sprites.DrawSmoke(view, lights, stats);                          // it veils all of the scene
+    g.sprites.DrawRain(view, lights, stats);                           // last: nearer the eye than anything
     g.target.ResolveToWindow();
     if (camera->drawLensFlares) g.flares.Draw(view, g.target.DepthTexture(), stats);  // an option per camera
 }

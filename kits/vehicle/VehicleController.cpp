@@ -9,9 +9,11 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Units.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "kits/vehicle/CarDynamics.h"
+#include "kits/vehicle/SurfaceGrip.h"
 #include "kits/vehicle/WheelCollider.h"
 #include "kits/vehicle/WheelModel.h"
 
@@ -29,6 +31,7 @@ struct VehicleController::State {
     btRigidBody* chassis = nullptr;
     engine::Handle<engine::RigidBody> body;
     std::array<float, CarDynamics::kWheels> appliedRadius{};
+    std::array<float, CarDynamics::kWheels> tyreFriction{};  // each wheel's own, as the dynamics were built
     bool reportedNoTemplate = false;
 
     VehicleInputs applied;
@@ -91,6 +94,8 @@ void VehicleController::EnsureDynamics() {
     state->chassis = native;
     state->body = engine::Handle<engine::RigidBody>(body);
     state->appliedRadius.fill(carTemplate->wheelRadius);
+    for (int i = 0; i < CarDynamics::kWheels; ++i)
+        state->tyreFriction[static_cast<std::size_t>(i)] = state->dynamics->Vehicle().getWheelInfo(i).m_frictionSlip;
 }
 
 void VehicleController::ReleaseDynamics() {
@@ -116,6 +121,12 @@ void VehicleController::OnFixedStep() {
                 dynamics->SetWheelRadius(i, radius);
                 state->appliedRadius[static_cast<std::size_t>(i)] = radius;
             }
+            // The ground the wheel stood on in the last step shares out the tyre's grip for the next one.
+            btWheelInfo& info = dynamics->Vehicle().getWheelInfo(i);
+            const auto* ground = static_cast<const btCollisionObject*>(info.m_raycastInfo.m_groundObject);
+            const engine::Collider* surface = info.m_raycastInfo.m_isInContact ? engine::PhysicsWorld::StaticColliderOf(ground) : nullptr;
+            info.m_frictionSlip = state->tyreFriction[static_cast<std::size_t>(i)] *
+                                  (surface ? SurfaceGripShare(surface->friction) : 1.0f);
         }
         CarDynamics::Controls controls;
         controls.canControl = canControl;
