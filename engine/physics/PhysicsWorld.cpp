@@ -205,12 +205,6 @@ PhysicsWorld* PhysicsWorld::Current() {
 
 btDiscreteDynamicsWorld& PhysicsWorld::Native() { return *state->world; }
 
-const Collider* PhysicsWorld::StaticColliderOf(const btCollisionObject* object) {
-    if (!object || object->getUserIndex() != kKindCollider) return nullptr;
-    const auto* collider = static_cast<const Collider*>(object->getUserPointer());
-    return collider && !collider->isTrigger ? collider : nullptr;
-}
-
 // --- Registration --------------------------------------------------------------------------------------
 
 void PhysicsWorld::Add(RigidBody& body) {

@@ -11,7 +11,6 @@
 #include "engine/core/Math.h"
 #include "engine/core/RuntimeSystem.h"
 
-class btCollisionObject;
 class btDiscreteDynamicsWorld;
 
 namespace engine {
@@ -53,9 +52,6 @@ public:
     /// The Bullet world, for kits that add their own actions (the raycast vehicle). The user pointer and user
     /// index of the objects this world creates are its own; rays with the default filter miss trigger volumes.
     btDiscreteDynamicsWorld& Native();
-    /// The collider a Bullet object of a world stands for when it is static scenery (a road, a wall), so a kit that
-    /// met the object in Bullet (a wheel's ray) can read its surface; nullptr for a body or a foreign object.
-    static const Collider* StaticColliderOf(const btCollisionObject* object);
 
     /// Builds the bodies and colliders added, removed or changed since the last step now; every step and every
     /// Raycast does this first, so only kits that read Bullet objects in between need it.

@@ -29,6 +29,8 @@ float BearingRight(engine::Vec3 from, engine::Vec3 to) {
     return std::atan2(from.z * to.x - from.x * to.z, from.x * to.x + from.z * to.z);
 }
 
+engine::Vec3 RightOf(engine::Vec3 forward) { return glm::normalize(engine::Vec3(forward.z, 0.0f, -forward.x)); }
+
 engine::Vec3 Flat(engine::Vec3 v) {
     v.y = 0.0f;
     const float length = glm::length(v);
@@ -93,27 +95,35 @@ void TrafficCar::ChooseLane(const vehicle::VehicleController& car) {
     }
 }
 
-float TrafficCar::ScanAhead(const vehicle::VehicleController& car, float bumper) const {
+float TrafficCar::ScanAhead(const vehicle::VehicleController& car, float bumper, float halfWidth, float reach) const {
     const engine::PhysicsWorld* world = engine::PhysicsWorld::Current();
     if (!world) return std::numeric_limits<float>::infinity();
-    static const int road = engine::Layers::Index("Road");
+    const int road = engine::Layers::Index("Road");  // numbered per runtime: never cached across runtimes
     const unsigned mask = road >= 0 ? obstacleLayers & ~(1u << road) : obstacleLayers;
     const engine::Vec3 lift{0.0f, kScanHeight, 0.0f};
     const engine::RigidBody* own = car.Object().FindComponent<engine::RigidBody>();
     const engine::Vec3 nose = Flat(car.Object().Forward());
-    // The first ray starts just beyond the car's own bumper, then the rays follow the lane point to point.
+    // Three rays side by side, the car's width apart, so something standing half in the lane is seen too. The
+    // first starts just beyond the car's own bumper, then they follow the lane point to point.
+    const float sides[3] = {0.0f, -halfWidth, halfWidth};
     engine::Vec3 from = car.Object().Position() + nose * (bumper + 0.3f);
     from.y = lane->PositionAt(progress).y;
+    engine::Vec3 fromSide = RightOf(nose);
     float covered = 0.0f;
-    for (float along = kScanStep; along <= scanDistance + 1e-3f; along += kScanStep) {
-        const engine::Vec3 to = lane->PositionAt(progress + bumper + along);
-        const float span = glm::distance(from, to);
-        if (const auto hit = world->Raycast(from + lift, to + lift, mask)) {
-            const bool self = own && hit->collider && hit->collider->AttachedBody() == own;
-            if (!self) return covered + hit->distance;
+    for (float along = kScanStep; along <= reach + 1e-3f; along += kScanStep) {
+        const float at = progress + bumper + along;
+        const engine::Vec3 to = lane->PositionAt(at);
+        const engine::Vec3 toSide = RightOf(lane->DirectionAt(at));
+        float nearest = std::numeric_limits<float>::infinity();
+        for (const float side : sides) {
+            const auto hit = world->Raycast(from + fromSide * side + lift, to + toSide * side + lift, mask);
+            const bool self = hit && own && hit->collider && hit->collider->AttachedBody() == own;
+            if (hit && !self) nearest = std::min(nearest, hit->distance);
         }
-        covered += span;
+        if (std::isfinite(nearest)) return covered + nearest;
+        covered += glm::distance(from, to);
         from = to;
+        fromSide = toSide;
     }
     return std::numeric_limits<float>::infinity();
 }
@@ -142,7 +152,9 @@ void TrafficCar::Drive(vehicle::VehicleController& car) {
 
     // The speed the lane allows a little ahead, and what the gap to the next thing on it allows.
     const float bumper = model.chassis.halfExtents.z;
-    gap = ScanAhead(car, bumper);
+    // Far enough to stop from this speed with the gap to spare, and no further: the rays are the costly part.
+    const float scan = std::min(scanDistance, standstillGap + speed * timeGap * 2.0f + 2.0f * kScanStep);
+    gap = ScanAhead(car, bumper, model.chassis.halfExtents.x - 0.1f, scan);
     const float laneSpeed = engine::MetresPerSecond(std::min(lane->SpeedAt(progress), lane->SpeedAt(progress + reach)) * speedScale);
     const float room = std::isfinite(gap) ? std::max(0.0f, gap - standstillGap) / std::max(timeGap, 0.1f) : laneSpeed;
     target = std::min(laneSpeed, room);

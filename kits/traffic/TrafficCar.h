@@ -31,7 +31,7 @@ public:
     float lookAhead = 7.0f;     ///< (m) least distance to the pursued point; grows with speed
     float standstillGap = 6.0f; ///< (m) bumper to bumper when stopped behind something
     float timeGap = 1.4f;       ///< (s) kept to what is ahead at speed
-    float scanDistance = 45.0f; ///< (m) along the lane it looks for something in its way
+    float scanDistance = 45.0f; ///< (m) along the lane it looks at most for something in its way
     unsigned obstacleLayers = ~0u;  ///< layers that count as being in the way (the road's layer is left out)
 
     /// The lane it follows, or nullptr before it drove.
@@ -58,7 +58,7 @@ protected:
 private:
     void Drive(vehicle::VehicleController& car);
     void ChooseLane(const vehicle::VehicleController& car);
-    float ScanAhead(const vehicle::VehicleController& car, float bumper) const;
+    float ScanAhead(const vehicle::VehicleController& car, float bumper, float halfWidth, float reach) const;
 
     engine::Connection connection;
     engine::Handle<vehicle::VehicleController> driven;

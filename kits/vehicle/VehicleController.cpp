@@ -23,6 +23,19 @@ namespace {
 
 engine::Vec3 FromBullet(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 
+constexpr float kSurfaceProbe = 0.05f;  // (m) above and below a wheel's contact point, where its surface is read
+
+/// The share of its grip the ground under a wheel allows, read where the wheel touched it in the last step (Bullet
+/// keeps only that the wheel touched something, not what): dry when in the air or on nothing the probe finds.
+float SurfaceUnder(const btWheelInfo& wheel) {
+    const engine::PhysicsWorld* world = engine::PhysicsWorld::Current();
+    if (!world || !wheel.m_raycastInfo.m_isInContact) return 1.0f;
+    const engine::Vec3 contact = FromBullet(wheel.m_raycastInfo.m_contactPointWS);
+    const engine::Vec3 normal = FromBullet(wheel.m_raycastInfo.m_contactNormalWS);
+    const auto hit = world->Raycast(contact + normal * kSurfaceProbe, contact - normal * kSurfaceProbe);
+    return hit && hit->collider ? SurfaceGripShare(hit->collider->friction) : 1.0f;
+}
+
 }  // namespace
 
 struct VehicleController::State {
@@ -121,12 +134,8 @@ void VehicleController::OnFixedStep() {
                 dynamics->SetWheelRadius(i, radius);
                 state->appliedRadius[static_cast<std::size_t>(i)] = radius;
             }
-            // The ground the wheel stood on in the last step shares out the tyre's grip for the next one.
             btWheelInfo& info = dynamics->Vehicle().getWheelInfo(i);
-            const auto* ground = static_cast<const btCollisionObject*>(info.m_raycastInfo.m_groundObject);
-            const engine::Collider* surface = info.m_raycastInfo.m_isInContact ? engine::PhysicsWorld::StaticColliderOf(ground) : nullptr;
-            info.m_frictionSlip = state->tyreFriction[static_cast<std::size_t>(i)] *
-                                  (surface ? SurfaceGripShare(surface->friction) : 1.0f);
+            info.m_frictionSlip = state->tyreFriction[static_cast<std::size_t>(i)] * SurfaceUnder(info);
         }
         CarDynamics::Controls controls;
         controls.canControl = canControl;

@@ -1,0 +1,187 @@
+// Filling a track with traffic from its spawn places, switching far-away traffic off, and taking a car the player
+// ran into back along its lane.
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Random.h"
+#include "engine/core/Resources.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
+#include "game/traffic/TrafficCarContainer.h"
+#include "game/traffic/TrafficCarRespawn.h"
+#include "game/traffic/TrafficCarsSpawner.h"
+#include "kits/traffic/TrafficCar.h"
+#include "kits/vehicle/VehicleController.h"
+#include "tests/support/RuntimeFixture.h"
+
+namespace {
+
+using engine::SceneObject;
+using engine::Vec3;
+
+std::shared_ptr<const vehicle::CarTemplate> Car(const std::string& name) {
+    engine::Resources::SetRoot(CS_TEST_RESOURCES);
+    return engine::Resources::Load<vehicle::CarTemplate>("cars/" + name);
+}
+
+/// A closed lane: a long rectangle along +Z at x = 0, back along x = 20.
+std::shared_ptr<const vehicle::RacingLine> Lane() {
+    std::vector<vehicle::RacingLine::Point> points;
+    for (float z = 0.0f; z < 1000.0f; z += 5.0f) points.push_back({{0.0f, 0.0f, z}, 40.0f});
+    for (float z = 1000.0f; z > 0.0f; z -= 5.0f) points.push_back({{20.0f, 0.0f, z}, 40.0f});
+    return std::make_shared<const vehicle::RacingLine>(std::move(points), /*closed=*/true);
+}
+
+class TrafficTest : public testing_support::RuntimeFixture {
+protected:
+    /// A spawner over `places` places 10 m apart along +Z, with the given templates.
+    game::TrafficCarsSpawner& Spawner(int places, std::vector<std::string> cars = {"Corvanta"}) {
+        SceneObject& container = Create("Places");
+        for (int i = 0; i < places; ++i) container.CreateChild("Place " + std::to_string(i)).SetPosition({0.0f, 0.6f, 10.0f * i});
+        auto& spawner = Create("Traffic").AddComponent<game::TrafficCarsSpawner>();
+        spawner.spawnPointsContainer = &container;
+        for (const std::string& name : cars) spawner.spawnableTrafficCars.push_back(Car(name));
+        spawner.lanes = {Lane()};
+        return spawner;
+    }
+    static std::vector<vehicle::VehicleController*> CarsOf(SceneObject& spawnerObject) {
+        return spawnerObject.FindComponentsInChildren<vehicle::VehicleController>(engine::Inactive::Include);
+    }
+};
+
+TEST_F(TrafficTest, ThereAreAsManyCarsAsTheCapAndThePlacesAllowEachOnAPlaceOfItsOwn) {
+    struct Case {
+        int places;
+        int cap;
+        std::size_t cars;
+    };
+    const Case cases[] = {
+        {20, 15, 15},  // the default cap holds
+        {10, 15, 10},  // one car a place
+        {5, 0, 0},     // no traffic wanted
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.places) + " places, cap " + std::to_string(c.cap));
+        auto& spawner = Spawner(c.places);
+        spawner.maximumVehicles = c.cap;
+        StepFrames(1);
+        const auto cars = CarsOf(spawner.Object());
+        ASSERT_EQ(cars.size(), c.cars);
+        std::set<float> placesTaken;
+        for (const vehicle::VehicleController* car : cars) {
+            EXPECT_EQ(car->Object().Parent()->Name(), "Traffic Vehicles");
+            EXPECT_NE(car->Object().FindComponent<traffic::TrafficCar>(), nullptr);
+            placesTaken.insert(car->Object().Position().z);
+        }
+        EXPECT_EQ(placesTaken.size(), c.cars) << "no two cars on one place";
+        runtime.DestroyNow(spawner.Object());
+        runtime.DestroyNow(*runtime.ActiveScene().FindRoot("Places"));
+    }
+}
+
+TEST_F(TrafficTest, OnlyTheActiveDescendantsOfTheContainerArePlaces) {
+    auto& spawner = Spawner(0);
+    SceneObject& container = *spawner.spawnPointsContainer;
+    SceneObject& street = container.CreateChild("Street");
+    street.CreateChild("Deep Place").SetPosition({0.0f, 0.6f, 50.0f});
+    SceneObject& closed = container.CreateChild("Closed Street");
+    closed.CreateChild("Place Behind A Closed Street").SetPosition({0.0f, 0.6f, 90.0f});
+    closed.SetActive(false);
+    StepFrames(1);
+    std::vector<std::string> names;
+    for (const auto& place : spawner.SpawnPositions()) names.push_back(place->Name());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Deep Place", "Street"}));
+}
+
+TEST_F(TrafficTest, TemplatesAreTakenInTurnFromTheSecondOfTheShuffledList) {
+    auto& spawner = Spawner(7, {"Corvanta", "Dunemoth", "Quillon"});
+    StepFrames(1);
+    const auto& shuffled = spawner.spawnableTrafficCars;  // shuffled in place
+    std::vector<std::size_t> used;
+    const auto cars = CarsOf(spawner.Object());
+    for (const vehicle::VehicleController* car : cars)
+        used.push_back(static_cast<std::size_t>(std::find(shuffled.begin(), shuffled.end(), car->carTemplate) - shuffled.begin()));
+    EXPECT_EQ(used, (std::vector<std::size_t>{1, 2, 0, 1, 2, 0, 1}));
+}
+
+TEST_F(TrafficTest, TheSameSeedGivesTheSameTrafficAndAnotherSeedOtherTraffic) {
+    const auto layout = [&](std::uint64_t seed) {
+        engine::Random::Seed(seed);
+        auto& spawner = Spawner(30);
+        StepFrames(1);
+        std::vector<float> poses;
+        for (const vehicle::VehicleController* car : CarsOf(spawner.Object())) {
+            poses.push_back(car->Object().Position().z);
+            poses.push_back(car->Object().Forward().z);  // +1 with the places, -1 turned round
+        }
+        runtime.DestroyNow(spawner.Object());
+        runtime.DestroyNow(*runtime.ActiveScene().FindRoot("Places"));
+        return poses;
+    };
+    const auto first = layout(11);
+    EXPECT_EQ(layout(11), first);
+    EXPECT_NE(layout(12), first);
+    int turned = 0;
+    for (std::size_t i = 1; i < first.size(); i += 2) turned += first[i] < 0.0f;
+    EXPECT_GT(turned, 0) << "some face the other way";
+    EXPECT_LT(turned, 15) << "and some the way of their place";
+}
+
+TEST_F(TrafficTest, ACarIsSwitchedOffFromTheActiveDistanceOnAndBackOnWithinIt) {
+    SceneObject& eye = Create("Camera");
+    eye.AddComponent<engine::Camera>();
+    SceneObject& holder = Create("Traffic");
+    auto& container = holder.AddComponent<game::TrafficCarContainer>();
+    SceneObject& car = holder.CreateChild("Car");
+    car.AddComponent<traffic::TrafficCar>();
+    StepFrames(1);
+    ASSERT_EQ(container.trafficCars.size(), 1u);
+    struct Case {
+        float distance;
+        bool shown;
+    };
+    for (const Case c : {Case{119.9f, true}, Case{120.0f, false}, Case{300.0f, false}, Case{5.0f, true}}) {
+        SCOPED_TRACE(c.distance);
+        car.SetPosition({0.0f, 0.0f, c.distance});
+        StepFrames(1);
+        EXPECT_EQ(car.ActiveSelf(), c.shown);
+    }
+}
+
+TEST_F(TrafficTest, APlayerRunningIntoACarSendsItBackAlongItsLaneAfterTheDelay) {
+    SceneObject& car = Create("Traffic Car");
+    car.SetPosition({0.0f, 0.6f, 500.0f});
+    car.AddComponent<vehicle::VehicleController>();
+    car.AddComponent<traffic::TrafficCar>().lanes = {Lane()};
+    auto& respawn = car.AddComponent<game::TrafficCarRespawn>();
+    SceneObject& player = Create("Player Car");
+    player.SetTag("Player");
+    auto& playerBody = player.CreateChild("Body").AddComponent<engine::BoxCollider>();
+    SceneObject& other = Create("Lamp Post");
+    auto& post = other.AddComponent<engine::BoxCollider>();
+    StepFrames(1);
+
+    engine::Collision byPost;
+    byPost.otherCollider = &post;
+    respawn.OnCollisionEnter(byPost);
+    engine::Collision byPlayer;
+    byPlayer.otherCollider = &playerBody;  // the player's root carries the tag, not the collider's object
+    respawn.OnCollisionEnter(byPlayer);
+    StepSeconds(1.9);
+    EXPECT_FLOAT_EQ(car.Position().z, 500.0f) << "the wreck stays where it was hit for the delay";
+    StepSeconds(0.2);
+    EXPECT_EQ(respawn.Respawns(), 1) << "only the player's car sends it away";
+    EXPECT_NEAR(car.Position().x, 0.0f, 1e-3f) << "on its lane";
+    EXPECT_GE(500.0f - car.Position().z, 150.0f - 1e-3f);
+    EXPECT_LE(500.0f - car.Position().z, 250.0f + 1e-3f);
+    EXPECT_GT(car.Forward().z, 0.99f) << "facing along the lane";
+}
+
+}  // namespace
