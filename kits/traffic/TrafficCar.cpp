@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Units.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "kits/vehicle/CarDynamics.h"
 #include "kits/vehicle/VehicleController.h"
@@ -16,8 +13,6 @@
 namespace traffic {
 namespace {
 
-constexpr float kScanStep = 5.0f;      // (m) of lane per ray when looking ahead
-constexpr float kScanHeight = 0.55f;   // (m) above the road: a car's bodywork, over kerbs and skid marks
 constexpr float kSpeedGain = 0.35f;    // throttle per m/s short of the target
 constexpr float kBrakeGain = 0.3f;     // brake per m/s over it
 constexpr float kHoldSpeed = 0.6f;     // (m/s) below this with a stop asked for, the brake is held fully
@@ -96,36 +91,28 @@ void TrafficCar::ChooseLane(const vehicle::VehicleController& car) {
 }
 
 float TrafficCar::ScanAhead(const vehicle::VehicleController& car, float bumper, float halfWidth, float reach) const {
-    const engine::PhysicsWorld* world = engine::PhysicsWorld::Current();
-    if (!world) return std::numeric_limits<float>::infinity();
-    const int road = engine::Layers::Index("Road");  // numbered per runtime: never cached across runtimes
-    const unsigned mask = road >= 0 ? obstacleLayers & ~(1u << road) : obstacleLayers;
-    const engine::Vec3 lift{0.0f, kScanHeight, 0.0f};
-    const engine::RigidBody* own = car.Object().FindComponent<engine::RigidBody>();
-    const engine::Vec3 nose = Flat(car.Object().Forward());
-    // Three rays side by side, the car's width apart, so something standing half in the lane is seen too. The
-    // first starts just beyond the car's own bumper, then they follow the lane point to point.
-    const float sides[3] = {0.0f, -halfWidth, halfWidth};
-    engine::Vec3 from = car.Object().Position() + nose * (bumper + 0.3f);
-    from.y = lane->PositionAt(progress).y;
-    engine::Vec3 fromSide = RightOf(nose);
-    float covered = 0.0f;
-    for (float along = kScanStep; along <= reach + 1e-3f; along += kScanStep) {
-        const float at = progress + bumper + along;
-        const engine::Vec3 to = lane->PositionAt(at);
-        const engine::Vec3 toSide = RightOf(lane->DirectionAt(at));
-        float nearest = std::numeric_limits<float>::infinity();
-        for (const float side : sides) {
-            const auto hit = world->Raycast(from + fromSide * side + lift, to + toSide * side + lift, mask);
-            const bool self = hit && own && hit->collider && hit->collider->AttachedBody() == own;
-            if (hit && !self) nearest = std::min(nearest, hit->distance);
-        }
-        if (std::isfinite(nearest)) return covered + nearest;
-        covered += glm::distance(from, to);
-        from = to;
-        fromSide = toSide;
+    float nearest = std::numeric_limits<float>::infinity();
+    for (const auto& handle : vehicle::VehicleController::Enabled()) {
+        const vehicle::VehicleController* other = handle.Get();
+        if (!other || other == &car || !other->carTemplate) continue;
+        const engine::SceneObject& body = other->Object();
+        const engine::Vec3 position = body.Position();
+        if (glm::distance(position, car.Object().Position()) > reach + bumper + 10.0f) continue;
+        // Where it stands along the lane and across it, and how far its footprint reaches either way.
+        const float at = lane->Project(position, progress, reach + bumper + 10.0f);
+        const float ahead = lane->Closed() ? lane->Wrap(at - progress) : at - progress;
+        if (ahead <= 0.0f || ahead > reach + bumper + 10.0f) continue;
+        const engine::Vec3 along = lane->DirectionAt(at);
+        const engine::Vec3 across = RightOf(along);
+        const engine::Vec3 half = other->carTemplate->chassis.halfExtents;
+        const engine::Vec3 x = body.Right() * half.x;
+        const engine::Vec3 z = body.Forward() * half.z;
+        const float lengthReach = std::fabs(glm::dot(x, along)) + std::fabs(glm::dot(z, along));
+        const float widthReach = std::fabs(glm::dot(x, across)) + std::fabs(glm::dot(z, across));
+        if (std::fabs(lane->Offset(position, at)) >= halfWidth + widthReach) continue;  // beside the lane, not in it
+        nearest = std::min(nearest, std::max(0.0f, ahead - bumper - lengthReach));
     }
-    return std::numeric_limits<float>::infinity();
+    return nearest <= reach ? nearest : std::numeric_limits<float>::infinity();
 }
 
 void TrafficCar::Drive(vehicle::VehicleController& car) {
@@ -152,9 +139,7 @@ void TrafficCar::Drive(vehicle::VehicleController& car) {
 
     // The speed the lane allows a little ahead, and what the gap to the next thing on it allows.
     const float bumper = model.chassis.halfExtents.z;
-    // Far enough to stop from this speed with the gap to spare, and no further: the rays are the costly part.
-    const float scan = std::min(scanDistance, standstillGap + speed * timeGap * 2.0f + 2.0f * kScanStep);
-    gap = ScanAhead(car, bumper, model.chassis.halfExtents.x - 0.1f, scan);
+    gap = ScanAhead(car, bumper, model.chassis.halfExtents.x, scanDistance);
     const float laneSpeed = engine::MetresPerSecond(std::min(lane->SpeedAt(progress), lane->SpeedAt(progress + reach)) * speedScale);
     const float room = std::isfinite(gap) ? std::max(0.0f, gap - standstillGap) / std::max(timeGap, 0.1f) : laneSpeed;
     target = std::min(laneSpeed, room);

@@ -1,8 +1,9 @@
 #pragma once
 // A city car that drives itself along a lane: it picks, of the lanes it is given, the nearest one that runs the
-// way it faces, follows it by pure pursuit at the lane's speeds (points of a RacingLine, km/h), and brakes for
-// whatever stands on the lane ahead of it (a car, the player sliding across) to keep a time gap, down to a stop.
-// It looks ahead along the lane itself, not along its nose, so the walls of a bend never read as a car ahead.
+// way it faces, follows it by pure pursuit at the lane's speeds (points of a RacingLine, km/h), and brakes for any
+// car whose footprint reaches into its lane ahead of it (traffic, the player sliding across) to keep a time gap,
+// down to a stop. It measures along the lane itself, not along its nose, so a bend never hides a car or shows one
+// that stands in the other lane.
 // It writes the car's `inputs` in the car's drive step, as deterministic as the car.
 
 #include <limits>
@@ -31,14 +32,13 @@ public:
     float lookAhead = 7.0f;     ///< (m) least distance to the pursued point; grows with speed
     float standstillGap = 6.0f; ///< (m) bumper to bumper when stopped behind something
     float timeGap = 1.4f;       ///< (s) kept to what is ahead at speed
-    float scanDistance = 45.0f; ///< (m) along the lane it looks at most for something in its way
-    unsigned obstacleLayers = ~0u;  ///< layers that count as being in the way (the road's layer is left out)
+    float scanDistance = 45.0f; ///< (m) along the lane it looks for a car in its way
 
     /// The lane it follows, or nullptr before it drove.
     const vehicle::RacingLine* Lane() const { return lane.get(); }
     /// (m) along its lane.
     float Progress() const { return progress; }
-    /// (m) from its front bumper to the nearest thing on its lane ahead; infinity when the lane is clear.
+    /// (m) from its front bumper to the nearest car in its lane ahead; infinity when the lane is clear.
     float GapAhead() const { return gap; }
     /// (m) to the right of its lane.
     float LaneOffset() const { return offset; }

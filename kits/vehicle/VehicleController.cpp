@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/RuntimeLocal.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Units.h"
@@ -24,6 +26,15 @@ namespace {
 engine::Vec3 FromBullet(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 
 constexpr float kSurfaceProbe = 0.05f;  // (m) above and below a wheel's contact point, where its surface is read
+/// Fixed steps between two readings of one wheel's surface; the wheels take turns every other step, so a car probes
+/// once in two steps and each wheel notices a new surface within 2/15 s (a tyre builds its grip about that fast).
+constexpr std::int64_t kSurfaceEvery = 8;
+
+/// The cars of this runtime that are enabled, in the order they were.
+std::vector<engine::Handle<VehicleController>>& EnabledCars() {
+    static engine::RuntimeLocal<std::vector<engine::Handle<VehicleController>>> cars;
+    return *cars;
+}
 
 /// The share of its grip the ground under a wheel allows, read where the wheel touched it in the last step (Bullet
 /// keeps only that the wheel touched something, not what): dry when in the air or on nothing the probe finds.
@@ -45,6 +56,7 @@ struct VehicleController::State {
     engine::Handle<engine::RigidBody> body;
     std::array<float, CarDynamics::kWheels> appliedRadius{};
     std::array<float, CarDynamics::kWheels> tyreFriction{};  // each wheel's own, as the dynamics were built
+    std::array<float, CarDynamics::kWheels> surfaceShare{};  // of the surface each wheel last read
     bool reportedNoTemplate = false;
 
     VehicleInputs applied;
@@ -67,12 +79,17 @@ void VehicleController::OnCreate() {
     if (!(brakeTorque > 0.0f)) brakeTorque = carTemplate->brakeTorque;
 }
 
+const std::vector<engine::Handle<VehicleController>>& VehicleController::Enabled() { return EnabledCars(); }
+
 void VehicleController::OnEnable() {
+    EnabledCars().emplace_back(this);
     state->havePose = false;
     state->steps = 0;
 }
 
 void VehicleController::OnDisable() {
+    const engine::Handle<VehicleController> self(this);
+    std::erase_if(EnabledCars(), [&](const engine::Handle<VehicleController>& car) { return car == self || !car.Alive(); });
     ReleaseDynamics();
     state->havePose = false;
     state->poseVelocity = engine::Vec3(0.0f);
@@ -109,6 +126,7 @@ void VehicleController::EnsureDynamics() {
     state->appliedRadius.fill(carTemplate->wheelRadius);
     for (int i = 0; i < CarDynamics::kWheels; ++i)
         state->tyreFriction[static_cast<std::size_t>(i)] = state->dynamics->Vehicle().getWheelInfo(i).m_frictionSlip;
+    state->surfaceShare.fill(1.0f);
 }
 
 void VehicleController::ReleaseDynamics() {
@@ -135,7 +153,9 @@ void VehicleController::OnFixedStep() {
                 state->appliedRadius[static_cast<std::size_t>(i)] = radius;
             }
             btWheelInfo& info = dynamics->Vehicle().getWheelInfo(i);
-            info.m_frictionSlip = state->tyreFriction[static_cast<std::size_t>(i)] * SurfaceUnder(info);
+            float& share = state->surfaceShare[static_cast<std::size_t>(i)];
+            if (state->steps % kSurfaceEvery == 2 * i) share = SurfaceUnder(info);
+            info.m_frictionSlip = state->tyreFriction[static_cast<std::size_t>(i)] * share;
         }
         CarDynamics::Controls controls;
         controls.canControl = canControl;

@@ -161,7 +161,7 @@ TEST_F(TrackCatalogueTest, TheRainTrackHasAWetRoadDryCoversRainAndItsTraffic) {
                 EXPECT_EQ(object->Layer(), trafficLayer);
                 EXPECT_FALSE(object->Root().HasTag("Player"));
             }
-        EXPECT_EQ(cars, 15);
+        EXPECT_EQ(cars, 20);
     });
 }
 

@@ -1,5 +1,5 @@
 // A traffic car on real physics: it settles into its lane and holds it round bends, takes the lane that runs the
-// way it faces, and brakes to a stop for something standing in its lane while passing what stands beside it.
+// way it faces, and brakes to a stop for a car standing in its lane while passing one that stands beside it.
 
 #include "kits/traffic/TrafficCar.h"
 
@@ -79,7 +79,7 @@ TEST_F(TrafficCarTest, OfTwoLanesItTakesTheOneThatRunsTheWayItFaces) {
     }
 }
 
-TEST_F(TrafficCarTest, ItStopsShortOfWhatStandsInItsLaneAndPassesWhatStandsBesideIt) {
+TEST_F(TrafficCarTest, ItStopsShortOfACarInItsLaneAndPassesOneBesideIt) {
     struct Case {
         const char* what;
         float x;          // (m) of the standing car's centre; the lane runs along x = 0
@@ -93,7 +93,10 @@ TEST_F(TrafficCarTest, ItStopsShortOfWhatStandsInItsLaneAndPassesWhatStandsBesid
     const auto lane = Stadium(300.0f, 40.0f, 45.0f);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        engine::SceneObject& stopped = testing_support::AddStaticBox(SceneRef(), "Stopped Car", {c.x, 0.75f, 90.0f}, {1.8f, 1.5f, 4.4f});
+        vehicle::VehicleController& parked = SpawnCar("Dunemoth", c.x, 90.0f);
+        parked.canControl = false;  // it brakes and stays
+        engine::SceneObject& stopped = parked.Object();
+        stopped.SetName("Stopped Car");
         vehicle::VehicleController& car = SpawnCar("Corvanta");
         traffic::TrafficCar& driver = Traffic(car, {lane});
         auto& contacts = car.Object().AddComponent<testing_support::ContactRecorder>();
@@ -101,7 +104,8 @@ TEST_F(TrafficCarTest, ItStopsShortOfWhatStandsInItsLaneAndPassesWhatStandsBesid
         for (int frame = 0; frame < 60 * 20; ++frame) {
             StepFrames(1);
             const float front = car.Object().Position().z + car.carTemplate->chassis.halfExtents.z;
-            if (car.Object().Position().z < 90.0f) nearest = std::min(nearest, 90.0f - 2.2f - front);
+            const float rear = stopped.Position().z - parked.carTemplate->chassis.halfExtents.z;
+            if (car.Object().Position().z < 90.0f) nearest = std::min(nearest, rear - front);
         }
         for (const auto& contact : contacts.Of("collision-enter"))
             EXPECT_NE(contact.other, "Stopped Car") << "it never touches the standing car";
