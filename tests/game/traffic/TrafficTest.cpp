@@ -2,6 +2,7 @@
 // ran into back along its lane.
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "game/traffic/TrafficCarContainer.h"
 #include "game/traffic/TrafficCarRespawn.h"
 #include "game/traffic/TrafficCarsSpawner.h"
+#include "game/traffic/SimpleTrafficCar.h"
 #include "kits/traffic/TrafficCar.h"
 #include "kits/vehicle/VehicleController.h"
 #include "tests/support/RuntimeFixture.h"
@@ -182,6 +184,54 @@ TEST_F(TrafficTest, APlayerRunningIntoACarSendsItBackAlongItsLaneAfterTheDelay) 
     EXPECT_GE(500.0f - car.Position().z, 150.0f - 1e-3f);
     EXPECT_LE(500.0f - car.Position().z, 250.0f + 1e-3f);
     EXPECT_GT(car.Forward().z, 0.99f) << "facing along the lane";
+}
+
+TEST_F(TrafficTest, ASimpleCarRollsOnWithItsWheelsTurningButNeverPastTheStopLineGoingPlusX) {
+    struct Case {
+        const char* what;
+        float heading;  // (deg) about up: 90 drives +x, -90 drives -x
+        float startX;
+        float endX;     // after 10 s at 10 m/s
+    };
+    const Case cases[] = {
+        {"along +x it halts at the line", 90.0f, 950.0f, 1000.0f},
+        {"along -x nothing holds it", -90.0f, 1000.0f, 900.0f},
+        {"along +x short of the line it drives on", 90.0f, 0.0f, 100.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneObject& object = Create("Simple Car");
+        object.SetPose({c.startX, 0.0f, 5.0f}, glm::angleAxis(glm::radians(c.heading), engine::kUp));
+        SceneObject& wheel = object.CreateChild("Wheel");
+        auto& car = object.AddComponent<game::SimpleTrafficCar>();
+        car.speed = 10.0f;
+        car.wheels.emplace_back(&wheel);
+        StepSeconds(10.0);
+        EXPECT_NEAR(object.Position().x, c.endX, 0.5f);
+        EXPECT_FLOAT_EQ(object.Position().z, 5.0f);
+        EXPECT_FLOAT_EQ(car.SpawnPoint().x, c.startX);
+        EXPECT_LT(std::fabs(glm::dot(wheel.LocalRotation() * engine::kUp, engine::kUp)), 0.9999f) << "the wheel turned";
+        runtime.DestroyNow(object);
+    }
+}
+
+TEST_F(TrafficTest, EveryTriggerContactSendsASimpleCarBackAlongItsRoadOnce) {
+    SceneObject& object = Create("Simple Car");
+    object.SetPose({0.0f, 0.0f, 0.0f}, engine::IdentityRotation());  // drives +z
+    auto& car = object.AddComponent<game::SimpleTrafficCar>();
+    car.speed = 0.0f;
+    SceneObject& end = Create("Road End");
+    auto& volume = end.AddComponent<engine::BoxCollider>();
+    StepFrames(1);
+    car.OnTriggerEnter(volume);
+    const float first = -object.Position().z;
+    EXPECT_GE(first, 150.0f);
+    EXPECT_LE(first, 250.0f);
+    car.OnTriggerEnter(volume);
+    const float second = -object.Position().z - first;
+    EXPECT_GE(second, 150.0f);
+    EXPECT_LE(second, 250.0f);
+    EXPECT_FLOAT_EQ(object.Position().x, 0.0f);
 }
 
 }  // namespace
