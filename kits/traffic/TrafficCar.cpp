@@ -15,7 +15,7 @@ namespace {
 
 constexpr float kSpeedGain = 0.35f;    // throttle per m/s short of the target
 constexpr float kBrakeGain = 0.3f;     // brake per m/s over it
-constexpr float kHoldSpeed = 0.6f;     // (m/s) below this with a stop asked for, the brake is held fully
+constexpr float kHoldSpeed = 0.6f;     // (m/s) below this with a stop asked for, the car is held on its handbrake
 constexpr float kMaxThrottle = 0.7f;   // a city car never floors it
 constexpr float kRespawnLift = 0.6f;   // (m) a moved car is set down this far above its lane, onto its wheels
 

@@ -21,6 +21,8 @@
 #include "game/effects/SetFOVFromAnim.h"
 #include "game/effects/StaticBatcher.h"
 #include "kits/rain/RainCameraController.h"
+#include "kits/vehicle/VehicleController.h"
+#include "kits/vehicle/VehicleSpawner.h"
 #include "tests/support/PhysicsScene.h"
 #include "tests/support/RuntimeFixture.h"
 
@@ -129,12 +131,13 @@ protected:
     engine::PhysicsWorld physics{runtime};
 };
 
-TEST_F(RainCoverTest, ThePlayersCarUnderCoverHidesTheRainAndEachColliderLeavingShowsItAgain) {
+TEST_F(RainCoverTest, TheRainStopsWhenThePlayersCarDrivesUnderCoverAndComesBackWhenAllOfItIsOut) {
     SceneObject& camera = Create("Player Camera");
     SceneObject& rain = camera.CreateChild("Rain");
     auto& controller = rain.AddComponent<rain::RainCameraController>();
     SceneObject& tunnel = testing_support::AddTrigger(runtime.ActiveScene(), "Tunnel", {0, 0, 12}, {10, 5, 6});
-    tunnel.AddComponent<game::RainCameraTrigger>().objects.emplace_back(&rain);
+    auto& cover = tunnel.AddComponent<game::RainCameraTrigger>();
+    cover.objects.emplace_back(&rain);
     // Colliders on untagged children "Front" (z 0..2) and "Rear" (z -2..0); only the root is tagged.
     SceneObject& car = testing_support::AddTwoPartCar(runtime.ActiveScene(), "Car", {0, 0, 0});
     car.SetTag("Player");
@@ -144,17 +147,18 @@ TEST_F(RainCoverTest, ThePlayersCarUnderCoverHidesTheRainAndEachColliderLeavingS
     EXPECT_TRUE(controller.Streaks()->IsActiveAndEnabled());
 
     car.FindComponent<engine::RigidBody>()->SetLinearVelocity({0.0f, 0.0f, 10.0f});
-    bool hiddenWhileInside = false, shownWhileRearInside = false;
+    bool hiddenWhileInside = false, shownWhileAnyPartInside = false;
     for (int frame = 0; frame < 150; ++frame) {
         StepFrames(1);
         const float z = car.Position().z;
         if (z > 10.0f && z < 13.0f) hiddenWhileInside = hiddenWhileInside || !rain.ActiveSelf();
-        // The front leaves at z = 13 (its front face at 15); the rear is inside until z = 17.
-        if (z > 13.5f && z < 16.5f && rain.ActiveSelf()) shownWhileRearInside = true;
+        // The front enters at z = 7, the rear leaves at z = 17: under cover all the way between.
+        if (z > 9.5f && z < 16.5f && rain.ActiveSelf()) shownWhileAnyPartInside = true;
     }
     EXPECT_TRUE(hiddenWhileInside);
-    EXPECT_TRUE(shownWhileRearInside) << "no count is kept: the first collider out switches the rain on";
+    EXPECT_FALSE(shownWhileAnyPartInside) << "the rain waits until the last of the car is out";
     EXPECT_TRUE(rain.ActiveSelf());
+    EXPECT_EQ(cover.CollidersInside(), 0u);
     EXPECT_LT(controller.BuildUp(), 1.0f) << "out of the tunnel the shower builds up again";
 }
 
@@ -165,12 +169,19 @@ TEST_F(RainCoverTest, AnythingButThePlayersCarPassesUnderTheCoverWithoutTouching
     tunnel.AddComponent<game::RainCameraTrigger>().objects.emplace_back(&rain);
     SceneObject& traffic = testing_support::AddTwoPartCar(runtime.ActiveScene(), "Traffic Car", {0, 0, 0});
     traffic.FindChild("Front")->SetTag("Player");  // a tag below the root does not count
+    // Another player's car: tagged at its root like every player's, but this device's player drives another one.
+    SceneObject& remote = testing_support::AddTwoPartCar(runtime.ActiveScene(), "Remote Car", {4, 0, -8});
+    remote.SetTag("Player");
+    vehicle::VehicleController& local = Create("Local Car").AddComponent<vehicle::VehicleController>();
+    vehicle::VehicleSpawner::RegisterPlayerVehicle(local, true, true);
     StepFrames(1);
     traffic.FindComponent<engine::RigidBody>()->SetLinearVelocity({0.0f, 0.0f, 10.0f});
-    for (int frame = 0; frame < 150; ++frame) {
+    remote.FindComponent<engine::RigidBody>()->SetLinearVelocity({0.0f, 0.0f, 10.0f});
+    for (int frame = 0; frame < 250; ++frame) {
         StepFrames(1);
         ASSERT_TRUE(rain.ActiveSelf()) << "frame " << frame;
     }
+    EXPECT_GT(remote.Position().z, 20.0f) << "it went all the way through";
 }
 
 TEST_F(SceneEffectsTest, TheBatcherGroupsTheActiveSceneryWithoutBodiesAndKeepsWhatTheSceneListed) {
