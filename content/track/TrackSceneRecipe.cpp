@@ -238,7 +238,10 @@ void BuildTraffic(engine::Scene& scene, const TrackGeometry& geometry, const Tra
     spawner.spawnPointsContainer = &places;
     spawner.lanes = {lane(withRace), lane(againstRace)};
     spawner.carLayer = engine::Layers::Index("Traffic");
-    spawner.dressCar = [](vehicle::VehicleController& car) { DressCar(car); };
+    spawner.dressCar = [lit = data.isNight || data.rain](vehicle::VehicleController& car) {
+        DressCar(car);
+        car.lowBeamHeadlightsOn = lit;
+    };
     for (const std::string& name : traffic.cars)
         if (auto car = engine::Resources::Load<vehicle::CarTemplate>(name)) spawner.spawnableTrafficCars.push_back(std::move(car));
     root.AddComponent<game::TrafficCarContainer>();
@@ -318,7 +321,7 @@ void TrackSceneRecipe::Build(engine::Scene& scene) {
     manager.targetScore2 = data->targetScore2;
     manager.targetScore3 = data->targetScore3;
     manager.speedLimit = data->speedLimit;
-    manager.isNight = data->isNight;
+    manager.isNight = data->isNight || data->rain;  // the low beams go on in the dark and in the rain
     manager.spawnPoint = BuildStartGrid(scene, *geometry, *data);
 
     AddTrackVisuals(scene, *geometry, *data);
