@@ -76,7 +76,7 @@ constexpr float kStreetLightArm = 3.0f;         // (m) reaching over the verge t
 constexpr float kBuildingSpacing = 26.0f;       // (m) between building candidates along each side
 constexpr float kGantryHeight = 6.5f;           // (m) under the start gantry's beam
 constexpr float kWetSpecular = 0.85f;           // the sheen of standing water on tarmac
-constexpr float kWetShininess = 110.0f;
+constexpr float kWetShininess = 36.0f;
 constexpr float kCoverHeight = 5.6f;            // (m) clear height under a tunnel roof or a bridge deck
 constexpr float kLampFlarePerIntensity = 0.25f; // a street lamp's glare per unit of its light's intensity
 
