@@ -22,6 +22,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "game/effects/RainCameraTrigger.h"
 #include "game/race/GameplayManager.h"
@@ -183,6 +184,26 @@ TEST_F(TrackCatalogueTest, TheRainTracksTrafficRepeatsItselfForASeedAndDiffersFo
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(trafficAfter(1), first);
     EXPECT_NE(trafficAfter(2), first);
+}
+
+TEST_F(TrackCatalogueTest, ThePlayerCameraZoomsWithTheIntroLensAndKeepsThePlayersLensAfterwards) {
+    BotRace bot(3, 1);
+    const auto lens = [&bot] {
+        return bot.Inspect([](engine::Scene& scene, engine::PhysicsWorld&) {
+            for (engine::SceneObject* object : scene.Objects())
+                if (object->Name() == "Player Camera") return object->FindComponent<engine::Camera>()->fieldOfView;
+            return -1.0f;
+        });
+    };
+    while (!bot.Inspect([](engine::Scene& scene, engine::PhysicsWorld&) { return scene.BuildIndex() == 3; })) bot.Step();
+    for (int frame = 0; frame < 60; ++frame) bot.Step();
+    const float early = lens();
+    for (int frame = 0; frame < 60; ++frame) bot.Step();
+    const float later = lens();
+    EXPECT_GT(early, 30.0f);
+    EXPECT_LT(early, later) << "the intro zooms out";
+    for (int frame = 0; frame < 5 * 60; ++frame) bot.Step();
+    EXPECT_FLOAT_EQ(lens(), 60.0f) << "racing, the camera has the player's own lens";
 }
 
 }  // namespace
