@@ -99,8 +99,11 @@ float TrafficCar::ScanAhead(const vehicle::VehicleController& car, float bumper,
         const engine::Vec3 position = body.Position();
         if (glm::distance(position, car.Object().Position()) > reach + bumper + 10.0f) continue;
         // Where it stands along the lane and across it, and how far its footprint reaches either way.
-        const float at = lane->Project(position, progress, reach + bumper + 10.0f);
-        const float ahead = lane->Closed() ? lane->Wrap(at - progress) : at - progress;
+        // Along the lane from here, refined twice on the lane's own direction: as good as a search near the car,
+        // at the cost of a few table readings.
+        float at = progress + glm::dot(position - lane->PositionAt(progress), lane->DirectionAt(progress));
+        for (int refine = 0; refine < 2; ++refine) at += glm::dot(position - lane->PositionAt(at), lane->DirectionAt(at));
+        const float ahead = at - progress;
         if (ahead <= 0.0f || ahead > reach + bumper + 10.0f) continue;
         const engine::Vec3 along = lane->DirectionAt(at);
         const engine::Vec3 across = RightOf(along);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -11,11 +12,11 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Units.h"
-#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "kits/vehicle/CarDynamics.h"
 #include "kits/vehicle/SurfaceGrip.h"
+#include "kits/vehicle/VehicleRaycaster.h"
 #include "kits/vehicle/WheelCollider.h"
 #include "kits/vehicle/WheelModel.h"
 
@@ -25,26 +26,18 @@ namespace {
 
 engine::Vec3 FromBullet(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 
-constexpr float kSurfaceProbe = 0.05f;  // (m) above and below a wheel's contact point, where its surface is read
-/// Fixed steps between two readings of one wheel's surface; the wheels take turns every other step, so a car probes
-/// once in two steps and each wheel notices a new surface within 2/15 s (a tyre builds its grip about that fast).
-constexpr std::int64_t kSurfaceEvery = 8;
+/// The share of its grip the ground under a wheel allows, from what the wheel's own ray hit in the last step:
+/// dry when it hit nothing static (in the air, on another car).
+float SurfaceUnder(const VehicleRaycaster* rays, const btWheelInfo& wheel) {
+    if (!rays || !wheel.m_raycastInfo.m_isInContact) return 1.0f;
+    const std::optional<float> friction = rays->SurfaceFrictionFrom(wheel.m_raycastInfo.m_hardPointWS);
+    return friction ? SurfaceGripShare(*friction) : 1.0f;
+}
 
 /// The cars of this runtime that are enabled, in the order they were.
 std::vector<engine::Handle<VehicleController>>& EnabledCars() {
     static engine::RuntimeLocal<std::vector<engine::Handle<VehicleController>>> cars;
     return *cars;
-}
-
-/// The share of its grip the ground under a wheel allows, read where the wheel touched it in the last step (Bullet
-/// keeps only that the wheel touched something, not what): dry when in the air or on nothing the probe finds.
-float SurfaceUnder(const btWheelInfo& wheel) {
-    const engine::PhysicsWorld* world = engine::PhysicsWorld::Current();
-    if (!world || !wheel.m_raycastInfo.m_isInContact) return 1.0f;
-    const engine::Vec3 contact = FromBullet(wheel.m_raycastInfo.m_contactPointWS);
-    const engine::Vec3 normal = FromBullet(wheel.m_raycastInfo.m_contactNormalWS);
-    const auto hit = world->Raycast(contact + normal * kSurfaceProbe, contact - normal * kSurfaceProbe);
-    return hit && hit->collider ? SurfaceGripShare(hit->collider->friction) : 1.0f;
 }
 
 }  // namespace
@@ -56,7 +49,6 @@ struct VehicleController::State {
     engine::Handle<engine::RigidBody> body;
     std::array<float, CarDynamics::kWheels> appliedRadius{};
     std::array<float, CarDynamics::kWheels> tyreFriction{};  // each wheel's own, as the dynamics were built
-    std::array<float, CarDynamics::kWheels> surfaceShare{};  // of the surface each wheel last read
     bool reportedNoTemplate = false;
 
     VehicleInputs applied;
@@ -126,7 +118,6 @@ void VehicleController::EnsureDynamics() {
     state->appliedRadius.fill(carTemplate->wheelRadius);
     for (int i = 0; i < CarDynamics::kWheels; ++i)
         state->tyreFriction[static_cast<std::size_t>(i)] = state->dynamics->Vehicle().getWheelInfo(i).m_frictionSlip;
-    state->surfaceShare.fill(1.0f);
 }
 
 void VehicleController::ReleaseDynamics() {
@@ -145,6 +136,7 @@ void VehicleController::OnFixedStep() {
 
     const float dt = engine::Time::kFixedDelta;
     if (CarDynamics* dynamics = state->dynamics.get()) {
+        const VehicleRaycaster* rays = VehicleRaycaster::Of(*state->chassis);
         for (int i = 0; i < CarDynamics::kWheels; ++i) {
             const WheelCollider* wheel = wheels[static_cast<std::size_t>(i)].Get();
             const float radius = wheel ? wheel->radius : carTemplate->wheelRadius;
@@ -152,10 +144,9 @@ void VehicleController::OnFixedStep() {
                 dynamics->SetWheelRadius(i, radius);
                 state->appliedRadius[static_cast<std::size_t>(i)] = radius;
             }
+            // The road the wheel stood on in the last step shares out its tyre's grip for the next one.
             btWheelInfo& info = dynamics->Vehicle().getWheelInfo(i);
-            float& share = state->surfaceShare[static_cast<std::size_t>(i)];
-            if (state->steps % kSurfaceEvery == 2 * i) share = SurfaceUnder(info);
-            info.m_frictionSlip = state->tyreFriction[static_cast<std::size_t>(i)] * share;
+            info.m_frictionSlip = state->tyreFriction[static_cast<std::size_t>(i)] * SurfaceUnder(rays, info);
         }
         CarDynamics::Controls controls;
         controls.canControl = canControl;
