@@ -18,6 +18,8 @@ constexpr float kBrakeGain = 0.3f;     // brake per m/s over it
 constexpr float kHoldSpeed = 0.6f;     // (m/s) below this with a stop asked for, the car is held on its handbrake
 constexpr float kMaxThrottle = 0.7f;   // a city car never floors it
 constexpr float kRespawnLift = 0.6f;   // (m) a moved car is set down this far above its lane, onto its wheels
+constexpr float kRespawnClearance = 10.0f;  // (m) from any other car to where a moved car is set down
+constexpr int kRespawnTries = 12;           // places tried, each that much further back
 
 /// Signed angle from `from` to `to` in the ground plane, positive to the right.
 float BearingRight(engine::Vec3 from, engine::Vec3 to) {
@@ -30,6 +32,15 @@ engine::Vec3 Flat(engine::Vec3 v) {
     v.y = 0.0f;
     const float length = glm::length(v);
     return length > 1e-4f ? v / length : engine::kForward;
+}
+
+/// Whether a car other than `self` stands within kRespawnClearance of `place`.
+bool Occupied(const vehicle::VehicleController& self, engine::Vec3 place) {
+    for (const auto& handle : vehicle::VehicleController::Enabled())
+        if (const vehicle::VehicleController* other = handle.Get();
+            other && other != &self && glm::distance(other->Object().Position(), place) < kRespawnClearance)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -58,7 +69,9 @@ bool TrafficCar::MoveBack(float metres) {
     if (!car) return false;
     if (!lane) ChooseLane(*car);
     if (!lane) return false;
-    const float at = lane->Wrap(progress - metres);
+    // Further back still while another car stands on the spot.
+    float at = lane->Wrap(progress - metres);
+    for (int tries = 0; tries < kRespawnTries && Occupied(*car, lane->PositionAt(at)); ++tries) at = lane->Wrap(at - kRespawnClearance);
     const engine::Vec3 forward = lane->DirectionAt(at);
     const engine::Vec3 place = lane->PositionAt(at) + engine::Vec3(0.0f, kRespawnLift, 0.0f);
     const engine::Quat facing = glm::angleAxis(std::atan2(forward.x, forward.z), engine::kUp);

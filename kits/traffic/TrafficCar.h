@@ -47,8 +47,8 @@ public:
 
     /// Chooses the lane again from where the car stands and how it faces (after it was moved).
     void Relocate();
-    /// Puts the car back on its lane `metres` behind where it was (wrapping round a closed lane), facing along
-    /// it and at rest. False without a car or a lane.
+    /// Puts the car back on its lane `metres` behind where it was (wrapping round a closed lane), or further back
+    /// where another car stands there, facing along it and at rest. False without a car or a lane.
     bool MoveBack(float metres);
 
 protected:

@@ -184,6 +184,21 @@ TEST_F(TrafficTest, APlayerRunningIntoACarSendsItBackAlongItsLaneAfterTheDelay) 
     EXPECT_GE(500.0f - car.Position().z, 150.0f - 1e-3f);
     EXPECT_LE(500.0f - car.Position().z, 250.0f + 1e-3f);
     EXPECT_GT(car.Forward().z, 0.99f) << "facing along the lane";
+
+    // Where another car stands on the spot, it goes further back.
+    SceneObject& parked = Create("Parked Car");
+    parked.AddComponent<vehicle::VehicleController>();
+    const float before = car.Position().z;
+    engine::Random::Seed(5);
+    const float back = engine::Random::Float(150.0f, 250.0f);
+    parked.SetPosition({0.0f, 0.6f, before - back});
+    engine::Random::Seed(5);
+    StepFrames(1);
+    respawn.OnCollisionEnter(byPlayer);
+    StepSeconds(2.1);
+    EXPECT_EQ(respawn.Respawns(), 2);
+    EXPECT_GT(glm::distance(car.Position(), parked.Position()), 9.9f);
+    EXPECT_GT(before - car.Position().z, back) << "further back than its draw";
 }
 
 TEST_F(TrafficTest, ASimpleCarRollsOnWithItsWheelsTurningButNeverPastTheStopLineGoingPlusX) {
