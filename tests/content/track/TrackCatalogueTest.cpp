@@ -1,6 +1,8 @@
 // Every track the game lists: its data loads and its course volumes are laid out soundly, the autopilot completes
 // a lap of it, and the rain track has its wet road, its covers and traffic that repeats itself for a seed.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "content/bot/QuickRace.h"
 #include "content/track/TrackData.h"
 #include "content/track/TrackGeometry.h"
+#include "content/track/TrackInfo.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
@@ -23,6 +26,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "game/effects/RainCameraTrigger.h"
 #include "game/race/GameplayManager.h"
@@ -204,6 +208,47 @@ TEST_F(TrackCatalogueTest, ThePlayerCameraZoomsWithTheIntroLensAndKeepsThePlayer
     EXPECT_LT(early, later) << "the intro zooms out";
     for (int frame = 0; frame < 5 * 60; ++frame) bot.Step();
     EXPECT_FLOAT_EQ(lens(), 60.0f) << "racing, the camera has the player's own lens";
+}
+
+TEST_F(TrackCatalogueTest, NothingOfAnyTracksSceneryStandsInTheDrivenSpace) {
+    constexpr float kClearHeight = 5.0f;  // (m) a roof or a deck above the road leaves at least this much room
+    for (const content::TrackEntry& entry : content::Tracks()) {
+        SCOPED_TRACE(std::string(entry.name));
+        BotRace bot(entry.buildIndex, 1);
+        while (!bot.Inspect([&](engine::Scene& scene, engine::PhysicsWorld&) { return scene.BuildIndex() == entry.buildIndex; }))
+            bot.Step();
+        bot.Step();
+        bot.Inspect([](engine::Scene& scene, engine::PhysicsWorld&) {
+            const content::TrackInfo* track = content::TrackInfo::Find();
+            ASSERT_NE(track, nullptr);
+            const content::TrackGeometry& geometry = *track->geometry;
+            const float walls = track->data->roadWidth * 0.5f + track->data->wallDistance;  // inner face of the walls
+            const auto fromCentre = [&](engine::Vec3 p) {
+                float best = 1e9f;
+                for (const content::TrackSample& sample : geometry.Samples())
+                    best = std::min(best, std::hypot(p.x - sample.position.x, p.z - sample.position.z));
+                return best;
+            };
+            int checked = 0;
+            for (const char* group : {"Scenery", "Covers"}) {
+                const engine::SceneObject* visuals = scene.FindRoot("Track Visuals");
+                ASSERT_NE(visuals, nullptr);
+                const engine::SceneObject* root = visuals->FindChild(group);
+                if (!root) continue;
+                for (engine::SceneObject* object : const_cast<engine::SceneObject*>(root)->Hierarchy()) {
+                    const auto* renderer = object->FindComponent<engine::MeshRenderer>();
+                    if (!renderer || !renderer->mesh || object->Name().rfind("Static Batch", 0) == 0) continue;
+                    for (const auto& vertex : renderer->mesh->Vertices()) {
+                        const engine::Vec3 p = object->TransformPoint(vertex.position);
+                        ASSERT_TRUE(fromCentre(p) > walls - 0.05f || p.y >= kClearHeight)
+                            << object->Name() << " reaches into the road at " << p.x << ", " << p.y << ", " << p.z;
+                    }
+                    ++checked;
+                }
+            }
+            EXPECT_GT(checked, 30);
+        });
+    }
 }
 
 }  // namespace
