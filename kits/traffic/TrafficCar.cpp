@@ -34,6 +34,14 @@ engine::Vec3 Flat(engine::Vec3 v) {
     return length > 1e-4f ? v / length : engine::kForward;
 }
 
+/// (m) along the lane where `position` lies, found from a distance near it: stepped three times along the lane's
+/// own direction, as good as a search near there at the cost of a few table readings. Not wrapped.
+float Along(const vehicle::RacingLine& lane, float near, engine::Vec3 position) {
+    float at = near;
+    for (int step = 0; step < 3; ++step) at += glm::dot(position - lane.PositionAt(at), lane.DirectionAt(at));
+    return at;
+}
+
 /// Whether a car other than `self` stands within kRespawnClearance of `place`.
 bool Occupied(const vehicle::VehicleController& self, engine::Vec3 place) {
     for (const auto& handle : vehicle::VehicleController::Enabled())
@@ -112,10 +120,7 @@ float TrafficCar::ScanAhead(const vehicle::VehicleController& car, float bumper,
         const engine::Vec3 position = body.Position();
         if (glm::distance(position, car.Object().Position()) > reach + bumper + 10.0f) continue;
         // Where it stands along the lane and across it, and how far its footprint reaches either way.
-        // Along the lane from here, refined twice on the lane's own direction: as good as a search near the car,
-        // at the cost of a few table readings.
-        float at = progress + glm::dot(position - lane->PositionAt(progress), lane->DirectionAt(progress));
-        for (int refine = 0; refine < 2; ++refine) at += glm::dot(position - lane->PositionAt(at), lane->DirectionAt(at));
+        const float at = Along(*lane, progress, position);
         const float ahead = at - progress;
         if (ahead <= 0.0f || ahead > reach + bumper + 10.0f) continue;
         const engine::Vec3 along = lane->DirectionAt(at);
@@ -141,7 +146,7 @@ void TrafficCar::Drive(vehicle::VehicleController& car) {
     const vehicle::CarTemplate& model = *car.carTemplate;
     const engine::Vec3 position = car.Object().Position();
     const engine::Vec3 nose = Flat(car.Object().Forward());
-    progress = lane->Project(position, progress, 25.0f);
+    progress = lane->Wrap(Along(*lane, progress, position));
     offset = lane->Offset(position, progress);
     const float speed = engine::MetresPerSecond(car.SpeedKmh());
 
