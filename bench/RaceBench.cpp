@@ -1,6 +1,8 @@
-// Headless race throughput on the Harbour Loop, with the player car alone and with eight autopilot cars: the
-// game's step (BM_RaceGame) beside the bare physics of the same race (BM_RaceBarePhysics), and the two side by side
-// in one run with their ratio (BM_RaceGameOverBarePhysics).
+// Headless race throughput on the Harbour Loop, with the player car alone and with eight autopilot cars, and on
+// Canal City with eight autopilot cars among its twenty traffic cars, all of them kept awake: the game's step
+// (BM_RaceGame) beside the bare physics of the same race (BM_RaceBarePhysics), and the two side by side in one
+// run with their ratio (BM_RaceGameOverBarePhysics). The first argument is the autopilot cars, the second the
+// track's build index; BM_RaceGame also runs the city as the game does, its far traffic asleep.
 //
 // The bare physics is the limit the game's step is measured against: the same Bullet world (road, walls, props,
 // cars with their raycast vehicles) stepped alone, each car's driving model fed the inputs that the run recorder
@@ -16,8 +18,8 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "content/SceneCatalog.h"
 #include "content/bot/BotDriver.h"
-#include "content/track/TrackSceneRecipe.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
@@ -28,6 +30,7 @@
 #include "game/menu/PlayerCars.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/PlayerManager.h"
+#include "game/traffic/TrafficCarContainer.h"
 #include "kits/vehicle/CarDynamics.h"
 #include "kits/vehicle/RunRecorder.h"
 #include "kits/vehicle/VehicleController.h"
@@ -36,20 +39,23 @@
 namespace {
 
 constexpr int kRaceFrames = 6000;  // 100 s at 60 frames per second
-constexpr int kTrack = 2;
 
-/// A loaded track with the race started and `cars` autopilot cars driving (the player's car first).
+/// A loaded track with the race started and `cars` autopilot cars driving (the player's car first), then every
+/// traffic car of the track.
 struct RaceScene {
-    explicit RaceScene(int carCount) {
+    /// `allAwake`: no traffic car sleeps far from the camera (the worst case, and the world the bare physics replays).
+    RaceScene(int carCount, int track, bool allAwake = true) {
         engine::Log::SetEchoToStderr(false);
         engine::PreferenceStore::UseBackend(std::make_unique<engine::MemoryPreferenceBackend>());
         engine::Resources::SetRoot(CS_SOURCE_RESOURCES);
-        engine::SceneRegistry::Register(kTrack, "Harbour Loop",
-                                        [] { return std::make_unique<content::TrackSceneRecipe>("tracks/HarbourLoop"); });
+        content::RegisterScenes();
         spawned = game::GameplayManager::OnPlayerSpawned.Connect(
             [](game::PlayerManager& player) { content::BotDriver::TakeWheel(player.Object()); });
-        runtime.LoadScene(kTrack);
+        runtime.LoadScene(track);
         runtime.Step(engine::Time::kFixedDelta);
+        for (engine::SceneObject* object : runtime.ActiveScene().Objects())
+            if (auto* container = object->FindComponent<game::TrafficCarContainer>(); container && allAwake)
+                container->activeDistance = 1e9f;
         game::GameplayManager& race = *game::GameplayManager::Instance();
         race.targetTime = 1e6f;  // the clock must not end the measured stretch
         const auto carTemplate = game::PlayerCars::Instance()->playerCars.front().Template();
@@ -62,9 +68,13 @@ struct RaceScene {
         }
         while (!race.raceStarted) runtime.Step(engine::Time::kFixedDelta);
         cars.insert(cars.begin(), engine::Handle<vehicle::VehicleController>(*vehicle::VehicleSpawner::PlayerVehicle()));
+        for (engine::SceneObject* object : runtime.ActiveScene().Objects())
+            if (auto* car = object->FindComponent<vehicle::VehicleController>();
+                car && std::find(cars.begin(), cars.end(), engine::Handle<vehicle::VehicleController>(car)) == cars.end())
+                cars.emplace_back(car);
     }
     ~RaceScene() {
-        engine::SceneRegistry::Clear();
+        engine::SceneRegistry::Clear();  // registered again by the next scene
         engine::PreferenceStore::Close();
     }
 
@@ -86,8 +96,8 @@ double RunGame(RaceScene& scene) {
 }
 
 /// Every car's inputs at every fixed step of kRaceFrames frames of the race, as the run recorder takes them.
-std::vector<vehicle::RunRecording> RecordRace(int carCount) {
-    RaceScene scene(carCount);
+std::vector<vehicle::RunRecording> RecordRace(int carCount, int track) {
+    RaceScene scene(carCount, track);
     std::vector<vehicle::RunRecorder*> recorders;
     for (const auto& car : scene.cars) {
         auto& recorder = scene.runtime.ActiveScene().CreateObject("Bench Recorder").AddComponent<vehicle::RunRecorder>();
@@ -164,48 +174,56 @@ void Report(benchmark::State& state, double wallSeconds) {
 
 void BM_RaceGame(benchmark::State& state) {
     for (auto _ : state) {
-        RaceScene scene(static_cast<int>(state.range(0)));
+        RaceScene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2) != 0);
         Report(state, RunGame(scene));
+        state.counters["cars"] = static_cast<double>(scene.cars.size());
     }
 }
-BENCHMARK(BM_RaceGame)->Arg(1)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+// The third argument: 1 every traffic car awake, 0 far traffic asleep as the game runs it.
+BENCHMARK(BM_RaceGame)->Args({1, 2, 1})->Args({8, 2, 1})->Args({8, 4, 1})->Args({8, 4, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 void BM_RaceBarePhysics(benchmark::State& state) {
     const int cars = static_cast<int>(state.range(0));
-    const std::vector<vehicle::RunRecording> recordings = RecordRace(cars);
+    const int track = static_cast<int>(state.range(1));
+    const std::vector<vehicle::RunRecording> recordings = RecordRace(cars, track);
     for (auto _ : state) {
-        RaceScene scene(cars);
+        RaceScene scene(cars, track);
         const BareRun run = RunBarePhysics(scene, recordings);
         Report(state, run.seconds);
         state.counters["largest_snap_m"] = run.largestSnap;
     }
 }
-BENCHMARK(BM_RaceBarePhysics)->Arg(1)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_RaceBarePhysics)->Args({1, 2})->Args({8, 2})->Args({8, 4})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 /// The game's step over the bare physics of the same race, measured one after the other in each repetition.
-/// Goals: within 1.5 x with one car, 1.15 x with eight.
+/// Goals: within 1.5 x with one car, 1.15 x with eight, 1.25 x with eight among the city's traffic.
 void BM_RaceGameOverBarePhysics(benchmark::State& state) {
     const int cars = static_cast<int>(state.range(0));
-    const std::vector<vehicle::RunRecording> recordings = RecordRace(cars);
+    const int track = static_cast<int>(state.range(1));
+    const std::vector<vehicle::RunRecording> recordings = RecordRace(cars, track);
     for (auto _ : state) {
         double gameSeconds = 0.0;
+        std::size_t allCars = 0;
         {  // one runtime at a time
-            RaceScene game(cars);
+            RaceScene game(cars, track);
+            allCars = game.cars.size();
             gameSeconds = RunGame(game);
         }
-        RaceScene bare(cars);
+        RaceScene bare(cars, track);
         const BareRun run = RunBarePhysics(bare, recordings);
         const double ratio = gameSeconds / run.seconds;
         state.SetIterationTime(gameSeconds);
         state.counters["game_ms"] = gameSeconds * 1000.0;
         state.counters["bare_ms"] = run.seconds * 1000.0;
         state.counters["ratio"] = ratio;
-        std::printf("RaceBench %d car%s, %d frames: game %.1f ms, bare physics %.1f ms: %.2f x (goal %.2f x); "
-                    "between keyframes the bare cars kept within %.3f m of the race\n",
-                    cars, cars == 1 ? "" : "s", kRaceFrames, gameSeconds * 1000.0, run.seconds * 1000.0, ratio,
-                    cars == 1 ? 1.5 : 1.15, run.largestSnap);
+        const double goal = allCars > static_cast<std::size_t>(cars) ? 1.25 : cars == 1 ? 1.5 : 1.15;
+        std::printf("RaceBench track %d, %d car%s (%zu with traffic), %d frames: game %.1f ms (%.0f x real time), "
+                    "bare physics %.1f ms: %.2f x (goal %.2f x); between keyframes the bare cars kept within %.3f m of "
+                    "the race\n",
+                    track, cars, cars == 1 ? "" : "s", allCars, kRaceFrames, gameSeconds * 1000.0,
+                    kRaceFrames / 60.0 / gameSeconds, run.seconds * 1000.0, ratio, goal, run.largestSnap);
     }
 }
-BENCHMARK(BM_RaceGameOverBarePhysics)->Arg(1)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_RaceGameOverBarePhysics)->Args({1, 2})->Args({8, 2})->Args({8, 4})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace

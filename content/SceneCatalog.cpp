@@ -1,5 +1,7 @@
 #include "content/SceneCatalog.h"
 
+#include <string>
+
 #include "content/LoadingSceneRecipe.h"
 #include "content/menu/MainMenuSceneRecipe.h"
 #include "content/track/TrackSceneRecipe.h"
@@ -7,13 +9,25 @@
 
 namespace content {
 
+const std::vector<TrackEntry>& Tracks() {
+    static const std::vector<TrackEntry> tracks = {
+        {2, "Harbour Loop", "tracks/HarbourLoop"},
+        {3, "Lantern Quay", "tracks/LanternQuay"},
+        {4, "Canal City", "tracks/CanalCity"},
+    };
+    return tracks;
+}
+
 void RegisterScenes() {
-    const std::vector<MenuTrackEntry> tracks = {{.buildIndex = 2, .asset = "tracks/HarbourLoop", .data = nullptr}};
+    // The garage's track list: every track, its data read when the garage loads.
+    std::vector<MenuTrackEntry> tracks;
+    for (const TrackEntry& track : Tracks())
+        tracks.push_back({.buildIndex = track.buildIndex, .asset = std::string(track.asset), .data = nullptr});
     engine::SceneRegistry::Register(0, "Loading", [] { return std::make_unique<LoadingSceneRecipe>(); });
     engine::SceneRegistry::Register(1, "Main Menu", [tracks] { return std::make_unique<MainMenuSceneRecipe>(tracks); });
-    for (const MenuTrackEntry& track : tracks)
-        engine::SceneRegistry::Register(track.buildIndex, "Harbour Loop",
-                                        [asset = track.asset] { return std::make_unique<TrackSceneRecipe>(asset); });
+    for (const TrackEntry& track : Tracks())
+        engine::SceneRegistry::Register(track.buildIndex, std::string(track.name),
+                                        [asset = std::string(track.asset)] { return std::make_unique<TrackSceneRecipe>(asset); });
 }
 
 }  // namespace content

@@ -1,5 +1,6 @@
 #include "content/track/TrackData.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -53,6 +54,9 @@ std::shared_ptr<TrackData> TrackData::FromJson(const json& json) {
     Optional(json, "speedLimit", track->speedLimit);
     Optional(json, "countDown", track->countDown);
     Optional(json, "isNight", track->isNight);
+    Optional(json, "rain", track->rain);
+    Optional(json, "roadFriction", track->roadFriction);
+    if (!(track->roadFriction > 0.0f)) Fail("roadFriction must be positive");
     Optional(json, "startAt", track->startAt);
     Optional(json, "gridSpacing", track->gridSpacing);
     CheckFraction(track->startAt, "startAt");
@@ -88,10 +92,36 @@ std::shared_ptr<TrackData> TrackData::FromJson(const json& json) {
             Optional(key, "time", data.time);
             data.position = Vec3From(key.at("position"), "introCamera.position");
             data.lookAt = Vec3From(key.at("lookAt"), "introCamera.lookAt");
+            Optional(key, "fieldOfView", data.fieldOfView);
+            if (!(data.fieldOfView >= 1.0f && data.fieldOfView <= 179.0f)) Fail("introCamera.fieldOfView must be 1 to 179 degrees");
             if (!track->introCamera.empty() && data.time <= track->introCamera.back().time)
                 Fail("introCamera keys must be in time order");
             track->introCamera.push_back(data);
         }
+    }
+    if (const auto it = json.find("covers"); it != json.end()) {
+        for (const auto& cover : *it) {
+            CoverData data;
+            Optional(cover, "kind", data.kind);
+            Optional(cover, "at", data.at);
+            Optional(cover, "length", data.length);
+            CheckFraction(data.at, "covers.at");
+            if (data.kind != "tunnel" && data.kind != "bridge") Fail("unknown cover kind " + data.kind);
+            if (!(data.length > 0.0f)) Fail("covers.length must be positive");
+            track->covers.push_back(data);
+        }
+    }
+    if (const auto it = json.find("traffic"); it != json.end()) {
+        TrafficData& traffic = track->traffic;
+        Optional(*it, "vehicles", traffic.vehicles);
+        Optional(*it, "laneOffset", traffic.laneOffset);
+        Optional(*it, "cruiseSpeed", traffic.cruiseSpeed);
+        Optional(*it, "spawnSpacing", traffic.spawnSpacing);
+        Optional(*it, "cars", traffic.cars);
+        if (traffic.vehicles < 0) Fail("traffic.vehicles must not be negative");
+        if (traffic.vehicles > 0 && traffic.cars.empty()) Fail("traffic needs at least one car template");
+        if (!(traffic.spawnSpacing > 0.0f) || !(traffic.cruiseSpeed > 0.0f)) Fail("traffic spacing and speed must be positive");
+        if (!(std::fabs(traffic.laneOffset) * 2.0f < track->roadWidth)) Fail("traffic lanes must lie on the road");
     }
     return track;
 }

@@ -33,6 +33,23 @@ struct CameraKey {
     float time = 0.0f;           ///< (s)
     engine::Vec3 position{0.0f};  ///< (m) world
     engine::Vec3 lookAt{0.0f};    ///< (m) world point the camera faces
+    float fieldOfView = 60.0f;    ///< (deg) vertical; the last key's should match the player camera's lens
+};
+
+/// A roofed stretch of road: the rain stops under it and its road stays dry.
+struct CoverData {
+    std::string kind = "tunnel";  ///< "tunnel" (walls and a roof) or "bridge" (a deck across on pillars)
+    float at = 0.0f;              ///< lap fraction of its entrance
+    float length = 60.0f;         ///< (m) along the road
+};
+
+/// Ambient cars on lanes of their own either side of the centre line, half of them against the race direction.
+struct TrafficData {
+    int vehicles = 0;              ///< most cars on the track at once; 0: no traffic
+    float laneOffset = 3.5f;       ///< (m) from the centre line to the middle of each lane
+    float cruiseSpeed = 40.0f;     ///< (km/h) on a straight; slower in bends
+    float spawnSpacing = 30.0f;    ///< (m) between the spawn places along each lane
+    std::vector<std::string> cars; ///< car template resources the traffic is built from
 };
 
 class TrackData : public engine::Asset {
@@ -53,6 +70,8 @@ public:
     float speedLimit = 35.0f;   ///< (km/h) the track's default drift speed limit
     float countDown = 3.0f;     ///< (s) intro before the race starts
     bool isNight = false;
+    bool rain = false;           ///< falling rain and a wet road outside the covers
+    float roadFriction = 0.6f;   ///< surface friction of the road collider; below the dry 0.6 the tyres grip less
 
     float startAt = 0.02f;      ///< lap fraction of the start/finish line
     float gridSpacing = 8.0f;   ///< (m) between grid rows
@@ -60,9 +79,12 @@ public:
     std::vector<SpeedLimitZoneData> speedLimitZones;
     std::vector<PropData> props;
     std::vector<CameraKey> introCamera;
+    std::vector<CoverData> covers;
+    TrafficData traffic;
 
     /// Fails (the loader logs it) on fewer than four control points, a non-positive width or spacing, fractions
-    /// outside 0..1, or intro keys out of time order.
+    /// outside 0..1, intro keys out of time order,
+    /// an unknown cover kind or a traffic set-up without cars.
     static std::shared_ptr<TrackData> FromJson(const nlohmann::json& json);
 };
 

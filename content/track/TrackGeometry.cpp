@@ -103,7 +103,9 @@ float TrackGeometry::NearestDistance(Vec3 point) const {
     return distance;
 }
 
-engine::TriangleMesh TrackGeometry::RoadMesh(float verge) const {
+engine::TriangleMesh TrackGeometry::RoadMesh(float verge) const { return RoadMesh(verge, {}); }
+
+engine::TriangleMesh TrackGeometry::RoadMesh(float verge, const std::function<bool(std::size_t)>& keep) const {
     engine::TriangleMesh mesh;
     const float half = data.roadWidth * 0.5f + verge;
     for (const TrackSample& sample : samples) {
@@ -112,12 +114,23 @@ engine::TriangleMesh TrackGeometry::RoadMesh(float verge) const {
     }
     const auto count = static_cast<unsigned>(samples.size());
     for (unsigned i = 0; i < count; ++i) {
+        if (keep && !keep(i)) continue;
         const unsigned j = (i + 1) % count;
         const unsigned l0 = 2 * i, r0 = 2 * i + 1, l1 = 2 * j, r1 = 2 * j + 1;
         // Wound so that cross(b - a, c - a) points up: left, next left, right.
         mesh.indices.insert(mesh.indices.end(), {l0, l1, r0, r0, l1, r1});
     }
     return mesh;
+}
+
+std::vector<bool> TrackGeometry::CoveredSamples() const {
+    std::vector<bool> covered(samples.size(), false);
+    for (const CoverData& cover : data.covers) {
+        const float entrance = Wrap((data.startAt + cover.at) * length, length);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            if (Wrap(samples[i].distance - entrance, length) < cover.length) covered[i] = true;
+    }
+    return covered;
 }
 
 engine::TriangleMesh TrackGeometry::KerbMesh(float kerbWidth) const {

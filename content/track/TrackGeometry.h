@@ -2,6 +2,7 @@
 // The shape of a track computed from its data: the centre line sampled at even spacing with its direction and
 // curvature, the road surface as triangles and the wall segments.
 
+#include <functional>
 #include <vector>
 
 #include "content/track/TrackData.h"
@@ -41,6 +42,10 @@ public:
     /// The road surface at y = 0, widened by `verge` on each side, two triangles per sample step;
     /// cross(b - a, c - a) of each points up.
     engine::TriangleMesh RoadMesh(float verge = 0.0f) const;
+    /// The same surface for only the steps from sample i to i + 1 that `keep` picks (a wet or a covered part).
+    engine::TriangleMesh RoadMesh(float verge, const std::function<bool(std::size_t)>& keep) const;
+    /// Per sample: whether it lies under one of the track's covers (from a cover's entrance, `length` along).
+    std::vector<bool> CoveredSamples() const;
     /// Kerb strips along both edges, for drawing.
     engine::TriangleMesh KerbMesh(float kerbWidth) const;
     /// Walls on both sides, `wallDistance` beyond the road's edges, in pieces about `pieceLength` long.

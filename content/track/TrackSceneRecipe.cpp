@@ -1,11 +1,15 @@
 #include "content/track/TrackSceneRecipe.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
 #include "content/hud/RaceScreenBuilder.h"
+#include "content/track/FieldOfViewAnimation.h"
 #include "content/track/TrackInfo.h"
+#include "content/visuals/CarVisuals.h"
 #include "content/visuals/TrackVisuals.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/KeyframeAnimation.h"
@@ -15,9 +19,12 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectLayout.h"
 #include "engine/ui/TextLabel.h"
+#include "game/effects/RainCameraTrigger.h"
+#include "game/effects/SetFOVFromAnim.h"
 #include "game/menu/InfoDisplayer.h"
 #include "game/race/CheckOutOfBounds.h"
 #include "game/race/GameplayManager.h"
@@ -25,8 +32,12 @@
 #include "game/race/Obstacle.h"
 #include "game/race/Waypoint.h"
 #include "game/race/WaypointManager.h"
+#include "game/traffic/TrafficCarContainer.h"
+#include "game/traffic/TrafficCarsSpawner.h"
+#include "kits/rain/RainCameraController.h"
 #include "kits/vehicle/PlayerCamera.h"
 #include "kits/vehicle/RunRecorder.h"
+#include "kits/vehicle/VehicleController.h"
 
 namespace content {
 namespace {
@@ -63,10 +74,22 @@ void BuildGroundAndRoad(engine::Scene& scene, const TrackGeometry& geometry, con
     const int road = engine::Layers::Index("Road");
     // The drivable surface reaches the walls (the verges are driven on too), and the ground lies well below it,
     // so a car on the track is never tested against the ground's box, only against the road's triangles.
+    const float verge = data.wallDistance + 1.0f;
+    const std::vector<bool> covered = geometry.CoveredSamples();
+    const bool anyCovered = std::find(covered.begin(), covered.end(), true) != covered.end();
     SceneObject& surface = scene.CreateObject("Road");
     surface.SetLayer(road);
-    surface.AddComponent<engine::MeshCollider>().mesh =
-        std::make_shared<engine::TriangleMesh>(geometry.RoadMesh(data.wallDistance + 1.0f));
+    auto& collider = surface.AddComponent<engine::MeshCollider>();
+    collider.friction = data.roadFriction;  // a wet road: the tyres on it grip less
+    collider.mesh = std::make_shared<engine::TriangleMesh>(
+        anyCovered ? geometry.RoadMesh(verge, [&](std::size_t i) { return !covered[i]; }) : geometry.RoadMesh(verge));
+    if (anyCovered) {
+        // Under a roof the road stays dry.
+        SceneObject& dry = scene.CreateObject("Road Under Cover");
+        dry.SetLayer(road);
+        dry.AddComponent<engine::MeshCollider>().mesh =
+            std::make_shared<engine::TriangleMesh>(geometry.RoadMesh(verge, [&](std::size_t i) { return static_cast<bool>(covered[i]); }));
+    }
 
     SceneObject& ground = scene.CreateObject("Ground");
     ground.SetLayer(road);  // landing on the grass beyond the walls is no crash either
@@ -155,7 +178,73 @@ SceneObject& BuildIntroRig(engine::Scene& scene, const TrackData& data) {
     SceneObject& rig = scene.CreateObject("Intro Camera Rig");
     auto& flight = rig.AddComponent<engine::KeyframeAnimation>();
     for (const CameraKey& key : data.introCamera) flight.keys.push_back({key.time, key.position, LookingAt(key.position, key.lookAt)});
+    // The rig's own lens zooms through the flight and hands its field of view to the player camera riding it;
+    // it never draws itself.
+    auto& lens = rig.AddComponent<engine::Camera>();
+    lens.priority = std::numeric_limits<int>::min();
+    auto& zoom = rig.AddComponent<FieldOfViewAnimation>();
+    for (const CameraKey& key : data.introCamera) zoom.keys.push_back({key.time, key.fieldOfView});
+    rig.AddComponent<game::SetFOVFromAnim>();
     return rig;
+}
+
+/// Rain round the player camera, which every cover switches off while the player's car is under it.
+void BuildWeather(engine::Scene& scene, SceneObject& camera, const TrackGeometry& geometry, const TrackData& data) {
+    if (!data.rain) return;
+    SceneObject& rain = camera.CreateChild("Rain");
+    rain.AddComponent<rain::RainCameraController>();
+    SceneObject& covers = scene.CreateObject("Covers");
+    for (std::size_t i = 0; i < data.covers.size(); ++i) {
+        const CoverData& cover = data.covers[i];
+        const float middle = cover.at + 0.5f * cover.length / geometry.Length();
+        SceneObject& volume =
+            AcrossTheRoad(covers, "Cover " + std::to_string(i + 1) + " " + cover.kind, geometry, data, middle, cover.length);
+        volume.AddComponent<game::RainCameraTrigger>().objects.emplace_back(&rain);
+    }
+}
+
+/// Traffic on two lanes, one each way, on tracks that have it.
+void BuildTraffic(engine::Scene& scene, const TrackGeometry& geometry, const TrackData& data) {
+    const TrafficData& traffic = data.traffic;
+    if (traffic.vehicles <= 0) return;
+    std::vector<Vec3> withRace, againstRace;
+    for (const TrackSample& sample : geometry.Samples()) {
+        withRace.push_back(sample.position + sample.right * traffic.laneOffset);
+        againstRace.push_back(sample.position - sample.right * traffic.laneOffset);
+    }
+    std::reverse(againstRace.begin(), againstRace.end());
+    // City driving: gentle in the bends, never faster than the cruise speed.
+    const auto lane = [&](const std::vector<Vec3>& path) {
+        return std::make_shared<const vehicle::RacingLine>(
+            vehicle::RacingLine::FromPath(path, /*closed=*/true, 2.2f, 2.5f, traffic.cruiseSpeed, 12.0f));
+    };
+
+    // Places on the centre line, clear of the grid and of the first stretch the race drives; each car turns
+    // into the lane that runs its way.
+    SceneObject& places = scene.CreateObject("Traffic Spawn Places");
+    const float length = geometry.Length();
+    constexpr float kClearBehind = 40.0f;  // (m) behind the start line
+    constexpr float kClearAhead = 140.0f;  // (m) after it
+    int count = 0;
+    for (float along = kClearAhead; along < length - kClearBehind; along += traffic.spawnSpacing) {
+        const TrackSample at = geometry.AtLap(along / length);
+        places.CreateChild("Traffic Place " + std::to_string(++count))
+            .SetPose(at.position + Vec3(0.0f, 0.6f, 0.0f), FacingAlong(at.forward));
+    }
+
+    SceneObject& root = scene.CreateObject("Traffic");
+    auto& spawner = root.AddComponent<game::TrafficCarsSpawner>();
+    spawner.maximumVehicles = traffic.vehicles;
+    spawner.spawnPointsContainer = &places;
+    spawner.lanes = {lane(withRace), lane(againstRace)};
+    spawner.carLayer = engine::Layers::Index("Traffic");
+    spawner.dressCar = [lit = data.isNight || data.rain](vehicle::VehicleController& car) {
+        DressCar(car);
+        car.lowBeamHeadlightsOn = lit;
+    };
+    for (const std::string& name : traffic.cars)
+        if (auto car = engine::Resources::Load<vehicle::CarTemplate>(name)) spawner.spawnableTrafficCars.push_back(std::move(car));
+    root.AddComponent<game::TrafficCarContainer>();
 }
 
 void BuildPopup(engine::Scene& scene) {
@@ -220,6 +309,8 @@ void TrackSceneRecipe::Build(engine::Scene& scene) {
     SceneObject& camera = scene.CreateObject("Player Camera");
     camera.AddComponent<vehicle::PlayerCamera>();
     camera.AddComponent<engine::AudioListener>();
+    BuildWeather(scene, camera, *geometry, *data);
+    BuildTraffic(scene, *geometry, *data);
     scene.CreateObject("Run Recorder").AddComponent<vehicle::RunRecorder>();
 
     SceneObject& race = scene.CreateObject("Race");
@@ -231,10 +322,11 @@ void TrackSceneRecipe::Build(engine::Scene& scene) {
     manager.targetScore2 = data->targetScore2;
     manager.targetScore3 = data->targetScore3;
     manager.speedLimit = data->speedLimit;
-    manager.isNight = data->isNight;
+    manager.isNight = data->isNight || data->rain;  // the low beams go on in the dark and in the rain
     manager.spawnPoint = BuildStartGrid(scene, *geometry, *data);
 
     AddTrackVisuals(scene, *geometry, *data);
+    rig.FindComponent<game::SetFOVFromAnim>()->targetCamera = camera.FindComponent<engine::Camera>();
     BuildPopup(scene);
     RaceScreenBuilder::Build(scene);
 }

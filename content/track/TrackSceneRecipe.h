@@ -1,7 +1,9 @@
 #pragma once
-// Builds a track scene from its data file: ground, road, walls and props; the start grid, speed-limit zones,
-// checkpoints and the out-of-bounds volume; the intro camera rig, the player camera, the recorder, the race
-// controller and the pop-up. The car itself is spawned by the race controller when the race begins.
+// Builds a track scene from its data file: ground, road (wet or dry, dry under covers), walls and props; the start
+// grid, speed-limit zones, checkpoints and the out-of-bounds volume; the intro camera rig with its zooming lens,
+// the player camera with the rain round it and the covers that switch the rain off; the traffic with its lanes
+// and spawn places; the recorder, the race controller and the pop-up. The car itself is spawned by the race
+// controller when the race begins.
 
 #include <memory>
 #include <string>

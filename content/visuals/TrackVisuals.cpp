@@ -1,7 +1,7 @@
 #include "content/visuals/TrackVisuals.h"
 
 // Sections: palette and helpers · ground, road and markings · walls · props · buildings, street lights and the
-// start gantry · sun, sky and camera · AddTrackVisuals.
+// start gantry · covers · sun, sky and camera · AddTrackVisuals.
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +31,9 @@
 #include "engine/render/SkidMarks.h"
 #include "engine/render/SmokeParticles.h"
 #include "engine/render/StaticBatching.h"
+#include "game/effects/ChildFlare.h"
+#include "game/effects/LensFlareBrightness.h"
+#include "game/effects/StaticBatcher.h"
 #include "game/options/ImageEffectsOptions.h"
 #include "game/race/Obstacle.h"
 #include "kits/vehicle/PlayerCamera.h"
@@ -59,6 +62,10 @@ constexpr Color kTyre{0.025f, 0.025f, 0.025f, 1.0f};
 constexpr Color kTyreWorn{0.06f, 0.06f, 0.065f, 1.0f};
 constexpr Color kSteel{0.3f, 0.31f, 0.33f, 1.0f};
 constexpr Color kLampWarm{1.0f, 0.8f, 0.55f, 1.0f};
+constexpr Color kWetAsphalt{0.05f, 0.052f, 0.058f, 1.0f};
+constexpr Color kTunnelTiles{0.5f, 0.48f, 0.42f, 1.0f};
+constexpr Color kTunnelRoof{0.2f, 0.2f, 0.21f, 1.0f};
+constexpr Color kTunnelLamp{1.0f, 0.86f, 0.62f, 1.0f};
 
 constexpr float kKerbWidth = 1.0f;        // (m) red and white strip outside each road edge
 constexpr float kMarkingLift = 0.01f;     // (m) paint sits this far above the asphalt so it wins the depth test
@@ -69,6 +76,10 @@ constexpr float kStreetLightHeight = 8.0f;      // (m)
 constexpr float kStreetLightArm = 3.0f;         // (m) reaching over the verge towards the road
 constexpr float kBuildingSpacing = 26.0f;       // (m) between building candidates along each side
 constexpr float kGantryHeight = 6.5f;           // (m) under the start gantry's beam
+constexpr float kWetSpecular = 0.85f;           // the sheen of standing water on tarmac
+constexpr float kWetShininess = 36.0f;
+constexpr float kCoverHeight = 5.6f;            // (m) clear height under a tunnel roof or a bridge deck
+constexpr float kLampFlarePerIntensity = 0.25f; // a street lamp's glare per unit of its light's intensity
 
 Quat FacingAlong(Vec3 forward) { return glm::angleAxis(std::atan2(forward.x, forward.z), engine::kUp); }
 
@@ -158,7 +169,21 @@ void BuildGroundAndRoad(SceneObject& root, const TrackGeometry& geometry, const 
     AddRibbon(verges, samples, half + kKerbWidth, half + data.wallDistance, 0.0f, kVerge);
     AddFlat(root.CreateChild("Verges"), verges.Build(), 0.05f);
 
-    AddFlat(root.CreateChild("Road"), MeshBuilder().AddTriangleMesh(geometry.RoadMesh(), kAsphalt).Build(), 0.1f);
+    if (!data.rain) {
+        AddFlat(root.CreateChild("Road"), MeshBuilder().AddTriangleMesh(geometry.RoadMesh(), kAsphalt).Build(), 0.1f);
+    } else {
+        // Wet tarmac: darker, and a mirror-sharp highlight of every lamp and of the grey sky; dry under the covers.
+        const std::vector<bool> covered = geometry.CoveredSamples();
+        MeshRenderer& wet = AddFlat(root.CreateChild("Wet Road"),
+                                    MeshBuilder().AddTriangleMesh(geometry.RoadMesh(0.0f, [&](std::size_t i) { return !covered[i]; }),
+                                                                  kWetAsphalt).Build(),
+                                    kWetSpecular);
+        wet.material.shininess = kWetShininess;
+        AddFlat(root.CreateChild("Road"),
+                MeshBuilder().AddTriangleMesh(geometry.RoadMesh(0.0f, [&](std::size_t i) { return static_cast<bool>(covered[i]); }),
+                                              kAsphalt).Build(),
+                0.1f);
+    }
 
     // Kerbs: two triangles per sample step, left side first; each step one stripe.
     const engine::TriangleMesh kerbs = geometry.KerbMesh(kKerbWidth);
@@ -357,8 +382,9 @@ void BuildStreetLights(SceneObject& parent, const TrackGeometry& geometry, const
     const float lateral = data.roadWidth * 0.5f + data.wallDistance + 1.1f;  // just behind the wall
     const auto pole = PropMeshes::StreetLight(kStreetLightHeight, kStreetLightArm);
     const auto lamp = PropMeshes::StreetLightLamp();
+    const bool lit = data.isNight || data.rain;  // the street lamps burn at night and under rain clouds
     engine::Material glass;
-    glass.emission = data.isNight ? Color{1.0f, 0.85f, 0.6f, 1.6f} : Color{0.0f, 0.0f, 0.0f, 1.0f};
+    glass.emission = lit ? Color{1.0f, 0.85f, 0.6f, 1.6f} : Color{0.0f, 0.0f, 0.0f, 1.0f};
     glass.specular = 0.6f;
     int index = 0;
     for (float along = 12.0f; along < geometry.Length() - 6.0f; along += kStreetLightSpacing, ++index) {
@@ -376,7 +402,9 @@ void BuildStreetLights(SceneObject& parent, const TrackGeometry& geometry, const
         head.AddComponent<MeshRenderer>(lamp, glass).castShadows = false;
         scenery.statics.push_back(&post);
         scenery.statics.push_back(&head);
-        if (data.isNight) {
+        if (lit) {
+            // The light and its glare on one object, the glare following the light; a small glint below it
+            // shines with the glare.
             SceneObject& beam = head.CreateChild("Lamp Light");
             beam.SetLocalRotation(engine::RotationFromEulerDegrees({90.0f, 0.0f, 0.0f}));  // straight down
             engine::Light& light = beam.AddComponent<engine::Light>();
@@ -385,10 +413,12 @@ void BuildStreetLights(SceneObject& parent, const TrackGeometry& geometry, const
             light.intensity = 2.2f;
             light.range = 22.0f;
             light.spotAngle = 120.0f;
-            engine::LensFlare& flare = head.AddComponent<engine::LensFlare>();
-            flare.color = kLampWarm;
-            flare.brightness = 0.3f;
+            engine::LensFlare& flare = beam.AddComponent<engine::LensFlare>();
             flare.size = 0.07f;
+            beam.AddComponent<game::LensFlareBrightness>().multiplier = kLampFlarePerIntensity;
+            SceneObject& glint = beam.CreateChild("Lamp Glint");
+            glint.AddComponent<engine::LensFlare>().size = 0.025f;
+            glint.AddComponent<game::ChildFlare>();
         }
         ++scenery.streetLights;
     }
@@ -417,6 +447,69 @@ void BuildGantry(SceneObject& parent, const TrackGeometry& geometry, const Track
     scenery.statics.push_back(&gantry);
 }
 
+// --- Covers ------------------------------------------------------------------------------------------------
+
+/// Tunnels (walls up to a roof over the whole road, lamps along its ceiling) and bridges (a deck across the road
+/// on pillars behind the walls), one piece per sample step, handed to static batching as one group.
+void BuildCovers(SceneObject& root, const TrackGeometry& geometry, const TrackData& data) {
+    if (data.covers.empty()) return;
+    SceneObject& group = root.CreateChild("Covers");
+    const float half = data.roadWidth * 0.5f + data.wallDistance + 0.6f;  // out to the far face of the walls
+    const float step = geometry.Length() / static_cast<float>(geometry.Samples().size());
+    for (std::size_t index = 0; index < data.covers.size(); ++index) {
+        const CoverData& cover = data.covers[index];
+        const float entrance = (data.startAt + cover.at) * geometry.Length();
+        SceneObject& piece = group.CreateChild("Cover " + std::to_string(index + 1));
+        MeshBuilder builder;
+        MeshBuilder lamps;
+        if (cover.kind == "tunnel") {
+            for (float along = 0.0f; along < cover.length; along += step) {
+                const TrackSample at = geometry.AtDistance(entrance + along + step * 0.5f);
+                const Quat facing = FacingAlong(at.forward);
+                const float reach = step * 0.5f + 0.05f;  // a little overlap so the bends show no seams
+                for (const float side : {-1.0f, 1.0f})
+                    builder.AddBox(at.position + at.right * (side * (half + 0.3f)) + Vec3(0.0f, kCoverHeight * 0.5f, 0.0f),
+                                   {0.3f, kCoverHeight * 0.5f, reach}, kTunnelTiles, facing);
+                builder.AddBox(at.position + Vec3(0.0f, kCoverHeight + 0.35f, 0.0f), {half + 0.6f, 0.35f, reach}, kTunnelRoof, facing);
+                if (static_cast<int>(along / step) % 3 == 0)
+                    lamps.AddBox(at.position + Vec3(0.0f, kCoverHeight - 0.05f, 0.0f), {1.2f, 0.05f, 0.35f}, kTunnelLamp, facing);
+            }
+        } else {
+            const TrackSample at = geometry.AtDistance(entrance + cover.length * 0.5f);
+            const Quat facing = FacingAlong(at.forward);
+            const float span = half + 6.0f;
+            builder.AddBox(at.position + Vec3(0.0f, kCoverHeight + 0.6f, 0.0f), {span, 0.6f, cover.length * 0.5f}, kConcrete, facing);
+            for (const float side : {-1.0f, 1.0f}) {
+                builder.AddBox(at.position + at.right * (side * span) + Vec3(0.0f, kCoverHeight + 1.6f, 0.0f),
+                               {0.15f, 0.4f, cover.length * 0.5f}, kSteel, facing);  // parapets
+                for (const float end : {-0.35f, 0.35f})
+                    builder.AddBox(at.position + at.right * (side * (half + 0.9f)) + at.forward * (end * cover.length) +
+                                       Vec3(0.0f, kCoverHeight * 0.5f, 0.0f),
+                                   {0.5f, kCoverHeight * 0.5f, 0.5f}, kConcrete, facing);  // pillars behind the walls
+            }
+        }
+        piece.AddComponent<MeshRenderer>(builder.Build()).material.specular = 0.15f;
+        if (lamps.VertexCount() > 0) {
+            SceneObject& strip = piece.CreateChild("Tunnel Lamps");
+            MeshRenderer& glow = strip.AddComponent<MeshRenderer>(lamps.Build());
+            glow.material.emission = {1.0f, 0.86f, 0.62f, 2.0f};
+            glow.castShadows = false;
+            // A few real lights so cars and the road inside are lit.
+            for (float along = cover.length * 0.2f; along < cover.length; along += cover.length * 0.3f) {
+                const TrackSample at = geometry.AtDistance(entrance + along);
+                SceneObject& lampObject = strip.CreateChild("Tunnel Light");
+                lampObject.SetPose(at.position + Vec3(0.0f, kCoverHeight - 0.3f, 0.0f), engine::IdentityRotation());
+                engine::Light& light = lampObject.AddComponent<engine::Light>();
+                light.type = engine::LightType::Point;
+                light.color = kTunnelLamp;
+                light.intensity = 1.6f;
+                light.range = 18.0f;
+            }
+        }
+    }
+    group.AddComponent<game::StaticBatcher>().target = &group;
+}
+
 // --- Sun, sky and camera -----------------------------------------------------------------------------------
 
 void BuildSky(SceneObject& root, const TrackData& data, const TrackVisualSettings& settings) {
@@ -435,6 +528,21 @@ void BuildSky(SceneObject& root, const TrackData& data, const TrackVisualSetting
         sun.SetRotation(engine::RotationFromEulerDegrees({35.0f, -60.0f, 0.0f}));
         light.color = {0.55f, 0.62f, 0.85f, 1.0f};
         light.intensity = 0.12f;
+        light.shadows = false;
+        return;
+    }
+    if (data.rain) {
+        // Low rain clouds at dusk: a grey, close horizon and a dim sun that throws no shadows.
+        env.skyTop = {0.11f, 0.12f, 0.14f, 1.0f};
+        env.skyHorizon = {0.2f, 0.21f, 0.23f, 1.0f};
+        env.skyGround = {0.08f, 0.085f, 0.09f, 1.0f};
+        env.ambient = {0.2f, 0.22f, 0.26f, 1.0f};
+        env.ambientIntensity = 0.8f;
+        env.fogColor = env.skyHorizon;
+        env.fogDensity *= 1.6f;
+        sun.SetRotation(engine::RotationFromEulerDegrees({40.0f, 20.0f, 0.0f}));
+        light.color = {0.7f, 0.74f, 0.82f, 1.0f};
+        light.intensity = 0.35f;
         light.shadows = false;
         return;
     }
@@ -485,6 +593,7 @@ TrackVisualsSummary AddTrackVisuals(engine::Scene& scene, const TrackGeometry& g
     BuildSky(root, data, settings);
     BuildGroundAndRoad(root, geometry, data, settings);
     BuildWalls(root, geometry);
+    BuildCovers(root, geometry, data);
     summary.props = DressProps(scene);
 
     SceneObject& sceneryRoot = root.CreateChild("Scenery");

@@ -1,8 +1,10 @@
 #pragma once
-// Makes a built track scene visible: grass, verges, the asphalt ribbon with kerbs, lane markings and a
-// chequered start line, the walls drawn from the same pieces the physics uses, meshes on the recipe's props,
-// buildings and street lights beyond the walls, the sun, the sky and fog, the player camera's lens, the shared
-// tyre smoke and skid marks, and the component that dresses the player's car when it is spawned.
+// Makes a built track scene visible: grass, verges, the asphalt ribbon (a glossy wet one in the rain, dry under
+// the covers) with kerbs, lane markings and a chequered start line, the walls drawn from the same pieces the
+// physics uses, tunnels and bridges, meshes on the recipe's props, buildings and street lights beyond the walls
+// (lit at night and in the rain, their glare following their light), the sun, the sky and fog, the player
+// camera's lens, the shared tyre smoke and skid marks, and the component that dresses the player's car when it
+// is spawned.
 //
 // Everything new hangs under one root object "Track Visuals"; the props get their MeshRenderer on the objects
 // the recipe made. Meshes need no GL context, so headless runs build the same scene.

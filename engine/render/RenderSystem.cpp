@@ -11,6 +11,7 @@
 //   skid marks   SpritePass: strips on the road, blended
 //   see-through  LitMeshPass: meshes with alpha below 1, far to near
 //   smoke        SpritePass: camera-facing puffs, far to near
+//   rain         SpritePass: streaks round the eye and drops on the lens
 //   post         PostChain: the camera's switched-on effects (occlusion, reflections, motion blur, bloom) on
 //                the HDR SceneTarget, the composite to the screen's gamma into the window, then FXAA
 //   flares       FlarePass: added over the window, faded where the scene's depth covers their source
@@ -173,7 +174,8 @@ void RenderSystem::DrawFrame(int width, int height) {
     g.lit.DrawOpaque(view, lights, shadow, g.items, g.meshes, stats);  // road, scenery, cars
     g.sprites.DrawSkidMarks(view, stats);                              // on the road, under see-through meshes
     g.lit.DrawSeeThrough(g.meshes, stats);
-    g.sprites.DrawSmoke(view, lights, stats);                          // last in the scene: it veils all of it
+    g.sprites.DrawSmoke(view, lights, stats);                          // it veils all of the scene
+    g.sprites.DrawRain(view, lights, stats);                           // last in the scene: nearer the eye than anything
     g.post.Run(view, g.target, width, height, stats);                 // ends with the window bound
     if (camera->drawLensFlares) g.flares.Draw(view, g.target.DepthTexture(), stats);  // an option per camera
 }

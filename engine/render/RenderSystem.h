@@ -70,6 +70,7 @@ public:
         int shadowCasters = 0;  ///< 0 when no shadow map was drawn
         int lights = 0;         ///< point and spot lights lit
         int smokeParticles = 0;
+        int rainStreaks = 0;
         int skidSegments = 0;
         int flares = 0;
     };

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "engine/core/Time.h"
+#include "engine/render/Camera.h"
 #include "engine/render/EnabledList.h"
+#include "engine/render/RainStreaks.h"
 #include "engine/render/RenderFrame.h"
 #include "engine/render/ShaderSources.h"
 #include "engine/render/SkidMarks.h"
@@ -14,6 +18,19 @@
 
 namespace engine {
 namespace {
+
+/// 0..1 from an index and a salt, the same on every machine: where a streak or a drop of that index goes.
+float Hash01(std::uint32_t index, std::uint32_t salt) {
+    std::uint32_t h = index * 0x9E3779B1u ^ salt * 0x85EBCA77u;
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    h ^= h >> 16;
+    return static_cast<float>(h >> 8) * (1.0f / 16777216.0f);
+}
+
+float Fract(float value) { return value - std::floor(value); }
 
 void SpriteLayout() {
     using Vertex = SpritePass::Vertex;
@@ -39,12 +56,14 @@ bool SpritePass::Build() {
     };
     marks.Create(&SpriteLayout);
     smoke.Create(&SpriteLayout);
+    rain.Create(&SpriteLayout);
     return true;
 }
 
 void SpritePass::Release() {
     marks.Destroy();
     smoke.Destroy();
+    rain.Destroy();
     marksUploaded.clear();
     program.Release();
 }
@@ -144,6 +163,69 @@ void SpritePass::DrawSmoke(const FrameView& view, const SceneLights& lights, Ren
     End();
     ++stats.drawCalls;
     stats.smokeParticles = static_cast<int>(puffs.size());
+}
+
+void SpritePass::DrawRain(const FrameView& view, const SceneLights& lights, RenderSystem::FrameStats& stats) {
+    scratch.clear();
+    const float now = static_cast<float>(Time::Seconds());
+    const Vec3 ambient = Rgb(view.env.ambient) * view.env.ambientIntensity;
+    const Vec3 light = glm::min(ambient + lights.sunColor * 0.3f + Vec3(0.08f), Vec3(1.0f));
+    const Vec3 right = view.eyeRotation * kRight;
+    const Vec3 up = view.eyeRotation * kUp;
+    int drawn = 0;
+    EnabledList<RainStreaks>::ForEach([&](const RainStreaks& rain) {
+        const float share = std::clamp(rain.intensity, 0.0f, 1.0f);
+        const float box = 2.0f * std::max(rain.radius, 1.0f);
+        const Vec3 fall = glm::normalize(Vec3(rain.wind, -1.0f, 0.0f));
+        const Vec4 streakColor(Rgb(rain.color) * light, rain.color.a);
+        const int streaks = static_cast<int>(static_cast<float>(std::max(rain.streaks, 0)) * share);
+        for (int i = 0; i < streaks; ++i) {
+            const auto index = static_cast<std::uint32_t>(i);
+            // A lattice of the box's size anchored to the world: each streak wraps round the eye as it moves.
+            const float drop = now * rain.fallSpeed;
+            const Vec3 anchor{Hash01(index, 1) * box + fall.x * drop, Hash01(index, 2) * box - drop, Hash01(index, 3) * box};
+            const Vec3 cell{Fract((anchor.x - view.eye.x) / box), Fract((anchor.y - view.eye.y) / box),
+                            Fract((anchor.z - view.eye.z) / box)};
+            const Vec3 head = view.eye + (cell - Vec3(0.5f)) * box;
+            if (!SphereVisible(view.frustum, head, rain.length)) continue;
+            const Vec3 tail = head - fall * rain.length;
+            Vec3 across = glm::cross(fall, head - view.eye);
+            const float size = glm::length(across);
+            if (size < 1e-4f) continue;
+            across *= rain.width * 0.5f / size;
+            PushQuad(scratch, Vertex{head - across, {-1, 0}, streakColor}, Vertex{head + across, {1, 0}, streakColor},
+                     Vertex{tail + across, {1, 0}, streakColor}, Vertex{tail - across, {-1, 0}, streakColor});
+            ++drawn;
+        }
+        // Drops on the lens: each slot lands a new drop every dropLife seconds, at a place of its own.
+        const float life = std::max(rain.dropLife, 0.1f);
+        const float distance = view.nearClip * 1.25f;
+        const float halfHeight = distance * std::tan(glm::radians(view.camera ? view.camera->fieldOfView : 60.0f) * 0.5f);
+        const int drops = static_cast<int>(static_cast<float>(std::max(rain.lensDrops, 0)) * share);
+        for (int i = 0; i < drops; ++i) {
+            const auto slot = static_cast<std::uint32_t>(i);
+            const float phase = now / life + Hash01(slot, 4);
+            const auto landing = static_cast<std::uint32_t>(std::floor(phase));
+            const float age = phase - std::floor(phase);
+            const float x = (Hash01(slot * 7919u + landing, 5) * 2.0f - 1.0f) * halfHeight * view.aspect;
+            const float y = (Hash01(slot * 7919u + landing, 6) * 2.0f - 1.0f) * halfHeight;
+            const float radius = rain.dropSize * halfHeight * (0.35f + 0.65f * Hash01(slot * 7919u + landing, 7));
+            const Vec3 centre = view.eye + view.eyeForward * distance + right * x + up * (y - age * radius * 0.6f);
+            const Vec4 dropColor(glm::min(light * 1.3f + Vec3(0.1f), Vec3(1.0f)), 0.45f * (1.0f - age));
+            const Vec3 r = right * radius;
+            const Vec3 u = up * radius * 1.15f;
+            PushQuad(scratch, Vertex{centre - r - u, {-1, -1}, dropColor}, Vertex{centre + r - u, {1, -1}, dropColor},
+                     Vertex{centre + r + u, {1, 1}, dropColor}, Vertex{centre - r + u, {-1, 1}, dropColor});
+        }
+    });
+    if (scratch.empty()) return;
+    Begin(view);
+    rain.Upload(scratch.data(), scratch.size() * sizeof(Vertex), static_cast<GLsizei>(scratch.size()));
+    glBindVertexArray(rain.vao);
+    glDrawArrays(GL_TRIANGLES, 0, rain.count);
+    End();
+    ++stats.drawCalls;
+    stats.rainStreaks = drawn;
 }
 
 }  // namespace engine

@@ -1,7 +1,8 @@
 #pragma once
 // Private to the renderer: soft, blended sprites without depth writes. Skid marks lie on the road as strips
 // (pulled towards the eye so the road does not cover them); smoke puffs face the camera, far to near, lit by
-// the ambient light and the sun. Both are fogged like the meshes.
+// the ambient light and the sun; rain streaks hang round the eye and its drops sit just beyond the near plane.
+// All are fogged like the meshes.
 
 #include <cstdint>
 #include <utility>
@@ -27,6 +28,8 @@ public:
     void DrawSkidMarks(const FrameView& view, RenderSystem::FrameStats& stats);
     /// Every enabled SmokeParticles' live puffs in view.
     void DrawSmoke(const FrameView& view, const SceneLights& lights, RenderSystem::FrameStats& stats);
+    /// Every enabled RainStreaks' streaks round the eye and its drops on the lens.
+    void DrawRain(const FrameView& view, const SceneLights& lights, RenderSystem::FrameStats& stats);
 
     struct Vertex {
         Vec3 position;
@@ -47,6 +50,7 @@ private:
     } at;
     StreamBuffer marks;
     StreamBuffer smoke;
+    StreamBuffer rain;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> marksUploaded;  // (component address, version)
     std::vector<Vertex> scratch;
 };

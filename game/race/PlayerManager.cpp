@@ -137,8 +137,8 @@ void PlayerManager::OnCollisionEnter(const engine::Collision& collision) {
     const float impact = length * std::fabs(glm::dot(normal, direction));
     if (impact < ScoringSettings()->minimumCollision) return;
 
-    static const int road = engine::Layers::Index("Road");
-    static const int prop = engine::Layers::Index("Prop");
+    const int road = engine::Layers::Index("Road");  // numbered per runtime: never cached across runtimes
+    const int prop = engine::Layers::Index("Prop");
     const int otherLayer = collision.OtherObject().Layer();
     if (otherLayer == road || otherLayer == prop) return;
 

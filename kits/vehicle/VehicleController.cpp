@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/RuntimeLocal.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Units.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "kits/vehicle/CarDynamics.h"
+#include "kits/vehicle/SurfaceGrip.h"
+#include "kits/vehicle/VehicleRaycaster.h"
 #include "kits/vehicle/WheelCollider.h"
 #include "kits/vehicle/WheelModel.h"
 
@@ -21,6 +26,20 @@ namespace {
 
 engine::Vec3 FromBullet(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 
+/// The share of its grip the ground under a wheel allows, from what the wheel's own ray hit in the last step:
+/// dry when it hit nothing static (in the air, on another car).
+float SurfaceUnder(const VehicleRaycaster* rays, const btWheelInfo& wheel) {
+    if (!rays || !wheel.m_raycastInfo.m_isInContact) return 1.0f;
+    const std::optional<float> friction = rays->SurfaceFrictionFrom(wheel.m_raycastInfo.m_hardPointWS);
+    return friction ? SurfaceGripShare(*friction) : 1.0f;
+}
+
+/// The cars of this runtime that are enabled, in the order they were.
+std::vector<engine::Handle<VehicleController>>& EnabledCars() {
+    static engine::RuntimeLocal<std::vector<engine::Handle<VehicleController>>> cars;
+    return *cars;
+}
+
 }  // namespace
 
 struct VehicleController::State {
@@ -29,6 +48,7 @@ struct VehicleController::State {
     btRigidBody* chassis = nullptr;
     engine::Handle<engine::RigidBody> body;
     std::array<float, CarDynamics::kWheels> appliedRadius{};
+    std::array<float, CarDynamics::kWheels> tyreFriction{};  // each wheel's own, as the dynamics were built
     bool reportedNoTemplate = false;
 
     VehicleInputs applied;
@@ -51,12 +71,17 @@ void VehicleController::OnCreate() {
     if (!(brakeTorque > 0.0f)) brakeTorque = carTemplate->brakeTorque;
 }
 
+const std::vector<engine::Handle<VehicleController>>& VehicleController::Enabled() { return EnabledCars(); }
+
 void VehicleController::OnEnable() {
+    EnabledCars().emplace_back(this);
     state->havePose = false;
     state->steps = 0;
 }
 
 void VehicleController::OnDisable() {
+    const engine::Handle<VehicleController> self(this);
+    std::erase_if(EnabledCars(), [&](const engine::Handle<VehicleController>& car) { return car == self || !car.Alive(); });
     ReleaseDynamics();
     state->havePose = false;
     state->poseVelocity = engine::Vec3(0.0f);
@@ -91,6 +116,8 @@ void VehicleController::EnsureDynamics() {
     state->chassis = native;
     state->body = engine::Handle<engine::RigidBody>(body);
     state->appliedRadius.fill(carTemplate->wheelRadius);
+    for (int i = 0; i < CarDynamics::kWheels; ++i)
+        state->tyreFriction[static_cast<std::size_t>(i)] = state->dynamics->Vehicle().getWheelInfo(i).m_frictionSlip;
 }
 
 void VehicleController::ReleaseDynamics() {
@@ -109,6 +136,7 @@ void VehicleController::OnFixedStep() {
 
     const float dt = engine::Time::kFixedDelta;
     if (CarDynamics* dynamics = state->dynamics.get()) {
+        const VehicleRaycaster* rays = VehicleRaycaster::Of(*state->chassis);
         for (int i = 0; i < CarDynamics::kWheels; ++i) {
             const WheelCollider* wheel = wheels[static_cast<std::size_t>(i)].Get();
             const float radius = wheel ? wheel->radius : carTemplate->wheelRadius;
@@ -116,6 +144,9 @@ void VehicleController::OnFixedStep() {
                 dynamics->SetWheelRadius(i, radius);
                 state->appliedRadius[static_cast<std::size_t>(i)] = radius;
             }
+            // The road the wheel stood on in the last step shares out its tyre's grip for the next one.
+            btWheelInfo& info = dynamics->Vehicle().getWheelInfo(i);
+            info.m_frictionSlip = state->tyreFriction[static_cast<std::size_t>(i)] * SurfaceUnder(rays, info);
         }
         CarDynamics::Controls controls;
         controls.canControl = canControl;

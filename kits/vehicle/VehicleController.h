@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
@@ -86,6 +87,9 @@ public:
     VehicleState CaptureState() const;
     /// Moves the car to a captured state at once (no sweep), velocities and all.
     void RestoreState(const VehicleState& state);
+
+    /// Every enabled car of the current runtime, in the order they were enabled (drivers watching the traffic).
+    static const std::vector<engine::Handle<VehicleController>>& Enabled();
 
     /// The driving model, or nullptr until the car is in a physics world.
     CarDynamics* Dynamics();

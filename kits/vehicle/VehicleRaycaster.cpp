@@ -1,7 +1,14 @@
 #include "kits/vehicle/VehicleRaycaster.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
+
+#include "engine/core/Runtime.h"
+#include "engine/core/RuntimeLocal.h"
 
 namespace vehicle {
 namespace {
@@ -27,11 +34,55 @@ struct WheelRayCallback : btCollisionWorld::ClosestRayResultCallback {
     const btCollisionObject& self;
 };
 
+/// The raycasters of this runtime's cars by their bodies. A body's address may come back for a new car, so a new
+/// raycaster takes over the entry of its body.
+std::vector<std::pair<const btCollisionObject*, VehicleRaycaster*>>& Registry() {
+    static engine::RuntimeLocal<std::vector<std::pair<const btCollisionObject*, VehicleRaycaster*>>> raycasters;
+    return *raycasters;
+}
+
+constexpr btScalar kSameMount = 0.01f;  // (m) a ray from this close to a spring mount came from that mount
+
 }  // namespace
+
+VehicleRaycaster::VehicleRaycaster(btDynamicsWorld& world, const btCollisionObject& self) : world(world), self(self) {
+    if (!engine::Runtime::HasCurrent()) return;
+    auto& registry = Registry();
+    std::erase_if(registry, [&](const auto& entry) { return entry.first == &self; });
+    registry.emplace_back(&self, this);
+}
+
+VehicleRaycaster::~VehicleRaycaster() {
+    if (!engine::Runtime::HasCurrent()) return;  // the runtime, and its registry, may be gone already
+    std::erase_if(Registry(), [&](const auto& entry) { return entry.second == this; });
+}
+
+const VehicleRaycaster* VehicleRaycaster::Of(const btCollisionObject& chassis) {
+    for (const auto& [body, raycaster] : Registry())
+        if (body == &chassis) return raycaster;
+    return nullptr;
+}
+
+std::optional<float> VehicleRaycaster::SurfaceFrictionFrom(const btVector3& from) const {
+    // Newest first: the same mount may appear twice when the car barely moved.
+    for (std::size_t k = 0; k < hits.size(); ++k) {
+        const Hit& hit = hits[(next + hits.size() - 1 - k) % hits.size()];
+        if (hit.from.distance2(from) <= kSameMount * kSameMount)
+            return hit.friction >= 0.0f ? std::optional<float>(hit.friction) : std::nullopt;
+    }
+    return std::nullopt;
+}
 
 void* VehicleRaycaster::castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) {
     WheelRayCallback callback(from, to, self);
     world.rayTest(from, to, callback);
+    Hit& hit = hits[next];
+    next = (next + 1) % hits.size();
+    hit.from = from;
+    // Static scenery carries its collider's friction; a body (a prop, another car) counts as no surface of its own.
+    hit.friction = callback.hasHit() && callback.m_collisionObject->isStaticObject()
+                       ? static_cast<float>(callback.m_collisionObject->getFriction())
+                       : -1.0f;
     if (!callback.hasHit()) return nullptr;
     result.m_hitPointInWorld = callback.m_hitPointWorld;
     result.m_hitNormalInWorld = callback.m_hitNormalWorld.normalized();

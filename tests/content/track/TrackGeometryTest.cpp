@@ -85,6 +85,12 @@ TEST(TrackDataTest, UnsoundTracksFailToLoad) {
         {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"checkpoints":[1.5]})", "fraction"},
         {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"props":[{"kind":"piano"}]})", "prop kind"},
         {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"introCamera":[{"time":1,"position":[0,0,0],"lookAt":[0,0,1]},{"time":0.5,"position":[0,0,0],"lookAt":[0,0,1]}]})", "key order"},
+        {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"introCamera":[{"time":0,"position":[0,0,0],"lookAt":[0,0,1],"fieldOfView":0}]})", "no lens"},
+        {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"roadFriction":0})", "a road without friction"},
+        {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"covers":[{"kind":"awning","at":0.5}]})", "cover kind"},
+        {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"covers":[{"at":0.5,"length":0}]})", "cover length"},
+        {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"traffic":{"vehicles":3}})", "traffic without cars"},
+        {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"traffic":{"vehicles":3,"cars":["c"],"laneOffset":6}})", "lanes off the road"},
     };
     for (const auto& c : cases) EXPECT_THROW(TrackData::FromJson(nlohmann::json::parse(c.json)), std::exception) << c.why;
 }

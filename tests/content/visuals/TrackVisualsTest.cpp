@@ -21,6 +21,8 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSettings.h"
+#include "game/effects/ChildFlare.h"
+#include "game/effects/LensFlareBrightness.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/Obstacle.h"
 #include "kits/vehicle/PlayerCamera.h"
@@ -277,30 +279,45 @@ protected:
     std::shared_ptr<const content::TrackData> loaded;
 };
 
-TEST_F(TrackLightingTest, StreetLampsLightTheRoadOnlyAtNightAndTheSunCastsShadowsOnlyByDay) {
-    for (const bool night : {false, true}) {
-        SCOPED_TRACE(night ? "night" : "day");
+TEST_F(TrackLightingTest, StreetLampsLightTheRoadAtNightAndInTheRainAndTheSunCastsShadowsOnlyOnAClearDay) {
+    enum class Weather { ClearDay, Night, Rain };
+    for (const Weather weather : {Weather::ClearDay, Weather::Night, Weather::Rain}) {
+        SCOPED_TRACE(static_cast<int>(weather));
         content::TrackData data = *loaded;
-        data.isNight = night;
+        data.isNight = weather == Weather::Night;
+        data.rain = weather == Weather::Rain;
+        const bool lit = weather != Weather::ClearDay;
         const content::TrackGeometry geometry(data);
         const content::TrackVisualsSummary made = content::AddTrackVisuals(runtime.ActiveScene(), geometry, data);
         StepFrames(1);
         SceneObject& root = *runtime.ActiveScene().FindRoot("Track Visuals");
-        int lamps = 0, flares = 0;
+        int lamps = 0, glares = 0, glints = 0;
         for (engine::Light* light : root.FindComponentsInChildren<engine::Light>()) {
             if (light->type == engine::LightType::Directional) {
-                EXPECT_EQ(light->shadows, !night);
-                EXPECT_EQ(light->intensity > 0.5f, !night);
+                EXPECT_EQ(light->shadows, !lit);
+                EXPECT_EQ(light->intensity > 0.5f, !lit);
                 continue;
             }
             ++lamps;
             EXPECT_GT(light->intensity, 0.0f);
             EXPECT_GT(light->range, 10.0f);
             EXPECT_LT(light->Object().Forward().y, -0.95f) << "lamps shine down on the road";
+            // The glare sits on the light's own object and follows it; a glint below follows the glare.
+            const engine::LensFlare* glare = light->Object().FindComponent<engine::LensFlare>();
+            ASSERT_NE(glare, nullptr);
+            EXPECT_GT(glare->brightness, 0.0f);
+            EXPECT_NE(light->Object().FindComponent<game::LensFlareBrightness>(), nullptr);
+            ++glares;
         }
-        for (engine::LensFlare* flare : root.FindComponentsInChildren<engine::LensFlare>()) flares += !flare->directional;
-        EXPECT_EQ(lamps, night ? made.streetLights : 0);
-        EXPECT_EQ(flares, night ? made.streetLights : 0);
+        for (game::ChildFlare* glint : root.FindComponentsInChildren<game::ChildFlare>()) {
+            const engine::LensFlare* own = glint->Object().FindComponent<engine::LensFlare>();
+            ASSERT_NE(own, nullptr);
+            EXPECT_FLOAT_EQ(own->brightness, glint->Object().Parent()->FindComponent<engine::LensFlare>()->brightness);
+            ++glints;
+        }
+        EXPECT_EQ(lamps, lit ? made.streetLights : 0);
+        EXPECT_EQ(glares, lamps);
+        EXPECT_EQ(glints, lamps);
         EXPECT_GT(made.streetLights, 0);
         EXPECT_TRUE(engine::Log::Contains("The track has no player camera to draw from"));
         runtime.DestroyNow(root);

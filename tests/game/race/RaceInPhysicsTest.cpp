@@ -111,4 +111,20 @@ TEST_F(RaceInPhysicsTest, AHitWallWipesTheComboButAPropDoesNot) {
     }
 }
 
+TEST_F(RaceInPhysicsTest, TrafficRunningIntoTheCarWipesTheCombo) {
+    LoadTrack();
+    IdleRace();
+    Car car = TwoPartCar();
+    engine::SceneObject& traffic = testing_support::AddBox(runtime.ActiveScene(), "Traffic Car", {0, 0, 12}, {1.8f, 1.4f, 4.4f}, 1200.0f);
+    traffic.SetLayer(engine::Layers::Index("Traffic"));
+    StepFrames(1);
+    car.vehicle->canControl = false;  // hold the combo where the test puts it
+    car.scoring->currentDriftPoints = 800.0f;
+    car.scoring->driftingTime = 4.0f;
+    traffic.FindComponent<engine::RigidBody>()->SetLinearVelocity({0.0f, 0.0f, -12.0f});
+    StepSeconds(1.0);
+    EXPECT_EQ(car.scoring->currentDriftPoints, 0.0f);
+    EXPECT_LT(traffic.Position().z, 6.0f) << "the two met";
+}
+
 }  // namespace
