@@ -4,8 +4,10 @@
 // panels · Build · the pop-up.
 
 #include <cmath>
+#include <memory>
 #include <string>
 
+#include "content/options/OptionsPanelBuilder.h"
 #include "content/track/TrackGeometry.h"
 #include "content/ui/WidgetBlocks.h"
 #include "engine/core/SceneObject.h"
@@ -25,6 +27,7 @@
 #include "game/menu/OpenURLOnClick.h"
 #include "game/menu/SelectableWheels.h"
 #include "game/menu/UISkipIntro.h"
+#include "game/options/OptionsManager.h"
 
 namespace content {
 namespace {
@@ -357,19 +360,17 @@ SceneObject& Card(SceneObject& panel, const char* title, Vec2 size) {
 void BuildSmallPanels(SceneObject& root, MainMenuManager& garage) {
     const auto toEntrance = [&garage] { return Open(garage, &MainMenuManager::entranceMenu, /*withBars=*/true); };
 
+    // The game's options panel, as the race's pause panel shows it too; the intro toggle is on the track panel.
+    // Its BACK hides it and returns to the entrance; it is shown again with the menu's panel next time.
     SceneObject& options = Panel(root, "Options");
-    SceneObject& optionsCard = Card(options, "OPTIONS", {760.0f, 420.0f});
-    SceneObject& skip = Widget(optionsCard, "Skip Intro", kTopLeft, {80.0f, -170.0f}, {600.0f, 80.0f});
-    auto& toggle = skip.AddComponent<engine::Toggle>();
-    Caption(skip, "Caption", kLeft, {96.0f, 0.0f}, {500.0f, 60.0f}, "SKIP THE INTRO CAMERA", 32.0f, kText, TextAlign::Left);
-    skip.AddComponent<game::UISkipIntro>();
-    Handle<engine::Toggle> toggleHandle(&toggle);
-    toggle.onValueChanged.Add([owner = Handle<MainMenuManager>(&garage), toggleHandle](bool) {
-        MainMenuManager* live = owner.Get();
-        engine::Toggle* self = toggleHandle.Get();
-        if (live && self) live->SkipIntro(*self);
-    });
-    BackButton(options, toEntrance());
+    auto shownAgain = std::make_shared<Handle<SceneObject>>();
+    game::OptionsManager& settings =
+        OptionsPanelBuilder::Build(options, [back = toEntrance(), shownAgain] {
+            back();
+            if (SceneObject* panel = shownAgain->Get()) panel->SetActive(true);
+        }, OptionsPanelSettings{.withQuitButton = true});
+    *shownAgain = Handle<SceneObject>(&settings.Object());
+    settings.Object().SetActive(true);
     garage.optionsMenu = &options;
 
     SceneObject& shop = Panel(root, "Coin Shop");

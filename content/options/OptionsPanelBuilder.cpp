@@ -127,7 +127,7 @@ engine::Toggle& Choice(Column& column, const char* name, const std::string& capt
 engine::Slider& Level(Column& column, const std::string& caption, float min, float max, bool whole,
                       Handle<engine::Slider>& slot, OptionsManager& options, void (OptionsManager::*set)(engine::Slider&)) {
     SceneObject& captionRow = column.Row(caption + " Caption", caption, 40.0f);
-    captionRow.FindComponentInChildren<engine::TextLabel>()->color = kCaption;
+    captionRow.FindComponentInChildren<engine::TextLabel>(engine::Inactive::Include)->color = kCaption;
     SceneObject& row = Placed(column.card, caption, kTop, {column.x + 20.0f, kFirstRow - static_cast<float>(column.rows) * (kRowHeight + 8.0f)},
                               {kColumnWidth - 40.0f, 36.0f}, {0.0f, 0.5f});
     column.Skip();
@@ -198,7 +198,7 @@ game::OptionsManager& OptionsPanelBuilder::Build(SceneObject& parent, std::funct
         // Nothing to steer with: the choice says so and cannot be made.
         tilt.colors.disabled = kUnavailable;
         tilt.Object().FindComponent<engine::Button>()->interactable = false;
-        engine::TextLabel* caption = tilt.Object().FindComponentInChildren<engine::TextLabel>();
+        engine::TextLabel* caption = tilt.Object().FindComponentInChildren<engine::TextLabel>(engine::Inactive::Include);
         caption->text = "TILT (NO SENSOR)";
         caption->color = kUnavailable;
     }

@@ -1,6 +1,5 @@
 #include "game/options/OptionsManager.h"
 
-#include <SDL2/SDL.h>
 
 #include <cmath>
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include "engine/render/GraphicsQuality.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
+#include "game/menu/MainMenuManager.h"
 #include "game/profile/PreferenceStoreX.h"
 #include "kits/vehicle/InputSettings.h"
 
@@ -157,10 +157,8 @@ void OptionsManager::OnUpdate() { OnOptionsChanged.Raise(); }
 
 void OptionsManager::QuitGame() {
     engine::Log::Info(kTag, "Quitting the game");
-    // The window's event loop sees the same request as its close button.
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
+    // The same request as the menu's own QUIT, which the app's frame loop ends on, windowed or headless.
+    if (MainMenuManager::OnQuitRequested.HasHandlers()) MainMenuManager::OnQuitRequested.Raise();
 }
 
 }  // namespace game
