@@ -133,9 +133,7 @@ void CarDynamics::Step(const VehicleInputs& rawInputs, const Controls& controls,
 
     // --- Steering --------------------------------------------------------------------------------------------
     const float maxSteer = car->maxSteerAngle * kDegToRad;
-    float target = in.steer * maxSteer * LockShare();
-    if (controls.counterSteerAssist) target += AssistAngle();
-    target = std::clamp(target, -maxSteer, maxSteer);
+    const float target = WheelAngleFor(in.steer, controls.counterSteerAssist);
     const float maxChange = car->steering.rate * dt;
     steerAngle += std::clamp(target - steerAngle, -maxChange, maxChange);
     for (int i = 0; i < kWheels; ++i)
@@ -163,10 +161,23 @@ float CarDynamics::AssistAngle() const {
     return car->steering.counterSteerGain * slipAngle * car->steering.slide.Share(slipAngle, planarSpeed);
 }
 
+float CarDynamics::WheelAngleFor(float steer, bool counterSteerAssist) const {
+    // The assist only moves where the wheels rest; the input turns them from there to either lock, so it always
+    // adds to the assist and full input reaches full lock whichever way the car slides.
+    const float lock = car->maxSteerAngle * kDegToRad * LockShare();
+    const float centre = counterSteerAssist ? std::clamp(AssistAngle(), -lock, lock) : 0.0f;
+    const float input = std::clamp(steer, -1.0f, 1.0f);
+    return centre + input * (input >= 0.0f ? lock - centre : lock + centre);
+}
+
 float CarDynamics::SteerInputFor(float wheelAngle, bool counterSteerAssist) const {
-    const float maxSteer = car->maxSteerAngle * kDegToRad;
-    const float wanted = wheelAngle - (counterSteerAssist ? AssistAngle() : 0.0f);
-    return std::clamp(wanted / std::max(maxSteer * LockShare(), 1e-3f), -1.0f, 1.0f);
+    const float lock = car->maxSteerAngle * kDegToRad * LockShare();
+    const float centre = counterSteerAssist ? std::clamp(AssistAngle(), -lock, lock) : 0.0f;
+    const float wanted = std::clamp(wheelAngle, -lock, lock) - centre;
+    // How far the input may turn the wheels from where the assist rests them, on the side asked for.
+    const float room = wanted >= 0.0f ? lock - centre : lock + centre;
+    if (room < 1e-4f) return wanted > 0.0f ? 1.0f : (wanted < 0.0f ? -1.0f : 0.0f);
+    return std::clamp(wanted / room, -1.0f, 1.0f);
 }
 
 CarDynamics::Snapshot CarDynamics::Save() const {
