@@ -1,6 +1,7 @@
 // How each shipped car drives, measured on the real vehicle model on a flat dry road (counter-steer assist off):
 // 0-100 km/h, top speed, the slowing when lifting off at 100 km/h, braking from 100 km/h, steady grip on a 50 m
-// skidpad, a 1-degree step of the front wheels at 150 km/h and a lift-off in a power slide. One benchmark per car
+// skidpad, a 1-degree step of the front wheels at 150 km/h and a lift-off in a power slide; then, with the assist on
+// and off, a sine-with-dwell swerve at 80 km/h and a 30-degree drift held on a 30 m circle. One benchmark per car
 // runs every manoeuvre once and reports the figures as counters; the time column is only what the drives cost.
 //   countersteer_bench --benchmark_filter=Handling
 
@@ -43,6 +44,20 @@ void Handling(benchmark::State& state, const std::string& name) {
         state.counters["lift_slip_deg"] = lift.slipAtLiftDeg;
         state.counters["lift_rear_bite_s"] = lift.rearBiteSeconds;
         state.counters["lift_rear_grip_s"] = lift.rearGripSeconds;
+        for (const bool assist : {true, false}) {
+            const std::string with = assist ? "assist_" : "bare_";
+            const vt::SineWithDwellResponse sine = vt::SineWithDwell(car, assist);
+            state.counters["sine_amplitude_deg"] = sine.amplitudeDeg;
+            state.counters["sine_" + with + "peak_slip_deg"] = sine.peakBodySlipDeg;
+            state.counters["sine_" + with + "yaw_1s"] = sine.yawRatioAfter1s;
+            state.counters["sine_" + with + "yaw_175s"] = sine.yawRatioAfter175s;
+            const vt::DriftHoldResponse hold = vt::HoldDriftOnCircle(car, assist);
+            state.counters["drift_" + with + "s"] = hold.heldSeconds;
+            state.counters["drift_" + with + "slip_deg"] = hold.meanSlipDeg;
+            state.counters["drift_" + with + "kmh"] = hold.meanSpeedKmh;
+            state.counters["drift_" + with + "yaw_rad_s"] = hold.meanYawRate;
+            state.counters["drift_" + with + "line_m"] = hold.worstLineErrorM;
+        }
     }
 }
 

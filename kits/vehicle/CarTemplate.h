@@ -31,6 +31,10 @@ struct PowertrainSettings {
     std::vector<float> gearRatios{3.5f, 2.2f, 1.55f, 1.2f, 1.0f, 0.82f};  ///< forward gears, first to top, each below the last
     float reverseRatio = 3.3f;
     float finalDrive = 3.9f;  ///< differential ratio, multiplies every gear
+    /// 0..1, share of the drive the front axle gets while both axles have driven wheels on the ground. Below a half
+    /// the rear tyres run out of grip under power first, so an all-wheel-drive car's tail steps out instead of its
+    /// nose pushing wide.
+    float frontDriveShare = 0.3f;
 };
 
 struct SuspensionSettings {

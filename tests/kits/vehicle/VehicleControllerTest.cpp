@@ -265,6 +265,38 @@ TEST_F(VehicleControllerTest, AStrongerCounterSteerGainInTheDataTurnsTheWheelsFu
     EXPECT_LT(tunedResponse.deepest, stockResponse.deepest - 0.1f) << "which holds the slide shallower";
 }
 
+TEST_F(VehicleControllerTest, AllWheelDriveSplitsTheDriveBetweenTheAxlesAsItsDataSays) {
+    // Under full throttle from a standstill, the front axle's share of the drive is the template's, whatever the
+    // load the launch moves to the rear (traction control off, which would take drive from a spinning wheel).
+    const auto stockData = ShippedCarWith("Gravelhorn", {{"tractionAssistance", 0}});
+    const auto evenData = ShippedCarWith("Gravelhorn", {{"tractionAssistance", 0}, {"powertrain", {{"frontDriveShare", 0.5}}}});
+    ASSERT_NE(stockData, nullptr);
+    ASSERT_NE(evenData, nullptr);
+    vehicle::SpawnOptions options;
+    options.controllable = true;
+    options.engineRunning = true;
+    const auto spawn = [&](const std::shared_ptr<const vehicle::CarTemplate>& data, float x) -> VehicleController& {
+        return vehicle::VehicleSpawner::Spawn(SceneRef(), data, {x, vehicle_testing::SpawnHeight(*data), 0.0f},
+                                              engine::IdentityRotation(), options);
+    };
+    VehicleController& stock = spawn(stockData, -60.0f);
+    VehicleController& split = spawn(evenData, 60.0f);
+    StepSeconds(1.0);
+    const auto frontShare = [](VehicleController& car) {
+        const auto& commands = car.Dynamics()->Vehicle().commands;
+        const float front = commands[0].drive + commands[1].drive;
+        return front / (front + commands[2].drive + commands[3].drive);
+    };
+    for (int i = 0; i < 30; ++i) {
+        stock.inputs = split.inputs = {0.0f, 1.0f, 0.0f, 0.0f};
+        StepFrames(1);
+        if (i < 5) continue;  // the clutch takes up first
+        EXPECT_NEAR(frontShare(stock), stock.carTemplate->powertrain.frontDriveShare, 0.01f);
+        EXPECT_NEAR(frontShare(split), 0.5f, 0.01f);
+    }
+    EXPECT_GT(stock.SpeedKmh(), 5.0f);
+}
+
 class AssistedSlide : public VehicleFixture, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override { vehicle_testing::AddFlatGround(SceneRef()); }
