@@ -1,10 +1,19 @@
 // How each shipped car drives, measured on the real vehicle model on a flat dry road (counter-steer assist off):
 // 0-100 km/h, top speed, the slowing when lifting off at 100 km/h, braking from 100 km/h, steady grip on a 50 m
-// skidpad, a 1-degree step of the front wheels at 150 km/h and a lift-off in a power slide. One benchmark per car
+// skidpad, a 1-degree step of the front wheels at 150 km/h and a lift-off in a power slide; then, with the assist on
+// and off, a sine-with-dwell swerve at 80 km/h and a 30-degree drift held on a 30 m circle. One benchmark per car
 // runs every manoeuvre once and reports the figures as counters; the time column is only what the drives cost.
 //   countersteer_bench --benchmark_filter=Handling
+// TyreCurves draws every car's side force against slip angle, front and rear axle, into docs/tyre-curves.svg (the
+// README shows it): countersteer_bench --benchmark_filter=TyreCurves
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -43,8 +52,114 @@ void Handling(benchmark::State& state, const std::string& name) {
         state.counters["lift_slip_deg"] = lift.slipAtLiftDeg;
         state.counters["lift_rear_bite_s"] = lift.rearBiteSeconds;
         state.counters["lift_rear_grip_s"] = lift.rearGripSeconds;
+        for (const bool assist : {true, false}) {
+            const std::string with = assist ? "assist_" : "bare_";
+            const vt::SineWithDwellResponse sine = vt::SineWithDwell(car, assist);
+            state.counters["sine_amplitude_deg"] = sine.amplitudeDeg;
+            state.counters["sine_" + with + "peak_slip_deg"] = sine.peakBodySlipDeg;
+            state.counters["sine_" + with + "yaw_1s"] = sine.yawRatioAfter1s;
+            state.counters["sine_" + with + "yaw_175s"] = sine.yawRatioAfter175s;
+            const vt::DriftHoldResponse hold = vt::HoldDriftOnCircle(car, assist);
+            state.counters["drift_" + with + "s"] = hold.heldSeconds;
+            state.counters["drift_" + with + "slip_deg"] = hold.meanSlipDeg;
+            state.counters["drift_" + with + "kmh"] = hold.meanSpeedKmh;
+            state.counters["drift_" + with + "yaw_rad_s"] = hold.meanYawRate;
+            state.counters["drift_" + with + "line_m"] = hold.worstLineErrorM;
+        }
     }
 }
+
+/// One car's tyre curves as the plot draws them.
+struct CarCurves {
+    std::string name;
+    bool allWheelDrive = false;
+    std::array<vehicle::TyreSettings, 2> axles;  // front, rear
+};
+
+std::string Format(const char* pattern, double a, double b = 0.0) {
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, a, b);
+    return text;
+}
+
+/// The SVG: one panel per axle, side force over load (the friction share the tyre passes to the road) against slip
+/// angle from 0 to 60 degrees, one line per car; rear-drive cars solid, all-wheel-drive ones dashed.
+std::string TyreCurveSvg(const std::vector<CarCurves>& cars) {
+    constexpr double kWidth = 960, kHeight = 430, kPanel = 400, kTall = 300, kLeft = 60, kTop = 50, kGap = 70;
+    constexpr double kMaxSlip = 60.0, kMaxShare = 1.4;
+    const char* const palette[] = {"#c0392b", "#2471a3", "#1e8449", "#b9770e", "#7d3c98", "#17a589", "#5d6d7e"};
+    std::string svg = Format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" ", kWidth, kHeight) +
+                      "font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+                      "<text x=\"60\" y=\"24\" font-size=\"15\">Side force over tyre load against slip angle "
+                      "(solid: rear-drive, dashed: all-wheel-drive)</text>\n";
+    const char* const titles[] = {"Front tyres", "Rear tyres"};
+    for (int axle = 0; axle < 2; ++axle) {
+        const double x0 = kLeft + axle * (kPanel + kGap), y0 = kTop + kTall;
+        const auto px = [&](double slipDeg) { return x0 + slipDeg / kMaxSlip * kPanel; };
+        const auto py = [&](double share) { return y0 - share / kMaxShare * kTall; };
+        svg += Format("<text x=\"%.0f\" y=\"%.0f\" font-weight=\"bold\">", x0, kTop - 8) + titles[axle] + "</text>\n";
+        for (int deg = 0; deg <= 60; deg += 10) {
+            svg += Format("<line x1=\"%.1f\" y1=\"%.1f\" ", px(deg), py(0)) +
+                   Format("x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>\n", px(deg), py(kMaxShare));
+            svg += Format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">", px(deg), y0 + 16) +
+                   std::to_string(deg) + "</text>\n";
+        }
+        for (int tenth = 0; tenth <= 14; tenth += 2) {
+            const double share = tenth / 10.0;
+            svg += Format("<line x1=\"%.1f\" y1=\"%.1f\" ", px(0), py(share)) +
+                   Format("x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>\n", px(kMaxSlip), py(share));
+            svg += Format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">", px(0) - 6, py(share) + 4) +
+                   Format("%.1f", share) + "</text>\n";
+        }
+        svg += Format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">slip angle (degrees)</text>\n",
+                      px(kMaxSlip / 2), y0 + 34);
+        for (std::size_t car = 0; car < cars.size(); ++car) {
+            const vehicle::TyreSettings& tyre = cars[car].axles[static_cast<std::size_t>(axle)];
+            std::string points;
+            for (int step = 0; step <= 240; ++step) {
+                const double slipDeg = kMaxSlip * step / 240.0;
+                const double share =
+                    tyre.friction * tyre.grip.SideShare(static_cast<float>(slipDeg * 3.14159265 / 180.0), tyre.friction);
+                points += Format("%.1f,%.1f ", px(slipDeg), py(share));
+            }
+            svg += "<polyline fill=\"none\" stroke-width=\"1.6\" stroke=\"" + std::string(palette[car % 7]) + "\"" +
+                   (cars[car].allWheelDrive ? " stroke-dasharray=\"6 4\"" : "") + " points=\"" + points + "\"/>\n";
+        }
+    }
+    // The legend under the panels.
+    for (std::size_t car = 0; car < cars.size(); ++car) {
+        const double x = kLeft + static_cast<double>(car) * 125.0, y = kHeight - 16;
+        svg += Format("<line x1=\"%.0f\" y1=\"%.0f\" ", x, y - 4) + Format("x2=\"%.0f\" y2=\"%.0f\" ", x + 24, y - 4) +
+               "stroke-width=\"2\" stroke=\"" + palette[car % 7] + "\"" +
+               (cars[car].allWheelDrive ? " stroke-dasharray=\"6 4\"" : "") + "/>\n";
+        svg += Format("<text x=\"%.0f\" y=\"%.0f\">", x + 30, y) + cars[car].name +
+               (cars[car].allWheelDrive ? " (AWD)" : " (RWD)") + "</text>\n";
+    }
+    return svg + "</svg>\n";
+}
+
+void TyreCurves(benchmark::State& state) {
+    engine::Runtime loader;
+    engine::Log::SetEchoToStderr(false);
+    engine::Resources::SetRoot(CS_SOURCE_RESOURCES);
+    std::vector<CarCurves> cars;
+    for (const char* name : kShippedCars) {
+        const auto car = engine::Resources::Load<vehicle::CarTemplate>(std::string("cars/") + name);
+        if (!car) {
+            state.SkipWithError("a car template did not load");
+            return;
+        }
+        cars.push_back({name, car->wheels[0].driven || car->wheels[1].driven, {car->tyres.front, car->tyres.rear}});
+    }
+    std::string svg;
+    for (auto _ : state) svg = TyreCurveSvg(cars);
+    const std::filesystem::path docs = std::filesystem::path(CS_SOURCE_RESOURCES).parent_path() / "docs";
+    std::filesystem::create_directories(docs);
+    std::ofstream(docs / "tyre-curves.svg", std::ios::binary) << svg;
+    state.counters["svg_bytes"] = static_cast<double>(svg.size());
+}
+
+BENCHMARK(TyreCurves)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 const bool kRegistered = [] {
     for (const char* name : kShippedCars)

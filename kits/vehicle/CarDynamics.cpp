@@ -1,6 +1,7 @@
 #include "kits/vehicle/CarDynamics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <btBulletDynamicsCommon.h>
@@ -75,18 +76,28 @@ void CarDynamics::Step(const VehicleInputs& rawInputs, const Controls& controls,
     if (!controls.canControl) footbrake = 1.0f;  // parked: the car brakes to a stop and holds there
 
     // --- Drive ------------------------------------------------------------------------------------------------
-    float spin = 0.0f, drivenLoad = 0.0f;
-    int driven = 0, drivenOnGround = 0;
+    // Driven load and wheel count on the ground per axle (front, rear), for the split of the drive.
+    float spin = 0.0f;
+    std::array<float, 2> axleLoad{};
+    std::array<int, 2> axleOnGround{};
+    int driven = 0;
     for (int i = 0; i < kWheels; ++i) {
         if (!car->wheels[static_cast<std::size_t>(i)].driven) continue;
         ++driven;
         spin += vehicle->Wheel(i).spin;
         if (vehicle->Wheel(i).grounded) {
-            ++drivenOnGround;
-            drivenLoad += vehicle->Wheel(i).load;
+            const std::size_t axle = i < 2 ? 0 : 1;
+            ++axleOnGround[axle];
+            axleLoad[axle] += vehicle->Wheel(i).load;
         }
     }
     if (driven > 0) spin /= static_cast<float>(driven);
+    const int drivenOnGround = axleOnGround[0] + axleOnGround[1];
+    // A centre differential splits the drive between the axles by the template; one axle alone takes it all.
+    const float frontShare = axleOnGround[0] == 0   ? 0.0f
+                             : axleOnGround[1] == 0 ? 1.0f
+                                                    : car->powertrain.frontDriveShare;
+    const std::array<float, 2> axleShare{frontShare, 1.0f - frontShare};
 
     Powertrain::Step step;
     step.throttle = pedal;
@@ -111,9 +122,12 @@ void CarDynamics::Step(const VehicleInputs& rawInputs, const Controls& controls,
         command = {};
         const float handbrake = settings.handbrake ? in.handbrake : 0.0f;
         if (settings.driven && wheel.grounded && drivenOnGround > 0) {
-            // A limited-slip differential: each driven wheel gets drive in proportion to its load, so the unloaded
-            // inside wheel of a corner does not simply spin away.
-            const float share = drivenLoad > 1.0f ? wheel.load / drivenLoad : 1.0f / static_cast<float>(drivenOnGround);
+            // A limited-slip differential on each axle: each driven wheel gets its axle's drive in proportion to its
+            // load, so the unloaded inside wheel of a corner does not simply spin away.
+            const std::size_t axle = i < 2 ? 0 : 1;
+            const float share = axleShare[axle] * (axleLoad[axle] > 1.0f
+                                                       ? wheel.load / axleLoad[axle]
+                                                       : 1.0f / static_cast<float>(axleOnGround[axle]));
             // Pulling the handbrake declutches its wheels, so the two do not fight.
             float force = driveForce * share * (1.0f - handbrake);
             // Traction assistance takes its share of the force beyond what the tyre can still pass to the road
@@ -133,9 +147,7 @@ void CarDynamics::Step(const VehicleInputs& rawInputs, const Controls& controls,
 
     // --- Steering --------------------------------------------------------------------------------------------
     const float maxSteer = car->maxSteerAngle * kDegToRad;
-    float target = in.steer * maxSteer * LockShare();
-    if (controls.counterSteerAssist) target += AssistAngle();
-    target = std::clamp(target, -maxSteer, maxSteer);
+    const float target = WheelAngleFor(in.steer, controls.counterSteerAssist);
     const float maxChange = car->steering.rate * dt;
     steerAngle += std::clamp(target - steerAngle, -maxChange, maxChange);
     for (int i = 0; i < kWheels; ++i)
@@ -163,10 +175,23 @@ float CarDynamics::AssistAngle() const {
     return car->steering.counterSteerGain * slipAngle * car->steering.slide.Share(slipAngle, planarSpeed);
 }
 
+float CarDynamics::WheelAngleFor(float steer, bool counterSteerAssist) const {
+    // The assist only moves where the wheels rest; the input turns them from there to either lock, so it always
+    // adds to the assist and full input reaches full lock whichever way the car slides.
+    const float lock = car->maxSteerAngle * kDegToRad * LockShare();
+    const float centre = counterSteerAssist ? std::clamp(AssistAngle(), -lock, lock) : 0.0f;
+    const float input = std::clamp(steer, -1.0f, 1.0f);
+    return centre + input * (input >= 0.0f ? lock - centre : lock + centre);
+}
+
 float CarDynamics::SteerInputFor(float wheelAngle, bool counterSteerAssist) const {
-    const float maxSteer = car->maxSteerAngle * kDegToRad;
-    const float wanted = wheelAngle - (counterSteerAssist ? AssistAngle() : 0.0f);
-    return std::clamp(wanted / std::max(maxSteer * LockShare(), 1e-3f), -1.0f, 1.0f);
+    const float lock = car->maxSteerAngle * kDegToRad * LockShare();
+    const float centre = counterSteerAssist ? std::clamp(AssistAngle(), -lock, lock) : 0.0f;
+    const float wanted = std::clamp(wheelAngle, -lock, lock) - centre;
+    // How far the input may turn the wheels from where the assist rests them, on the side asked for.
+    const float room = wanted >= 0.0f ? lock - centre : lock + centre;
+    if (room < 1e-4f) return wanted > 0.0f ? 1.0f : (wanted < 0.0f ? -1.0f : 0.0f);
+    return std::clamp(wanted / room, -1.0f, 1.0f);
 }
 
 CarDynamics::Snapshot CarDynamics::Save() const {

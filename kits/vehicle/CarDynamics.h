@@ -51,8 +51,12 @@ public:
     /// Reads the car's state as the last world step left it, then sets up the forces for the next step.
     void Step(const VehicleInputs& inputs, const Controls& controls, float dt);
 
+    /// (rad, positive right) where the steered wheels head for at this steer input (-1..1) in the car's present
+    /// state. The speed-dependent lock sets the range; the counter-steer assist sets where the wheels rest with the
+    /// input centred, and the input turns them from there to either end of the range, so full input is full lock.
+    float WheelAngleFor(float steer, bool counterSteerAssist) const;
     /// The steer input that turns the steered wheels to `wheelAngle` (rad, positive right) in the car's present
-    /// state, counting the speed-dependent lock and the counter-steer assist; clamped to -1..1.
+    /// state: the inverse of WheelAngleFor, for angles within the range; clamped to -1..1.
     float SteerInputFor(float wheelAngle, bool counterSteerAssist) const;
 
     /// The wheel's tyre radius (the shop fits other wheels); takes effect at once.

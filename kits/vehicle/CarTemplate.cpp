@@ -104,6 +104,7 @@ void ForEachValue(Car& car, Visit&& visit) {
     visit("powertrain.gearRatios", car.powertrain.gearRatios, ForwardGears{});
     visit("powertrain.reverseRatio", car.powertrain.reverseRatio, Above(0.0f));
     visit("powertrain.finalDrive", car.powertrain.finalDrive, Above(0.0f));
+    visit("powertrain.frontDriveShare", car.powertrain.frontDriveShare, kShare);
 
     visit("topSpeed", car.topSpeed, Above(0.0f, "km/h"));
     visit("tractionAssistance", car.tractionAssistance, kShare);

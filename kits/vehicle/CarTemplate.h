@@ -31,6 +31,10 @@ struct PowertrainSettings {
     std::vector<float> gearRatios{3.5f, 2.2f, 1.55f, 1.2f, 1.0f, 0.82f};  ///< forward gears, first to top, each below the last
     float reverseRatio = 3.3f;
     float finalDrive = 3.9f;  ///< differential ratio, multiplies every gear
+    /// 0..1, share of the drive the front axle gets while both axles have driven wheels on the ground. Below a half
+    /// the rear tyres run out of grip under power first, so an all-wheel-drive car's tail steps out instead of its
+    /// nose pushing wide.
+    float frontDriveShare = 0.3f;
 };
 
 struct SuspensionSettings {
@@ -105,7 +109,7 @@ struct SlideCurve {
 /// How the steered wheels follow the steer input, and the counter-steer assist's own steering.
 struct SteeringSettings {
     float rate = 5.0f;               ///< (rad/s) how fast the steered wheels turn
-    float lockCutAtSpeed = 0.6f;     ///< 0..1, share of the lock taken away at speed, which keeps a straight line calm
+    float lockCutAtSpeed = 0.72f;    ///< 0..1, share of the lock taken away at speed, which keeps a straight line calm
     float lockCutFrom = 8.0f;        ///< (m/s) forward speed where the cut starts
     float lockCutFull = 45.0f;       ///< (m/s) the whole cut from here; above lockCutFrom
     float counterSteerGain = 0.85f;  ///< 0..2, share of the body slip angle the assist steers into the slide
@@ -124,7 +128,7 @@ struct YawAssistSettings {
     float swingSlipStart = 0.02f;    ///< (rad) the swing's damping starts here ...
     float swingSlipFull = 0.2f;      ///< (rad) ... and is at full strength here; above swingSlipStart
     float catchRate = 3.0f;          ///< (1/s) turn rate per radian of slip beyond the catch's start
-    float catchLockShare = 0.6f;     ///< 0..1, share of the full steering lock, as a slip angle, where the catch starts
+    float catchLockShare = 0.8f;     ///< 0..1, share of the full steering lock, as a slip angle, where the catch starts
     float catchFadeThrottle = 0.5f;  ///< 0..1, throttle at which the driver has taken all of the catching over
     float catchLimit = 1.6f;         ///< (rad) the catch gives up on a car further round than this
     float minSpeed = 3.0f;           ///< (m/s) ground speed below which the assist rests
@@ -157,7 +161,7 @@ struct CarTemplate : engine::Asset {
     float brakeTorque = 2000.0f;        ///< (Nm) per wheel at full brake
     float antiLockShare = 0.9f;         ///< 0..1, share of a tyre's grip the footbrake may use; anti-lock keeps it there
     float handbrakeTorque = 3500.0f;    ///< (Nm) per handbrake wheel
-    float maxSteerAngle = 35.0f;        ///< (deg) steered wheel angle at full lock, 0..60
+    float maxSteerAngle = 50.0f;        ///< (deg) steered wheel angle at full lock, 0..60; drift cars run 45..60 to hold deep slides
     float driftSlipAngle = 12.0f;       ///< (deg) body slip angle above which the car counts as drifting, 0..90
     SteeringSettings steering;
     YawAssistSettings yawAssist;

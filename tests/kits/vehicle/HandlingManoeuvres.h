@@ -3,8 +3,9 @@
 // headless runtime with a physics world and a wide flat dry road, spawns one car on it and drives one manoeuvre on
 // the real vehicle model, returning the figure a vehicle dynamics textbook quotes for it. The counter-steer assist
 // is off and the traction control at the car's own setting, so the figures are the car's as it ships: straight-line
-// performance, braking, steady cornering, the response to a small step of the steering at speed and how the rear
-// behaves when the throttle is lifted in a slide.
+// performance, braking, steady cornering, the response to a small step of the steering at speed, a sine-with-dwell
+// swerve and how the rear behaves when the throttle is lifted in a slide. The held drift on a circle runs with the
+// assist on and off, since holding a drift is what the assist is for.
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +63,13 @@ public:
     float SteerFor(float angle) { return Dynamics().SteerInputFor(angle, false); }
     /// Throttle that holds `kmh`, a plain proportional cruise control.
     float CruiseThrottle(float kmh) { return std::clamp(0.15f * (kmh - SpeedKmh()) + 0.25f, 0.0f, 1.0f); }
+
+    /// (rad, positive right) the car's nose and its path (where it is going) in the ground plane, 0 along +Z.
+    float NoseHeading() {
+        const btVector3 forward = Body().getCenterOfMassTransform().getBasis().getColumn(2);
+        return std::atan2(static_cast<float>(forward.x()), static_cast<float>(forward.z()));
+    }
+    float PathHeading() { return NoseHeading() + Dynamics().SlipAngle(); }
 
     /// Full throttle straight ahead until `kmh`; false when the budget (s) runs out first.
     bool AccelerateTo(float kmh, float budget = 60.0f) {
@@ -137,6 +145,25 @@ inline float LiftOffDecelerationG(std::shared_ptr<const vehicle::CarTemplate> ca
     return (start - rig.SpeedKmh()) / 3.6f / 2.0f / kGravity;
 }
 
+/// A circle on the road run clockwise, seen from above, and a pure-pursuit steer towards a point further round it.
+struct Circle {
+    float cx = 0.0f, cz = 0.0f, radius = 1.0f;  ///< (m)
+
+    /// The circle whose line passes through the car heading along it, with its centre to the car's right.
+    static Circle RightOf(HandlingRig& rig, float radius) { return {rig.X() + radius, rig.Z(), radius}; }
+    /// (m) from the centre to the car.
+    float Distance(HandlingRig& rig) const { return std::hypot(rig.X() - cx, rig.Z() - cz); }
+    /// (rad, positive right) the steered wheels' angle from `heading` (the nose, or the path in a slide) that
+    /// pursues the point `ahead` m further round, for a car of this wheelbase.
+    float PursuitAngle(HandlingRig& rig, float heading, float wheelBase, float ahead) const {
+        const float around = std::atan2(rig.X() - cx, rig.Z() - cz) + ahead / radius;
+        const float tx = cx + radius * std::sin(around), tz = cz + radius * std::cos(around);
+        const float bearing = std::remainder(std::atan2(tx - rig.X(), tz - rig.Z()) - heading, 2.0f * 3.14159265f);
+        const float look = std::hypot(tx - rig.X(), tz - rig.Z());
+        return std::atan(2.0f * wheelBase * std::sin(bearing) / std::max(look, 1.0f));
+    }
+};
+
 /// (g) the highest steady lateral acceleration the car holds on a circle of `radius` m, run clockwise: the speed
 /// rises by 1 km/h every two seconds while a path follower steers for the circle; the result is the best two-second
 /// average of speed² over radius while the car stays within a metre of the line.
@@ -144,24 +171,16 @@ inline float SkidpadLateralG(std::shared_ptr<const vehicle::CarTemplate> car, fl
     const float wheelBase = car->wheels[0].position.z - car->wheels[2].position.z;
     HandlingRig rig(std::move(car));
     // The circle's centre lies to the car's right, so it starts on the line heading along it.
-    const float cx = rig.X() + radius, cz = rig.Z();
+    const Circle circle = Circle::RightOf(rig, radius);
     float targetKmh = 30.0f;
     float best = 0.0f;
     std::vector<float> window;  // lateral acceleration of the last two seconds while on the line (m/s²)
     int offLine = 0;
     for (int i = 0; i < 240 * 60; ++i) {
-        const float dx = rig.X() - cx, dz = rig.Z() - cz;
-        const float distance = std::hypot(dx, dz);
+        const float distance = circle.Distance(rig);
         const float error = distance - radius;  // positive outside the line
         // Pure pursuit towards a point 10 m further round the circle.
-        const float around = std::atan2(dx, dz) + 10.0f / radius;
-        const float tx = cx + radius * std::sin(around), tz = cz + radius * std::cos(around);
-        const btVector3 forward = rig.Body().getCenterOfMassTransform().getBasis().getColumn(2);
-        const float heading = std::atan2(static_cast<float>(forward.x()), static_cast<float>(forward.z()));
-        float bearing = std::atan2(tx - rig.X(), tz - rig.Z()) - heading;
-        bearing = std::remainder(bearing, 2.0f * 3.14159265f);
-        const float look = std::hypot(tx - rig.X(), tz - rig.Z());
-        const float wheel = std::atan(2.0f * wheelBase * std::sin(bearing) / std::max(look, 1.0f));
+        const float wheel = circle.PursuitAngle(rig, rig.NoseHeading(), wheelBase, 10.0f);
         const float kmh = rig.SpeedKmh();
         rig.Step({rig.SteerFor(wheel), rig.CruiseThrottle(targetKmh), 0.0f, 0.0f});
         targetKmh += 0.5f * HandlingRig::kStep;
@@ -221,6 +240,138 @@ inline StepSteerResponse StepSteer(std::shared_ptr<const vehicle::CarTemplate> c
     }
     // Counted in whole steps: a yaw rate that jumps within one step rises in at most one step.
     if (at10 >= 0 && at90 >= 0) response.yawRiseSeconds = static_cast<float>(std::max(at90 - at10, 1)) * HandlingRig::kStep;
+    return response;
+}
+
+struct SineWithDwellResponse {
+    float amplitudeDeg = kNotReached;       ///< (deg) of the steered wheels: 6.5 times what asks for 0.3 g
+    float peakYawRate = kNotReached;        ///< (rad/s) the largest, either side, during and after the swerve
+    float yawRatioAfter1s = kNotReached;    ///< yaw rate 1 s after the wheels are straight again, over the peak
+    float yawRatioAfter175s = kNotReached;  ///< the same 1.75 s after
+    float peakBodySlipDeg = kNotReached;    ///< (deg) largest body slip angle, either side
+    bool spun = false;                      ///< still turning after 1.75 s, or turned beyond 90 degrees of slip
+};
+
+/// The sine-with-dwell swerve at `kmh`, coasting from its start, with the counter-steer assist on or off: the
+/// driver's hands (the steer input that turns the wheels so far without the assist) follow a 0.7 Hz sine, dwell
+/// half a second at its second peak and come back straight, the swerve of the standard stability test. The car
+/// should stop turning soon after: the yaw rate 1 s after the wheels are straight within 35 % of its peak, 1.75 s
+/// after within 20 %. The amplitude is 6.5 times the wheel angle at which a slowly rising steer first turns the car
+/// at 0.3 g at that speed.
+inline SineWithDwellResponse SineWithDwell(std::shared_ptr<const vehicle::CarTemplate> car, bool assist,
+                                           float kmh = 80.0f) {
+    HandlingRig rig(std::move(car), -HandlingRig::kRoadHalfSize + 200.0f);
+    rig.Car().counterSteerAssist = assist;
+    SineWithDwellResponse response;
+    if (!rig.CruiseAt(kmh, 2.0f)) return response;
+    // Slowly rising steer, 1 degree a second at the wheels, until the car turns at 0.3 g.
+    float angle = 0.0f;
+    for (int i = 0; i < 10 * 60; ++i) {
+        angle += kDegree * HandlingRig::kStep;
+        rig.Step({rig.SteerFor(-angle), rig.CruiseThrottle(kmh), 0.0f, 0.0f});
+        if (std::fabs(rig.YawRate()) * rig.Dynamics().Speed() >= 0.3f * kGravity) break;
+    }
+    const float amplitude = 6.5f * angle;
+    response.amplitudeDeg = amplitude / kDegree;
+    // Straight again at the speed, then the swerve: left first.
+    if (!rig.CruiseAt(kmh, 3.0f)) return response;
+    constexpr float kFrequency = 0.7f, kDwell = 0.5f, kAfter = 3.0f;  // (Hz), (s), (s)
+    const float quarter = 0.25f / kFrequency;
+    const float done = 4.0f * quarter + kDwell;  // (s) the wheels are straight again
+    float peakYaw = 0.0f, peakSlip = 0.0f;
+    std::vector<float> yaw;
+    for (int i = 0; i < static_cast<int>((done + kAfter) * 60.0f); ++i) {
+        const float t = static_cast<float>(i) * HandlingRig::kStep;
+        float wheel = 0.0f;
+        if (t < 3.0f * quarter) wheel = -amplitude * std::sin(2.0f * 3.14159265f * kFrequency * t);
+        else if (t < 3.0f * quarter + kDwell) wheel = amplitude;
+        else if (t < done) wheel = -amplitude * std::sin(2.0f * 3.14159265f * kFrequency * (t - kDwell));
+        rig.Step({rig.SteerFor(wheel), 0.0f, 0.0f, 0.0f});
+        yaw.push_back(rig.YawRate());
+        peakYaw = std::max(peakYaw, std::fabs(rig.YawRate()));
+        peakSlip = std::max(peakSlip, std::fabs(rig.Dynamics().SlipAngle()));
+    }
+    const auto yawAt = [&](float t) { return std::fabs(yaw[std::min(yaw.size() - 1, static_cast<std::size_t>(t * 60.0f))]); };
+    response.peakYawRate = peakYaw;
+    response.yawRatioAfter1s = yawAt(done + 1.0f) / std::max(peakYaw, 1e-3f);
+    response.yawRatioAfter175s = yawAt(done + 1.75f) / std::max(peakYaw, 1e-3f);
+    response.peakBodySlipDeg = peakSlip / kDegree;
+    response.spun = response.peakBodySlipDeg > 90.0f || response.yawRatioAfter175s > 0.2f;
+    return response;
+}
+
+struct DriftHoldResponse {
+    float heldSeconds = 0.0f;             ///< (s) the longest stretch 20-40 degrees sideways near the line
+    float meanSlipDeg = kNotReached;      ///< (deg) body slip over that stretch
+    float meanSpeedKmh = kNotReached;     ///< (km/h) over that stretch
+    float meanYawRate = kNotReached;      ///< (rad/s) over that stretch
+    float worstLineErrorM = kNotReached;  ///< (m) furthest from the circle's line during that stretch
+};
+
+/// A 30-degree drift held on a circle of `radius` m for 12 s with a simple controller, the counter-steer assist on
+/// or off. The car runs the circle on grip at 45 km/h and a handbrake flick swings the tail out; then the throttle
+/// holds the body's slip at 30 degrees (proportional, integral and on its rate) while the front wheels point where
+/// the front axle is going, turned further for the circle (pursuit from the path) and for the slip (too little
+/// slip steers into the bend, a slip that grows steers out of it). The controller asks for wheel angles, as the
+/// autopilot does, so with the assist on its steering is the same and the assist's yaw help comes on top.
+/// Counted while the slip stays within 20-40 degrees and the car within `lineTolerance` m of the circle's line.
+inline DriftHoldResponse HoldDriftOnCircle(std::shared_ptr<const vehicle::CarTemplate> car, bool assist,
+                                           float radius = 30.0f, float lineTolerance = 6.0f) {
+    const float wheelBase = car->wheels[0].position.z - car->wheels[2].position.z;
+    const float lock = car->maxSteerAngle * kDegree;
+    HandlingRig rig(std::move(car));
+    rig.Car().counterSteerAssist = assist;
+    vehicle::CarDynamics& dynamics = rig.Dynamics();
+    DriftHoldResponse response;
+    const Circle circle = Circle::RightOf(rig, radius);
+    const float wanted = 30.0f * kDegree;
+    // Positive with the tail out to the left, as it swings round the right-hand circle.
+    const auto heldSlip = [&] { return -dynamics.SlipAngle(); };
+    for (int i = 0; i < 8 * 60; ++i) {
+        const float wheel = circle.PursuitAngle(rig, rig.NoseHeading(), wheelBase, 8.0f);
+        rig.Step({dynamics.SteerInputFor(wheel, assist), rig.CruiseThrottle(45.0f), 0.0f, 0.0f});
+    }
+    for (int i = 0; i < 60 && heldSlip() < 0.6f * wanted; ++i)
+        rig.Step({dynamics.SteerInputFor(0.6f * lock, assist), 0.0f, 0.0f, 1.0f});
+
+    float integral = 0.0f, lastSlip = heldSlip();
+    float run = 0.0f, slipSum = 0.0f, speedSum = 0.0f, yawSum = 0.0f, worst = 0.0f;
+    int samples = 0;
+    for (int i = 0; i < 12 * 60; ++i) {
+        const float held = heldSlip();
+        const float error = wanted - held;
+        const float growth = (held - lastSlip) / HandlingRig::kStep;  // (rad/s)
+        lastSlip = held;
+        integral = std::clamp(integral + 0.5f * error * HandlingRig::kStep, -0.5f, 0.5f);
+        const float pedal = std::clamp(0.35f + integral + 0.8f * error - 0.7f * growth, 0.0f, 1.0f);
+        // Where the front axle is going, from the nose: the steered wheels' heading plus their slip angle.
+        const float frontPath =
+            dynamics.SteerAngle() + 0.5f * (dynamics.Wheel(0).slipAngle + dynamics.Wheel(1).slipAngle);
+        const float pursuit = circle.PursuitAngle(rig, rig.PathHeading(), wheelBase, 8.0f);
+        const float wheel = frontPath + 1.5f * pursuit + 0.3f * error - 0.05f * growth;
+        rig.Step({dynamics.SteerInputFor(wheel, assist), pedal, 0.0f, 0.0f});
+
+        const float slip = heldSlip();
+        const float lineError = std::fabs(circle.Distance(rig) - radius);
+        if (slip > 20.0f * kDegree && slip < 40.0f * kDegree && lineError < lineTolerance) {
+            run += HandlingRig::kStep;
+            slipSum += slip;
+            speedSum += rig.SpeedKmh();
+            yawSum += std::fabs(rig.YawRate());
+            worst = std::max(worst, lineError);
+            ++samples;
+            if (run > response.heldSeconds) {
+                response.heldSeconds = run;
+                response.meanSlipDeg = slipSum / static_cast<float>(samples) / kDegree;
+                response.meanSpeedKmh = speedSum / static_cast<float>(samples);
+                response.meanYawRate = yawSum / static_cast<float>(samples);
+                response.worstLineErrorM = worst;
+            }
+        } else {
+            run = slipSum = speedSum = yawSum = worst = 0.0f;
+            samples = 0;
+        }
+    }
     return response;
 }
 

@@ -69,6 +69,24 @@ TEST_P(Handling, TheRearBitesBackOverDistanceAfterLiftingOffInASlide) {
     EXPECT_GT(lift.rearBiteSeconds, 1.5f * HandlingRig::kStep) << "not in a single step";
 }
 
+TEST_P(Handling, ComesBackFromASineWithDwellSwerveWithTheAssistOn) {
+    // Hands only, coasting: with the assist's help the car stops turning soon after the wheels are straight.
+    const SineWithDwellResponse sine = SineWithDwell(car, true);
+    ASSERT_FALSE(std::isnan(sine.amplitudeDeg)) << "the swerve did not start";
+    EXPECT_FALSE(sine.spun) << "peak slip " << sine.peakBodySlipDeg << " degrees";
+    EXPECT_LT(sine.yawRatioAfter1s, 0.35f);
+    EXPECT_LT(sine.yawRatioAfter175s, 0.2f);
+}
+
+TEST_P(Handling, HoldsAThirtyDegreeDriftOnACircle) {
+    // With the assist every car holds it; without it the rear-drive cars still do.
+    EXPECT_GE(HoldDriftOnCircle(car, true).heldSeconds, 5.0f) << "assist on";
+    const bool frontDriven = car->wheels[0].driven || car->wheels[1].driven;
+    if (!frontDriven) {
+        EXPECT_GE(HoldDriftOnCircle(car, false).heldSeconds, 5.0f) << "assist off";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, Handling, ::testing::ValuesIn(kShippedCars));
 
 }  // namespace

@@ -265,6 +265,88 @@ TEST_F(VehicleControllerTest, AStrongerCounterSteerGainInTheDataTurnsTheWheelsFu
     EXPECT_LT(tunedResponse.deepest, stockResponse.deepest - 0.1f) << "which holds the slide shallower";
 }
 
+TEST_F(VehicleControllerTest, AllWheelDriveSplitsTheDriveBetweenTheAxlesAsItsDataSays) {
+    // Under full throttle from a standstill, the front axle's share of the drive is the template's, whatever the
+    // load the launch moves to the rear (traction control off, which would take drive from a spinning wheel).
+    const auto stockData = ShippedCarWith("Gravelhorn", {{"tractionAssistance", 0}});
+    const auto evenData = ShippedCarWith("Gravelhorn", {{"tractionAssistance", 0}, {"powertrain", {{"frontDriveShare", 0.5}}}});
+    ASSERT_NE(stockData, nullptr);
+    ASSERT_NE(evenData, nullptr);
+    vehicle::SpawnOptions options;
+    options.controllable = true;
+    options.engineRunning = true;
+    const auto spawn = [&](const std::shared_ptr<const vehicle::CarTemplate>& data, float x) -> VehicleController& {
+        return vehicle::VehicleSpawner::Spawn(SceneRef(), data, {x, vehicle_testing::SpawnHeight(*data), 0.0f},
+                                              engine::IdentityRotation(), options);
+    };
+    VehicleController& stock = spawn(stockData, -60.0f);
+    VehicleController& split = spawn(evenData, 60.0f);
+    StepSeconds(1.0);
+    const auto frontShare = [](VehicleController& car) {
+        const auto& commands = car.Dynamics()->Vehicle().commands;
+        const float front = commands[0].drive + commands[1].drive;
+        return front / (front + commands[2].drive + commands[3].drive);
+    };
+    for (int i = 0; i < 30; ++i) {
+        stock.inputs = split.inputs = {0.0f, 1.0f, 0.0f, 0.0f};
+        StepFrames(1);
+        if (i < 5) continue;  // the clutch takes up first
+        EXPECT_NEAR(frontShare(stock), stock.carTemplate->powertrain.frontDriveShare, 0.01f);
+        EXPECT_NEAR(frontShare(split), 0.5f, 0.01f);
+    }
+    EXPECT_GT(stock.SpeedKmh(), 5.0f);
+}
+
+class AssistedSlide : public VehicleFixture, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override { vehicle_testing::AddFlatGround(SceneRef()); }
+};
+
+// The assist moves where the wheels rest, never how far the player can turn them: sideways, full input into the
+// bend is full lock into the bend, full input the other way full counter-lock, and every input between lands
+// between in order, on a rear-drive car and an all-wheel-drive one alike.
+TEST_P(AssistedSlide, FullInputIntoTheBendIsFullLockWithTheAssistOn) {
+    VehicleController& car = SpawnCar(GetParam());
+    ASSERT_TRUE(car.counterSteerAssist);
+    StepSeconds(1.0);
+    AccelerateTo(car, 70.0f);
+    const float lock = car.carTemplate->maxSteerAngle * 3.14159265f / 180.0f;
+    const vehicle::CarDynamics& dynamics = *car.Dynamics();
+    float deepest = 0.0f, furthestIn = 0.0f;
+    int checked = 0;
+    // A flick to the left, then the wheel held hard left on part throttle: the car slides tail out to the right.
+    for (int i = 0; i < 150; ++i) {
+        if (i < 15) car.inputs = {-0.5f, 0.3f, 0.0f, 0.0f};
+        else if (i < 35) car.inputs = {-1.0f, 0.0f, 0.0f, 1.0f};
+        else car.inputs = {-1.0f, 0.6f, 0.0f, 0.0f};
+        StepFrames(1);
+        const float slip = car.SlipAngle();
+        deepest = std::max(deepest, slip);
+        if (i >= 35) furthestIn = std::min(furthestIn, car.SteerAngle());
+        if (slip < 0.3f) continue;
+        ++checked;
+        EXPECT_GT(dynamics.WheelAngleFor(0.0f, true), 0.0f) << "hands off, the assist counter-steers";
+        EXPECT_NEAR(dynamics.WheelAngleFor(-1.0f, true), -lock, 1e-4f);
+        EXPECT_NEAR(dynamics.WheelAngleFor(1.0f, true), lock, 1e-4f);
+        // Beyond the lock the assist rests the wheels on the lock, and inputs towards it change nothing.
+        const bool assistAtLock = dynamics.WheelAngleFor(0.0f, true) > 0.999f * lock;
+        float last = -10.0f;
+        for (float input = -1.0f; input <= 1.001f; input += 0.25f) {
+            const float angle = dynamics.WheelAngleFor(input, true);
+            if (input <= 0.0f || !assistAtLock) {
+                EXPECT_GT(angle, last) << "more input, more steering, at " << input;
+                EXPECT_NEAR(dynamics.SteerInputFor(angle, true), input, 1e-3f) << "the autopilot's inverse";
+            }
+            last = angle;
+        }
+    }
+    ASSERT_GT(deepest, 0.3f) << "the flick did not slide the car";
+    EXPECT_GT(checked, 10);
+    EXPECT_LT(furthestIn, -0.95f * lock) << "the wheels reached the lock the player asked for";
+}
+
+INSTANTIATE_TEST_SUITE_P(RearAndAllWheelDrive, AssistedSlide, ::testing::Values("Ferrowind", "Gravelhorn"));
+
 TEST_F(VehicleControllerTest, WheelObjectsFollowSteeringSpringsAndRolling) {
     VehicleController& car = SpawnCar("Ferrowind");
     StepSeconds(1.0);
