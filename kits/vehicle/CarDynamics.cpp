@@ -7,12 +7,12 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/core/Math.h"
+#include "engine/core/Units.h"
 #include "kits/vehicle/VehicleRaycaster.h"
 
 namespace vehicle {
 namespace {
 
-constexpr float kDegToRad = 3.14159265f / 180.0f;
 
 }  // namespace
 
@@ -106,7 +106,7 @@ void CarDynamics::Step(const VehicleInputs& rawInputs, const Controls& controls,
     step.engineRunning = controls.engineRunning;
     step.forwardSpeed = forwardSpeed;
     step.wheelSpin = spin;
-    step.topSpeed = std::max(controls.topSpeedKmh, 1.0f) / 3.6f;
+    step.topSpeed = engine::MetresPerSecond(std::max(controls.topSpeedKmh, 1.0f));
     step.dt = dt;
     const float driveForce = powertrain.Update(step);
     const float engineBrake =
@@ -146,7 +146,7 @@ void CarDynamics::Step(const VehicleInputs& rawInputs, const Controls& controls,
     }
 
     // --- Steering --------------------------------------------------------------------------------------------
-    const float maxSteer = car->maxSteerAngle * kDegToRad;
+    const float maxSteer = car->maxSteerAngle * engine::kDegreesToRadians;
     const float target = WheelAngleFor(in.steer, controls.counterSteerAssist);
     const float maxChange = car->steering.rate * dt;
     steerAngle += std::clamp(target - steerAngle, -maxChange, maxChange);
@@ -178,14 +178,14 @@ float CarDynamics::AssistAngle() const {
 float CarDynamics::WheelAngleFor(float steer, bool counterSteerAssist) const {
     // The assist only moves where the wheels rest; the input turns them from there to either lock, so it always
     // adds to the assist and full input reaches full lock whichever way the car slides.
-    const float lock = car->maxSteerAngle * kDegToRad * LockShare();
+    const float lock = car->maxSteerAngle * engine::kDegreesToRadians * LockShare();
     const float centre = counterSteerAssist ? std::clamp(AssistAngle(), -lock, lock) : 0.0f;
     const float input = std::clamp(steer, -1.0f, 1.0f);
     return centre + input * (input >= 0.0f ? lock - centre : lock + centre);
 }
 
 float CarDynamics::SteerInputFor(float wheelAngle, bool counterSteerAssist) const {
-    const float lock = car->maxSteerAngle * kDegToRad * LockShare();
+    const float lock = car->maxSteerAngle * engine::kDegreesToRadians * LockShare();
     const float centre = counterSteerAssist ? std::clamp(AssistAngle(), -lock, lock) : 0.0f;
     const float wanted = std::clamp(wheelAngle, -lock, lock) - centre;
     // How far the input may turn the wheels from where the assist rests them, on the side asked for.

@@ -6,6 +6,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/core/Math.h"
+#include "engine/core/Units.h"
 
 namespace vehicle {
 namespace {
@@ -213,8 +214,8 @@ void DriftVehicle::ApplyYawAssist(btScalar step) {
     float pathRate = 0.0f;
     if (moving && assistTracking) {
         float turn = pathHeading - lastPathHeading;
-        if (turn > 3.14159265f) turn -= 6.28318531f;
-        if (turn < -3.14159265f) turn += 6.28318531f;
+        if (turn > engine::kPi) turn -= engine::kTwoPi;
+        if (turn < -engine::kPi) turn += engine::kTwoPi;
         pathRate = turn / step;
     }
     assistTracking = moving;

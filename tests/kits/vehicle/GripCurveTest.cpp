@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Units.h"
 #include "kits/vehicle/CarTemplate.h"
 
 namespace {
 
 using vehicle::GripCurve;
 
-constexpr float kDegree = 3.14159265f / 180.0f;
+constexpr float kDegree = engine::kDegreesToRadians;
 
 struct Tyre {
     const char* what;

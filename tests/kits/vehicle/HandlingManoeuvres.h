@@ -17,6 +17,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Units.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "kits/vehicle/CarDynamics.h"
 #include "kits/vehicle/CarTemplate.h"
@@ -54,7 +55,7 @@ public:
         runtime.Step(kStep);
     }
     /// (km/h) of the body along the ground, any direction.
-    float SpeedKmh() { return Dynamics().Speed() * 3.6f; }
+    float SpeedKmh() { return engine::Kmh(Dynamics().Speed()); }
     /// (rad/s) about the vertical, positive turning right.
     float YawRate() { return static_cast<float>(Body().getAngularVelocity().y()); }
     float X() { return static_cast<float>(Body().getCenterOfMassPosition().x()); }
@@ -94,7 +95,7 @@ private:
 
 constexpr float kNotReached = std::numeric_limits<float>::quiet_NaN();
 constexpr float kGravity = 9.81f;
-constexpr float kDegree = 3.14159265f / 180.0f;
+constexpr float kDegree = engine::kDegreesToRadians;
 
 /// (s) from a standstill to 100 km/h at full throttle; NaN when it takes over 30 s.
 inline float ZeroToHundredSeconds(std::shared_ptr<const vehicle::CarTemplate> car) {
@@ -130,7 +131,7 @@ inline float BrakingDistanceFrom100(std::shared_ptr<const vehicle::CarTemplate> 
     HandlingRig rig(std::move(car));
     if (!rig.AccelerateTo(100.0f)) return kNotReached;
     // Measured from where the car passed 100 km/h: the last step usually overshoots it a little.
-    const float start = rig.Z() - (rig.SpeedKmh() - 100.0f) / 3.6f * HandlingRig::kStep * 0.5f;
+    const float start = rig.Z() - engine::MetresPerSecond(rig.SpeedKmh() - 100.0f) * HandlingRig::kStep * 0.5f;
     for (int i = 0; i < 20 * 60 && rig.SpeedKmh() > 0.3f; ++i) rig.Step({0.0f, 0.0f, 1.0f, 0.0f});
     return rig.Z() - start;
 }
@@ -142,7 +143,7 @@ inline float LiftOffDecelerationG(std::shared_ptr<const vehicle::CarTemplate> ca
     if (!rig.AccelerateTo(kmh)) return kNotReached;
     const float start = rig.SpeedKmh();
     for (int i = 0; i < 2 * 60; ++i) rig.Step({0.0f, 0.0f, 0.0f, 0.0f});
-    return (start - rig.SpeedKmh()) / 3.6f / 2.0f / kGravity;
+    return engine::MetresPerSecond(start - rig.SpeedKmh()) / 2.0f / kGravity;
 }
 
 /// A circle on the road run clockwise, seen from above, and a pure-pursuit steer towards a point further round it.
@@ -158,7 +159,7 @@ struct Circle {
     float PursuitAngle(HandlingRig& rig, float heading, float wheelBase, float ahead) const {
         const float around = std::atan2(rig.X() - cx, rig.Z() - cz) + ahead / radius;
         const float tx = cx + radius * std::sin(around), tz = cz + radius * std::cos(around);
-        const float bearing = std::remainder(std::atan2(tx - rig.X(), tz - rig.Z()) - heading, 2.0f * 3.14159265f);
+        const float bearing = std::remainder(std::atan2(tx - rig.X(), tz - rig.Z()) - heading, engine::kTwoPi);
         const float look = std::hypot(tx - rig.X(), tz - rig.Z());
         return std::atan(2.0f * wheelBase * std::sin(bearing) / std::max(look, 1.0f));
     }
@@ -184,7 +185,7 @@ inline float SkidpadLateralG(std::shared_ptr<const vehicle::CarTemplate> car, fl
         const float kmh = rig.SpeedKmh();
         rig.Step({rig.SteerFor(wheel), rig.CruiseThrottle(targetKmh), 0.0f, 0.0f});
         targetKmh += 0.5f * HandlingRig::kStep;
-        const float v = kmh / 3.6f;
+        const float v = engine::MetresPerSecond(kmh);
         if (std::fabs(error) < 1.0f && std::fabs(kmh - targetKmh) < 3.0f) {
             window.push_back(v * v / distance);
             offLine = 0;

@@ -63,14 +63,14 @@ TEST(RacingLine, SpeedsFallForBendsAndBrakingStartsBeforeThem) {
     const float straight = line.SpeedAt(40.0f);  // early on the long straight
     const float corner = line.SpeedAt(137.0f);   // middle of the first 30 m corner
     const float hairpin = line.SpeedAt(320.0f);  // middle of the 12 m hairpin
-    EXPECT_NEAR(corner, std::sqrt(7.5f * 30.0f) * 3.6f, 3.0f);
-    EXPECT_NEAR(hairpin, std::sqrt(7.5f * 12.0f) * 3.6f, 3.0f);
+    EXPECT_NEAR(corner, engine::Kmh(std::sqrt(7.5f * 30.0f)), 3.0f);
+    EXPECT_NEAR(hairpin, engine::Kmh(std::sqrt(7.5f * 12.0f)), 3.0f);
     EXPECT_GT(straight, corner + 30.0f);
     // Everywhere the speed is down to what braking at 6 m/s² allows before the next point.
     const auto& points = line.Points();
     for (std::size_t i = 0; i < points.size(); ++i) {
         const auto& next = points[(i + 1) % points.size()];
-        const float v = points[i].targetSpeed / 3.6f, w = next.targetSpeed / 3.6f;
+        const float v = engine::MetresPerSecond(points[i].targetSpeed), w = engine::MetresPerSecond(next.targetSpeed);
         const float gap = glm::distance(points[i].position, next.position);
         ASSERT_LE(v * v, w * w + 2.0f * 6.0f * gap + 1e-2f) << "point " << i;
     }

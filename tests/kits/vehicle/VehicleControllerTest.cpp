@@ -11,6 +11,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/core/Units.h"
 #include "engine/physics/RigidBody.h"
 #include "kits/vehicle/CarDynamics.h"
 #include "kits/vehicle/CarTemplate.h"
@@ -236,7 +237,7 @@ TEST_F(VehicleControllerTest, AStrongerCounterSteerGainInTheDataTurnsTheWheelsFu
         void Add(const VehicleController& car, bool handsOff) {
             const float slip = car.SlipAngle(), steer = car.Dynamics()->SteerAngle();
             const vehicle::CarTemplate& data = *car.carTemplate;
-            const float lock = data.maxSteerAngle * 3.14159265f / 180.0f;
+            const float lock = engine::Radians(data.maxSteerAngle);
             const bool caughtUp = std::fabs(steer - lastSteer) < 0.9f * data.steering.rate / 60.0f;
             if (handsOff && std::fabs(slip) > 0.25f && std::fabs(steer) < 0.95f * lock && caughtUp) {
                 sum += steer / slip;
@@ -310,7 +311,7 @@ TEST_P(AssistedSlide, FullInputIntoTheBendIsFullLockWithTheAssistOn) {
     ASSERT_TRUE(car.counterSteerAssist);
     StepSeconds(1.0);
     AccelerateTo(car, 70.0f);
-    const float lock = car.carTemplate->maxSteerAngle * 3.14159265f / 180.0f;
+    const float lock = engine::Radians(car.carTemplate->maxSteerAngle);
     const vehicle::CarDynamics& dynamics = *car.Dynamics();
     float deepest = 0.0f, furthestIn = 0.0f;
     int checked = 0;
@@ -419,7 +420,7 @@ TEST_F(VehicleControllerTest, WithoutAPhysicsBodySpeedComesFromTheObjectsMovemen
         StepFrames(1);
     }
     EXPECT_NEAR(car.SpeedKmh(), 108.0f, 0.5f);
-    EXPECT_NEAR(car.SlipAngle(), 3.14159265f / 2.0f, 1e-3f);
+    EXPECT_NEAR(car.SlipAngle(), engine::kPi / 2.0f, 1e-3f);
     EXPECT_FALSE(car.IsDrifting()) << "no wheels on the ground";
 }
 
