@@ -23,6 +23,11 @@ protected:
         content::RegisterGameSounds();
         engine::SceneRegistry::Clear();
         engine::SceneRegistry::Register(0, "Loading", [] { return std::make_unique<content::LoadingSceneRecipe>(); });
+        // Whatever the loading scene goes on to, an empty scene stands in for it.
+        struct Empty : engine::SceneRecipe {
+            void Build(engine::Scene&) override {}
+        };
+        engine::SceneRegistry::Register(1, "Next", [] { return std::make_unique<Empty>(); });
     }
     void TearDown() override {
         engine::SceneRegistry::Clear();
