@@ -64,18 +64,19 @@ void OptionsManager::OnCreate() {
 
 void OptionsManager::OnEnable() {
     if (vehicle::InputSettings::Current().controllerType == vehicle::ControllerType::Mobile) {
-        switch (engine::PreferenceStore::GetInt("ControllerType", 0)) {
-            case 0: SetIf(touch, true), SetIf(tilt, false), SetIf(joystick, false); break;
-            case 1: SetIf(touch, false), SetIf(tilt, true), SetIf(joystick, false); break;
-            case 3: SetIf(touch, false), SetIf(tilt, false), SetIf(joystick, true); break;
-            default: break;  // the steering wheel has no toggle of its own
+        // The steering wheel (2) has no toggle of its own: then the three stay as they are.
+        const std::int32_t scheme = engine::PreferenceStore::GetInt("ControllerType", 0);
+        if (scheme == 0 || scheme == 1 || scheme == 3) {
+            SetIf(touch, scheme == 0);
+            SetIf(tilt, scheme == 1);
+            SetIf(joystick, scheme == 3);
         }
     }
-    switch (engine::GraphicsQuality::Level()) {
-        case 0: SetIf(low, true), SetIf(high, false), SetIf(med, false); break;
-        case 1: SetIf(low, false), SetIf(high, false), SetIf(med, true); break;
-        case 2: SetIf(low, false), SetIf(high, true), SetIf(med, false); break;
-        default: break;
+    const int level = engine::GraphicsQuality::Level();
+    if (level >= 0 && level <= 2) {
+        SetIf(low, level == 0);
+        SetIf(med, level == 1);
+        SetIf(high, level == 2);
     }
     for (const Switch& entry : kSwitches) SetIf(this->*entry.toggle, PreferenceStoreX::GetBool(entry.key, entry.byDefault));
     if (engine::Slider* slider = drawDistance.Get())
