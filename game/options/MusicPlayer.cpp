@@ -8,6 +8,7 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "game/options/GameMixerGroups.h"
 #include "game/options/OptionsManager.h"
+#include "game/services/AdManager.h"
 
 namespace game {
 namespace {
@@ -46,6 +47,9 @@ void MusicPlayer::OnCreate() {
 void MusicPlayer::OnEnable() {
     if (duplicate) return;
     optionsChanged = OptionsManager::OnOptionsChanged.Connect([this] { OptionsManager_OnOptionsChanged(); });
+    // The music goes quiet under a full-screen ad and comes back where it was.
+    adOpened = AdManager::OnFullScreenAdOpened.Connect([this] { HandleOnAdsOpened(); });
+    adClosed = AdManager::OnFullScreenAdClosed.Connect([this] { HandleOnAdsClosed(); });
     // Disabling stops the playlist; coming back starts it over rather than staying silent for good.
     if (playlistBegun) playlist = StartRoutine(StartMusic());
 }
@@ -61,6 +65,8 @@ void MusicPlayer::OnDisable() {
     StopRoutine(playlist);
     playlist = {};
     optionsChanged.Disconnect();
+    adOpened.Disconnect();
+    adClosed.Disconnect();
 }
 
 void MusicPlayer::OptionsManager_OnOptionsChanged() { Check(); }

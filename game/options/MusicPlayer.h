@@ -58,6 +58,8 @@ private:
     bool duplicate = false;      // a later player, removing itself
     bool playlistBegun = false;  // the first frame started the playlist
     engine::Connection optionsChanged;
+    engine::Connection adOpened;
+    engine::Connection adClosed;
     engine::RoutineId playlist;
 };
 

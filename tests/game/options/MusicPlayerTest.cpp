@@ -17,6 +17,7 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "game/options/GameMixerGroups.h"
 #include "game/options/OptionsManager.h"
+#include "game/services/AdManager.h"
 #include "tests/engine/audio/AudioTestClips.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryPrefs.h"
@@ -207,14 +208,14 @@ TEST_F(MusicPlayerTest, AFullScreenAdMutesTheMusicWithoutLosingItsPlace) {
     MusicPlayer& player = AddPlayer({SineClip(5.0f)});
     engine::AudioSource& source = *player.audioSource.Get();
     StepSeconds(1.5);
-    player.HandleOnAdsOpened();
-    player.HandleOnAdsOpened();  // a second notice changes nothing
+    game::AdManager::OnFullScreenAdOpened.Raise();  // as the ad managers announce a full-screen ad
+    player.HandleOnAdsOpened();                     // a second notice changes nothing
     audio->ClearRendered();
     StepSeconds(1.0);
     EXPECT_TRUE(source.mute);
     EXPECT_TRUE(source.IsPlaying()) << "it keeps its place under the ad";
     EXPECT_LT(Energy(*audio, 0.1, 1.0), 1e-8);
-    player.HandleOnAdsClosed();
+    game::AdManager::OnFullScreenAdClosed.Raise();
     audio->ClearRendered();
     StepSeconds(0.5);
     EXPECT_GT(Energy(*audio, 0.1, 0.5), 0.02);
