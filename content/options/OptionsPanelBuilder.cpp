@@ -229,6 +229,7 @@ game::OptionsManager& OptionsPanelBuilder::Build(SceneObject& parent, std::funct
     Level(sound, "DRAW DISTANCE", 100.0f, 1000.0f, true, options.drawDistance, options, &OptionsManager::SetDrawDistance);
     Level(sound, "MASTER VOLUME", 0.0f, 1.0f, false, options.masterVolume, options, &OptionsManager::SetMasterVolume);
     Level(sound, "MUSIC VOLUME", 0.0f, 1.0f, false, options.musicVolume, options, &OptionsManager::SetMusicVolume);
+    Switch(sound, "SHOW ADS", options.showAds, options, &OptionsManager::SetShowAds);
 
     Handle<SceneObject> self(&panel);
     const float backX = settings.withQuitButton ? -190.0f : 0.0f;

@@ -14,6 +14,7 @@
 #include "engine/ui/Toggle.h"
 #include "game/menu/MainMenuManager.h"
 #include "game/profile/PreferenceStoreX.h"
+#include "game/services/AdManager.h"
 #include "kits/vehicle/InputSettings.h"
 
 namespace game {
@@ -79,6 +80,7 @@ void OptionsManager::OnEnable() {
         SetIf(high, level == 2);
     }
     for (const Switch& entry : kSwitches) SetIf(this->*entry.toggle, PreferenceStoreX::GetBool(entry.key, entry.byDefault));
+    SetIf(showAds, !PreferenceStoreX::GetBool(AdManager::kAdsOffKey, false));
     if (engine::Slider* slider = drawDistance.Get())
         slider->SetValueWithoutNotify(static_cast<float>(engine::PreferenceStore::GetInt("DrawDistance", kDefaultDrawDistance)));
     if (engine::Slider* slider = masterVolume.Get())
@@ -127,6 +129,11 @@ void OptionsManager::SetQuality(engine::Toggle& toggle) {
 
 void OptionsManager::StoreSwitch(const char* key, const engine::Toggle& toggle) {
     PreferenceStoreX::SetBool(key, toggle.IsOn());
+    OnOptionsChanged.Raise();
+}
+
+void OptionsManager::SetShowAds(engine::Toggle& toggle) {
+    PreferenceStoreX::SetBool(AdManager::kAdsOffKey, !toggle.IsOn());
     OnOptionsChanged.Raise();
 }
 

@@ -32,6 +32,7 @@ public:
     engine::Handle<engine::Slider> drawDistance;  ///< (m) the camera's far clip; may be left empty
     engine::Handle<engine::Slider> masterVolume;  ///< 0..1, every sound
     engine::Handle<engine::Slider> musicVolume;   ///< 0..1, the music on top of the master volume
+    engine::Handle<engine::Toggle> showAds;       ///< banners and interstitials; off stores "AdsOff"; may be empty
 
     /// Raised after each stored change, and by OnUpdate.
     static inline engine::RuntimeEvent<> OnOptionsChanged;
@@ -54,6 +55,9 @@ public:
     void SetShadows(engine::Toggle& toggle);
     void SetRTReflections(engine::Toggle& toggle);
     void SetSSR(engine::Toggle& toggle);
+    /// Stores "AdsOff" as the toggle's opposite (rewarded ads stay, the player asks for those) and raises
+    /// OnOptionsChanged.
+    void SetShowAds(engine::Toggle& toggle);
     /// Stores the value truncated to whole metres under "DrawDistance".
     void SetDrawDistance(engine::Slider& slider);
     void SetMasterVolume(engine::Slider& slider);

@@ -17,6 +17,7 @@
 #include "engine/ui/Toggle.h"
 #include "game/options/ImageEffectsOptions.h"
 #include "game/profile/PreferenceStoreX.h"
+#include "game/services/AdManager.h"
 #include "kits/vehicle/InputSettings.h"
 #include "tests/support/MemoryPrefs.h"
 #include "tests/support/RuntimeFixture.h"
@@ -269,6 +270,24 @@ TEST_F(OptionsManagerTest, ImageEffectsOptionsAppliesShadowsFlaresEffectsAndDraw
     flares.SetIsOnWithoutNotify(false);
     manager->SetLensFlare(flares);
     EXPECT_TRUE(camera.drawLensFlares);
+}
+
+// The ads switch stores its opposite as "AdsOff", which the ad managers read, and shows what is stored.
+TEST_F(OptionsManagerTest, TheAdsSwitchTurnsBannersAndInterstitialsOffAndComesBackAsStored) {
+    Toggle& ads = AddToggle("Ads");
+    manager->showAds = &ads;
+    Show();
+    EXPECT_TRUE(ads.IsOn()) << "a fresh save shows ads";
+    ads.SetIsOnWithoutNotify(false);
+    manager->SetShowAds(ads);
+    EXPECT_TRUE(game::AdManager::AdsTurnedOff());
+    EXPECT_EQ(raised, 1);
+
+    screen->SetActive(false);
+    StepFrames(1);
+    ads.SetIsOnWithoutNotify(true);
+    Show();
+    EXPECT_FALSE(ads.IsOn()) << "the save wins";
 }
 
 }  // namespace
