@@ -15,6 +15,8 @@
 #include "game/menu/MainMenuManager.h"
 #include "game/profile/PreferenceStoreX.h"
 #include "game/services/AdManager.h"
+#include "game/services/GMA_Manager.h"
+#include "game/services/UA_Manager.h"
 #include "kits/vehicle/InputSettings.h"
 
 namespace game {
@@ -134,6 +136,10 @@ void OptionsManager::StoreSwitch(const char* key, const engine::Toggle& toggle) 
 
 void OptionsManager::SetShowAds(engine::Toggle& toggle) {
     PreferenceStoreX::SetBool(AdManager::kAdsOffKey, !toggle.IsOn());
+    if (!toggle.IsOn()) {  // the banner on show goes at once
+        if (GMA_Manager* gma = GMA_Manager::Instance()) gma->HideBanner();
+        if (UA_Manager* ua = UA_Manager::Instance()) ua->HideBanner();
+    }
     OnOptionsChanged.Raise();
 }
 
