@@ -1,7 +1,10 @@
 #include "content/track/TrackData.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -10,11 +13,24 @@ namespace {
 
 using nlohmann::json;
 
+constexpr float kMinSampleSpacing = 0.1f;  // (m)
+
 [[noreturn]] void Fail(const std::string& what) { throw std::invalid_argument(what); }
 
 template <class T>
 void Optional(const json& object, const char* key, T& out) {
-    if (const auto it = object.find(key); it != object.end()) out = it->get<T>();
+    const auto it = object.find(key);
+    if (it == object.end()) return;
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        // A fraction or a number beyond the type would be converted with undefined results: refuse it.
+        if (!it->is_number_integer()) Fail(std::string(key) + " must be a whole number");
+        const bool fits = it->is_number_unsigned()
+                              ? it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())
+                              : it->get<std::int64_t>() >= std::numeric_limits<T>::min() &&
+                                    it->get<std::int64_t>() <= std::numeric_limits<T>::max();
+        if (!fits) Fail(std::string(key) + " is out of range");
+    }
+    out = it->get<T>();
 }
 
 engine::Vec3 Vec3From(const json& value, const std::string& where) {
@@ -42,6 +58,8 @@ std::shared_ptr<TrackData> TrackData::FromJson(const json& json) {
     Optional(json, "sampleSpacing", track->sampleSpacing);
     if (!(track->roadWidth > 0.0f) || !(track->sampleSpacing > 0.0f) || track->wallDistance < 0.0f)
         Fail("roadWidth and sampleSpacing must be positive and wallDistance not negative");
+    // Finer than this the centre line would need more samples than a track can hold.
+    if (!(track->sampleSpacing >= kMinSampleSpacing)) Fail("sampleSpacing must be at least 0.1 m");
 
     Optional(json, "targetTime", track->targetTime);
     if (const auto it = json.find("targetScores"); it != json.end()) {

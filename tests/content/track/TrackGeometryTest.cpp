@@ -91,6 +91,9 @@ TEST(TrackDataTest, UnsoundTracksFailToLoad) {
         {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"covers":[{"at":0.5,"length":0}]})", "cover length"},
         {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"traffic":{"vehicles":3}})", "traffic without cars"},
         {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"traffic":{"vehicles":3,"cars":["c"],"laneOffset":6}})", "lanes off the road"},
+        {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"props":[{"kind":"cone","count":3.5e10}]})", "a count that is no whole number and beyond its type"},
+        {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"props":[{"kind":"cone","count":99999999999}]})", "a count beyond its type"},
+        {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"sampleSpacing":1e-30})", "samples too fine to hold"},
     };
     for (const auto& c : cases) EXPECT_THROW(TrackData::FromJson(nlohmann::json::parse(c.json)), std::exception) << c.why;
 }
