@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/ui/WidgetBlocks.h"
 #include "engine/core/Handle.h"
 #include "engine/input/Input.h"
 #include "engine/input/Sensors.h"
@@ -23,6 +24,11 @@ using engine::SceneObject;
 using engine::TextAlign;
 using engine::Vec2;
 using game::OptionsManager;
+using ui::kBottom;
+using ui::kCenter;
+using ui::kLeft;
+using ui::kTop;
+using ui::kTopLeft;
 
 // The race screen's palette: white on dark plates, the drift orange for what is chosen.
 constexpr Color kText{1.0f, 1.0f, 1.0f, 1.0f};
@@ -33,11 +39,6 @@ constexpr Color kAccent{1.0f, 0.55f, 0.08f, 1.0f};
 constexpr Color kSecondary{0.28f, 0.31f, 0.38f, 1.0f};
 constexpr Color kUnavailable{0.45f, 0.47f, 0.52f, 0.6f};
 
-constexpr Vec2 kTopLeft{0.0f, 1.0f};
-constexpr Vec2 kTop{0.5f, 1.0f};
-constexpr Vec2 kCenter{0.5f, 0.5f};
-constexpr Vec2 kBottom{0.5f, 0.0f};
-constexpr Vec2 kLeft{0.0f, 0.5f};
 
 constexpr float kRowHeight = 58.0f;   // (canvas units) one toggle or slider row
 constexpr float kColumnWidth = 440.0f;
@@ -50,13 +51,7 @@ SceneObject& Placed(SceneObject& parent, std::string name, Vec2 anchor, Vec2 pos
 }
 
 engine::TextLabel& Label(SceneObject& object, std::string text, float fontSize, Color color, TextAlign align) {
-    auto& label = object.AddComponent<engine::TextLabel>();
-    label.text = std::move(text);
-    label.fontSize = fontSize;
-    label.color = color;
-    label.align = align;
-    label.raycastTarget = false;
-    return label;
+    return ui::Text(object, std::move(text), fontSize, color, align);
 }
 
 engine::Image& Plate(SceneObject& object, Color color, float cornerRadius) {

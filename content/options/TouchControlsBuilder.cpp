@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/ui/WidgetBlocks.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectLayout.h"
 #include "engine/ui/TextLabel.h"
@@ -14,6 +15,7 @@ namespace content {
 namespace {
 
 using engine::SceneObject;
+using ui::Stretched;
 using engine::Vec2;
 using vehicle::DriveControl;
 
@@ -21,15 +23,6 @@ constexpr engine::Color kPad{0.03f, 0.04f, 0.07f, 0.45f};
 constexpr engine::Color kLabel{1.0f, 1.0f, 1.0f, 0.85f};
 constexpr float kPadSize = 190.0f;  // (canvas units) about 2 cm on a phone held sideways
 constexpr float kMargin = 24.0f;
-
-SceneObject& Stretched(SceneObject& parent, std::string name) {
-    SceneObject& object = parent.CreateChild(std::move(name));
-    auto& layout = object.AddComponent<engine::RectLayout>();
-    layout.anchorMin = {0.0f, 0.0f};
-    layout.anchorMax = {1.0f, 1.0f};
-    layout.sizeDelta = {0.0f, 0.0f};
-    return object;
-}
 
 void Pad(SceneObject& parent, const char* name, const char* caption, Vec2 anchor, Vec2 position, DriveControl control) {
     SceneObject& pad = parent.CreateChild(name);

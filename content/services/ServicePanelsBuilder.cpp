@@ -6,6 +6,7 @@
 #include "content/services/AchievementsPanel.h"
 #include "content/services/AdPanel.h"
 #include "content/services/LeaderboardPanel.h"
+#include "content/ui/WidgetBlocks.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -19,6 +20,14 @@ using engine::Color;
 using engine::SceneObject;
 using engine::TextAlign;
 using engine::Vec2;
+using ui::kBottom;
+using ui::kCenter;
+using ui::kLeft;
+using ui::kRight;
+using ui::kTop;
+using ui::kTopRight;
+using ui::Stretched;
+using ui::Widget;
 
 constexpr Color kText{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Color kCaption{0.74f, 0.78f, 0.86f, 1.0f};
@@ -28,30 +37,9 @@ constexpr Color kBannerPlate{0.10f, 0.12f, 0.20f, 0.94f};
 constexpr Color kAccent{1.0f, 0.55f, 0.08f, 1.0f};
 constexpr Color kButton{0.28f, 0.31f, 0.38f, 1.0f};
 
-constexpr Vec2 kCenter{0.5f, 0.5f};
-constexpr Vec2 kTop{0.5f, 1.0f};
-constexpr Vec2 kTopRight{1.0f, 1.0f};
-constexpr Vec2 kBottom{0.5f, 0.0f};
-constexpr Vec2 kLeft{0.0f, 0.5f};
-constexpr Vec2 kRight{1.0f, 0.5f};
 
 /// Above the race screen and the pop-up.
 constexpr int kSortOrder = 50;
-
-SceneObject& Widget(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size) {
-    SceneObject& object = parent.CreateChild(std::move(name));
-    object.AddComponent<engine::RectLayout>().Place(anchor, position, size, anchor);
-    return object;
-}
-
-SceneObject& Stretched(SceneObject& parent, std::string name) {
-    SceneObject& object = parent.CreateChild(std::move(name));
-    auto& layout = object.AddComponent<engine::RectLayout>();
-    layout.anchorMin = {0.0f, 0.0f};
-    layout.anchorMax = {1.0f, 1.0f};
-    layout.sizeDelta = {0.0f, 0.0f};
-    return object;
-}
 
 /// A plate; `blocks` makes it take the pointer, so nothing below it can be pressed.
 engine::Image& Fill(SceneObject& object, Color color, bool blocks) {
