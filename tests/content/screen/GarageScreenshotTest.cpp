@@ -14,6 +14,7 @@
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
 #include "game/menu/MainMenuManager.h"
+#include "tests/support/FrameShare.h"
 #include "tests/support/GlDriverPin.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryPrefs.h"
@@ -21,24 +22,7 @@
 
 namespace {
 
-struct Pixels {
-    std::vector<std::uint8_t> rgba;
-    int width = 0;
-    int height = 0;
-
-    /// Share of the pixels in a box (fractions of the frame, top-left origin) that pass a test.
-    template <class Test>
-    double Share(float left, float top, float right, float bottom, Test test) const {
-        int hits = 0, total = 0;
-        for (int y = static_cast<int>(top * height); y < static_cast<int>(bottom * height); ++y)
-            for (int x = static_cast<int>(left * width); x < static_cast<int>(right * width); ++x) {
-                const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-                hits += test(p[0], p[1], p[2]);
-                ++total;
-            }
-        return total ? static_cast<double>(hits) / total : 0.0;
-    }
-};
+using testing_support::Pixels;
 
 // The first car's yellow paint, lit or in shade; the studio around it is grey.
 bool PaintLike(int r, int g, int b) { return r > 90 && g > 80 && b < r * 0.6 && b < g * 0.6; }

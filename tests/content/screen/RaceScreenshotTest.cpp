@@ -13,6 +13,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
+#include "tests/support/FrameShare.h"
 #include "tests/support/GlDriverPin.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryPrefs.h"
@@ -20,24 +21,7 @@
 
 namespace {
 
-struct Pixels {
-    std::vector<std::uint8_t> rgba;
-    int width = 0;
-    int height = 0;
-
-    /// Share of the pixels in a box (fractions of the frame, top-left origin) that pass a test.
-    template <class Test>
-    double Share(float left, float top, float right, float bottom, Test test) const {
-        int hits = 0, total = 0;
-        for (int y = static_cast<int>(top * height); y < static_cast<int>(bottom * height); ++y)
-            for (int x = static_cast<int>(left * width); x < static_cast<int>(right * width); ++x) {
-                const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-                hits += test(p[0], p[1], p[2]);
-                ++total;
-            }
-        return total ? static_cast<double>(hits) / total : 0.0;
-    }
-};
+using testing_support::Pixels;
 
 bool SkyLike(int r, int g, int b) { return b > 140 && b > r + 20 && b >= g; }
 bool RoadLike(int r, int g, int b) { return std::abs(r - g) < 25 && std::abs(g - b) < 25 && r > 30 && r < 150; }
