@@ -36,6 +36,7 @@ struct StarRace {
     content::RaceResult result;
     double driftSeconds = 0.0;  // (s) the car reported a drift during the race
     int combos = 0;             // banked
+    bool offTrack = false;      // the off-track achievement was earned: the race was put back on the grid
 };
 
 /// Indices of the catalogue cars that a fresh save owns: the ones a new player can race.
@@ -75,6 +76,7 @@ StarRace RaceTheAutopilot(int track, std::int32_t car) {
             race.driftSeconds += 1.0 / 60.0;
     }
     if (bot.Result()) race.result = *bot.Result();
+    race.offTrack = engine::PreferenceStore::HasKey("Achievement Unlocked: Off the Map");
     physics.reset();
     return race;
 }
@@ -115,6 +117,7 @@ TEST_F(AutopilotStarsTest, TheAutopilotEarnsAStarOnEveryTrackWithEveryFreeCarAnd
             EXPECT_EQ(r.track, track.buildIndex);
             EXPECT_LT(r.targetScore1, r.targetScore2);
             EXPECT_LT(r.targetScore2, r.targetScore3);
+            EXPECT_FALSE(race.offTrack) << "the autopilot keeps to the road";
             EXPECT_GE(r.playerScore, r.targetScore1);
             EXPECT_LT(r.playerScore, r.targetScore3) << "three stars are for a player who outdrifts the autopilot";
         }
