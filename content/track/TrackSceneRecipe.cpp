@@ -165,12 +165,17 @@ void BuildCourseRules(engine::Scene& scene, const TrackGeometry& geometry, const
         AcrossTheRoad(lap, "Checkpoint " + std::to_string(i + 1), geometry, data, data.checkpoints[i], 2.0f)
             .AddComponent<game::Waypoint>();
 
-    // Whatever gets below the ground (through it, or over the edge of the world) is put back on the grid.
+    // A car that gets over the walls onto the grass (its top 1 m below the road), or below the world, is off the
+    // track and put back on the grid. The volume's top lies 0.1 m under the road: the chassis of the tallest car
+    // standing on the grass reaches down past it, the lowest car's chassis on the road stays 0.3 m above it even
+    // with its springs fully compressed.
+    constexpr float kBoundsTop = -0.1f;     // (m)
+    constexpr float kBoundsBottom = -40.0f;  // (m)
     SceneObject& bounds = scene.CreateObject("Out Of Bounds");
-    bounds.SetPosition({0.0f, -30.0f, 0.0f});
+    bounds.SetPosition({0.0f, 0.5f * (kBoundsTop + kBoundsBottom), 0.0f});
     auto& volume = bounds.AddComponent<engine::BoxCollider>();
     volume.isTrigger = true;
-    volume.size = {6000.0f, 20.0f, 6000.0f};
+    volume.size = {6000.0f, kBoundsTop - kBoundsBottom, 6000.0f};
     bounds.AddComponent<game::CheckOutOfBounds>();
 }
 

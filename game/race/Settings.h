@@ -20,7 +20,7 @@ public:
 
     // The defaults are the shipped tuning: a race whose asset is missing or broken still scores as usual.
     std::int32_t driftPointsMP = 300;            ///< points per second of scoring drift at multiplier 1; at least 1
-    float driftTime = 2.0f;                      ///< (s) a drift must last this long before points flow; above 0
+    float driftTime = 0.5f;                      ///< (s) a drift must last this long before points flow; above 0
     bool resetDriftPointsAfterCollision = true;  ///< carried with the asset; a crash always wipes the combo
     float minimumCollision = 6.0f;  ///< (m/s) smallest impact along the contact normal that counts as a crash
     std::string countingPointsAudioClip;         ///< name of a synthesised sound; empty: none

@@ -48,8 +48,10 @@ TEST_F(GameProcessTest, GamesRacingOnOneSaveAllKeepTheirFinishes) {
     const testing_support::RaceFinish& race = testing_support::SeedOneRace();
     EXPECT_EQ(after.totalPoints, seeded.totalPoints + kGames * race.points);
     EXPECT_EQ(after.currency, seeded.currency + kGames * race.coins);
-    EXPECT_EQ(after.bestScores, (std::vector<std::int32_t>{4000, 2000, race.entry, race.entry, race.entry}));
-    EXPECT_EQ(after.bestScore, 4000);
+    std::vector<std::int32_t> history = seeded.bestScores;
+    history.insert(history.end(), kGames, race.entry);
+    EXPECT_EQ(after.bestScores, history);
+    EXPECT_EQ(after.bestScore, seeded.bestScore);
 }
 
 struct SaveCase {

@@ -1,8 +1,15 @@
 #include "content/track/TrackSceneRecipe.h"
 
+#include <cstdint>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "content/track/TrackInfo.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "game/menu/CarOwnership.h"
+#include "game/menu/PlayerCars.h"
 #include "engine/core/Resources.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "game/race/GameplayManager.h"
@@ -35,7 +42,7 @@ TEST_F(TrackSceneTest, TheTrackLoadsWithItsCourseAndTheRaceStartsOnItsGrid) {
     game::GameplayManager* race = game::GameplayManager::Instance();
     ASSERT_NE(race, nullptr);
     EXPECT_EQ(race->spawnPoint.size(), 9u);
-    EXPECT_FLOAT_EQ(race->targetScore3, 90000.0f);
+    EXPECT_FLOAT_EQ(race->targetScore3, 24000.0f);  // the Harbour Loop's third star
 
     bool started = false;
     engine::Connection connection = game::GameplayManager::OnRaceStarted.Connect([&] { started = true; });
@@ -47,6 +54,46 @@ TEST_F(TrackSceneTest, TheTrackLoadsWithItsCourseAndTheRaceStartsOnItsGrid) {
     EXPECT_LT(glm::distance(glm::vec2(car.x, car.z), glm::vec2(start.x, start.z)), 1.5f);
     EXPECT_NEAR(car.y, 0.6f, 0.6f);  // resting on its wheels on the road
     EXPECT_TRUE(race->currentPlayerCar->canControl);
+}
+
+// Every car of the garage, the lowest and the tallest: waiting on the grid it is on the track, and once over the
+// walls it lands on the grass, which is off the track: it is put back on the grid and earns the achievement.
+TEST_F(TrackSceneTest, EveryCarThatLandsOnTheGrassBeyondTheWallsIsPutBackOnTheGrid) {
+    const auto cars = game::PlayerCars::Instance();
+    ASSERT_NE(cars, nullptr);
+    for (std::size_t index = 0; index < cars->playerCars.size(); ++index) {
+        const game::SelectablePlayerCars& entry = cars->playerCars[index];
+        SCOPED_TRACE(entry.car);
+        const testing_support::MemoryPrefs freshSave;  // nothing unlocked yet
+        engine::PreferenceStore::SetInt(game::CarOwnership::OwnedKey(entry.CarName()), 1);
+        engine::PreferenceStore::SetInt("SelectedPlayerCarIndex", static_cast<std::int32_t>(index));
+        const auto offTrack = [] { return engine::PreferenceStore::HasKey("Achievement Unlocked: Off the Map"); };
+
+        ASSERT_TRUE(runtime.LoadScene(2));
+        StepFrames(1);
+        game::GameplayManager* race = game::GameplayManager::Instance();
+        ASSERT_NE(race, nullptr);
+        StepSeconds(race->countDown + 2.0);
+        ASSERT_TRUE(race->currentPlayerCar.Alive());
+        engine::SceneObject& car = race->currentPlayerCar->Object();
+        ASSERT_EQ(race->currentPlayerCar->carTemplate->name, entry.Template()->name);
+        EXPECT_FALSE(offTrack()) << "standing on the grid";
+
+        // Half way round, 5 m beyond the end of the road's verge behind the right-hand wall, 1 m above the grass.
+        const content::TrackInfo* track = content::TrackInfo::Find();
+        const content::TrackSample side = track->geometry->AtLap(0.5f);
+        const float beyondVerge = track->data->roadWidth * 0.5f + track->data->wallDistance + 1.0f;
+        const engine::Vec3 grass = side.position + side.right * (beyondVerge + 5.0f) + engine::Vec3(0.0f, 0.5f, 0.0f);
+        const float toRoad = glm::distance(grass * engine::Vec3(1, 0, 1),
+                                           track->geometry->AtDistance(track->geometry->NearestDistance(grass)).position);
+        ASSERT_GT(toRoad, beyondVerge + 4.0f) << "the spot lies beside another stretch of the road";
+        car.SetPose(grass, car.Rotation());
+        car.FindComponent<engine::RigidBody>()->Teleport(grass, car.Rotation());
+        StepSeconds(2.0);
+        EXPECT_TRUE(offTrack());
+        const engine::Vec3 start = race->spawnPoint[0]->Position();
+        EXPECT_LT(glm::distance(glm::vec2(car.Position().x, car.Position().z), glm::vec2(start.x, start.z)), 1.5f);
+    }
 }
 
 }  // namespace

@@ -191,9 +191,9 @@ TEST_F(PlayerManagerScoringTest, WithoutTheScoringAssetDriftsScoreOnItsClassDefa
     StepFrames(1, kQuarter);
     car.vehicle->speedKmh = 60.0f;
     car.vehicle->drifting = true;
-    StepFrames(16, kQuarter);  // 4 s: the default 2 s timer is full after 8 frames
-    EXPECT_FLOAT_EQ(car.scoring->driftingTime, 3.5f);                      // held at driftTime + 1.5 s
-    EXPECT_FLOAT_EQ(car.scoring->currentDriftPoints, 9 * kQuarter * 300);  // the shipped 300 points per second
+    StepFrames(8, kQuarter);  // 2 s: the default 0.5 s timer is full after 2 frames
+    EXPECT_FLOAT_EQ(car.scoring->driftingTime, 2.0f);                      // held at driftTime + 1.5 s
+    EXPECT_FLOAT_EQ(car.scoring->currentDriftPoints, 7 * kQuarter * 300);  // the shipped 300 points per second
     EXPECT_TRUE(engine::Log::Contains("The scoring asset Settings is missing; drifts score with its defaults"));
 }
 

@@ -15,7 +15,7 @@ TEST_F(SettingsTest, LeftOutFieldsKeepTheClassDefaults) {
     const auto settings = LoadFresh(R"({"type": "Settings"})");
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->driftPointsMP, 300);
-    EXPECT_FLOAT_EQ(settings->driftTime, 2.0f);
+    EXPECT_FLOAT_EQ(settings->driftTime, 0.5f);
     EXPECT_TRUE(settings->resetDriftPointsAfterCollision);
     EXPECT_FLOAT_EQ(settings->minimumCollision, 6.0f);
     EXPECT_EQ(settings->countingPointsAudioClip, "");

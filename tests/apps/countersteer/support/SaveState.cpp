@@ -57,16 +57,25 @@ FinishState AfterOneRaceOnAFreshSave() {
     return {"ok", race.points, race.coins, race.entry, {race.entry}};
 }
 
-FinishState SeededCareer() { return {"ok", 5000, 300, 4000, {4000, 2000}}; }
+// Its best score lies above any autopilot run, so a finish must leave it where it is.
+FinishState SeededCareer() { return {"ok", 50000, 300, 40000, {40000, 2000}}; }
 
 FinishState AfterOneRace() {
     const RaceFinish& race = SeedOneRace();
-    return {"ok", 5000 + race.points, 300 + race.coins, 4000, {4000, 2000, race.entry}};
+    FinishState state = SeededCareer();
+    state.totalPoints += race.points;
+    state.currency += race.coins;
+    state.bestScores.push_back(race.entry);
+    return state;
 }
 
 FinishState AfterTwoRaces() {
     const RaceFinish& race = SeedOneRace();
-    return {"ok", 5000 + 2 * race.points, 300 + 2 * race.coins, 4000, {4000, 2000, race.entry, race.entry}};
+    FinishState state = AfterOneRace();
+    state.totalPoints += race.points;
+    state.currency += race.coins;
+    state.bestScores.push_back(race.entry);
+    return state;
 }
 
 void MakeSeededSave(const std::filesystem::path& path) {
