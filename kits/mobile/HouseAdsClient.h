@@ -81,7 +81,6 @@ private:
     std::mt19937_64 draws;
     std::size_t nextAd = 0;
     bool initialised = false;
-    bool initialising = false;
     std::optional<HouseAd> loaded[3];
     bool bannerVisible = false;
     std::optional<Showing> showing;
