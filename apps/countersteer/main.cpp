@@ -28,6 +28,7 @@
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
 #include "game/menu/MainMenuManager.h"
+#include "game/online/RoomService.h"
 #include "game/race/GameplayManager.h"
 
 namespace {
@@ -183,6 +184,7 @@ int main(int argc, char** argv) {
     if (const std::vector<std::string> missing = app::MissingBeforeTheRace(); !missing.empty())
         return CannotStart(missing);
     content::StartPlatformServices(runtime, prefsPath);
+    if (options.connect) game::RoomService::OverrideSettings(*options.connect);
 
     // Each system leaves the runtime when it goes, in the reverse order of these lines.
     engine::PhysicsWorld physics(runtime);

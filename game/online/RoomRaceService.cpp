@@ -1,0 +1,64 @@
+#include "game/online/RoomRaceService.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/SceneObject.h"
+#include "game/menu/PlayerCars.h"
+#include "game/online/NetworkedCar.h"
+#include "kits/multiplayer/RoomClient.h"
+#include "kits/vehicle/VehicleController.h"
+#include "kits/vehicle/VehicleSpawner.h"
+
+namespace game {
+namespace {
+
+constexpr const char* kTag = "online";
+constexpr std::string_view kCarsFolder = "NetworkedCars/";
+
+/// The catalogue's car template a networked car's path names, or nullptr (logged).
+std::shared_ptr<const vehicle::CarTemplate> TemplateFor(const std::string& path) {
+    if (path.rfind(kCarsFolder, 0) != 0) {
+        engine::Log::Warning(kTag, "A networked object that is no car was not shown: " + path);
+        return nullptr;
+    }
+    const std::string name = path.substr(kCarsFolder.size());
+    if (const auto cars = PlayerCars::Instance())
+        for (const SelectablePlayerCars& entry : cars->playerCars)
+            if (entry.CarName() == name) return entry.Template();
+    engine::Log::Warning(kTag, "No car named " + name + " in the catalogue; the networked car was not shown");
+    return nullptr;
+}
+
+engine::SceneObject* SpawnCar(multiplayer::RoomClient& client, const multiplayer::NetworkedObject& object) {
+    const auto carTemplate = TemplateFor(object.path);
+    if (!carTemplate) return nullptr;
+    // The own car is the race's player car; the checkpoints and the bounds look for its tag. Another player's
+    // car only shows where its owner drives.
+    vehicle::VehicleController& car = vehicle::VehicleSpawner::Spawn(
+        engine::Runtime::Current().ActiveScene(), carTemplate, object.position, object.rotation,
+        {.registerAsPlayer = false, .controllable = false, .engineRunning = false, .tagAsPlayer = object.isMine});
+    NetworkedCar& networked = car.Object().AddComponent<NetworkedCar>();
+    networked.Bind(client, object.viewId, object.isMine);
+    return &car.Object();
+}
+
+}  // namespace
+
+void RoomRaceService::InstallFor(multiplayer::RoomClient& client) {
+    client.SetObjectSpawner([&client](const multiplayer::NetworkedObject& object) { return SpawnCar(client, object); });
+    OnlineRaceService::Install(std::make_unique<RoomRaceService>(client));
+}
+
+void RoomRaceService::SetAutomaticSceneSync(bool on) { client.SetAutomaticSceneSync(on); }
+
+int RoomRaceService::LocalActorNumber() const { return client.LocalActorNumber(); }
+
+engine::SceneObject* RoomRaceService::InstantiateNetworked(const std::string& resourcePath, engine::Vec3 position,
+                                                          engine::Quat rotation) {
+    const multiplayer::NetworkedObject* made = client.Instantiate(resourcePath, position, rotation);
+    return made ? made->object.Get() : nullptr;
+}
+
+void RoomRaceService::LeaveRoom(bool becomeInactive) { client.LeaveRoom(becomeInactive); }
+
+}  // namespace game
