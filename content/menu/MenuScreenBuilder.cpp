@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "content/menu/OnlineLobbyBuilder.h"
 #include "content/track/TrackGeometry.h"
 #include "content/ui/WidgetBlocks.h"
 #include "engine/core/SceneObject.h"
@@ -392,9 +393,7 @@ void BuildSmallPanels(SceneObject& root, MainMenuManager& garage) {
     garage.creditsMenu = &credits;
 
     SceneObject& online = Panel(root, "Online");
-    SceneObject& onlineCard = Card(online, "ONLINE", {900.0f, 420.0f});
-    Caption(onlineCard, "Text", kCenter, {0.0f, -10.0f}, {820.0f, 120.0f},
-            "Online rooms open once the game\nis connected to a room server.", 32.0f, kCaption);
+    OnlineLobbyBuilder::Build(online);
     BackButton(online, toEntrance());
     garage.onlineMenu = &online;
 

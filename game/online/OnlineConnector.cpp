@@ -92,6 +92,7 @@ void OnlineConnector::UpdateMenuButton() const {
     MainMenuManager* garage = MainMenuManager::Instance();
     if (!garage) return;
     if (!garage->onlineConnected) garage->onlineConnected = [] { return RoomService::Client().IsConnectedAndReady(); };
+    if (!garage->loadLevel) garage->loadLevel = [](std::int32_t buildIndex) { RoomService::Client().LoadLevel(buildIndex); };
     if (engine::Button* button = garage->multiplayerButton.Get())
         button->interactable = RoomService::Client().IsConnectedAndReady();
 }
