@@ -19,6 +19,7 @@
 #include "engine/ui/RectLayout.h"
 #include "engine/ui/TextLabel.h"
 #include "game/menu/InfoDisplayer.h"
+#include "game/online/OnlineScoreboard.h"
 #include "game/race/CheckOutOfBounds.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/NoDriftZone.h"
@@ -233,6 +234,8 @@ void TrackSceneRecipe::Build(engine::Scene& scene) {
     manager.speedLimit = data->speedLimit;
     manager.isNight = data->isNight;
     manager.spawnPoint = BuildStartGrid(scene, *geometry, *data);
+
+    scene.CreateObject("Online Scores").AddComponent<game::OnlineScoreboard>();  // idle in an offline race
 
     AddTrackVisuals(scene, *geometry, *data);
     BuildPopup(scene);

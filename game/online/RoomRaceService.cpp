@@ -53,6 +53,11 @@ void RoomRaceService::SetAutomaticSceneSync(bool on) { client.SetAutomaticSceneS
 
 int RoomRaceService::LocalActorNumber() const { return client.LocalActorNumber(); }
 
+int RoomRaceService::LocalStartPlace() const {
+    const int number = client.PlayerNumber(client.LocalActorNumber());
+    return number >= 0 ? number : client.LocalActorNumber() - 1;
+}
+
 engine::SceneObject* RoomRaceService::InstantiateNetworked(const std::string& resourcePath, engine::Vec3 position,
                                                           engine::Quat rotation) {
     const multiplayer::NetworkedObject* made = client.Instantiate(resourcePath, position, rotation);

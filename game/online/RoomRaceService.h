@@ -20,6 +20,7 @@ public:
 
     void SetAutomaticSceneSync(bool on) override;
     int LocalActorNumber() const override;
+    int LocalStartPlace() const override;
     engine::SceneObject* InstantiateNetworked(const std::string& resourcePath, engine::Vec3 position,
                                               engine::Quat rotation) override;
     void LeaveRoom(bool becomeInactive) override;
