@@ -21,11 +21,11 @@ constexpr const char* kTag = "online";
 constexpr engine::Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr engine::Color kRed{1.0f, 0.0f, 0.0f, 1.0f};
 constexpr engine::Color kGreen{0.0f, 1.0f, 0.0f, 1.0f};
-// (px) the panel's area, from the screen's lower left corner.
+// (px) the panel's place: 10 from the left, its 100 tall area lifted over the screens' bottom bars (their
+// buttons reach 12 % of the screen's height up), so it neither hides nor swallows their clicks.
 constexpr float kPanelX = 10.0f;
-constexpr float kPanelRise = 100.0f;
-constexpr float kPanelWidth = 250.0f;
-constexpr float kPanelHeight = 150.0f;
+constexpr float kPanelHeight = 100.0f;
+constexpr float kBottomBarShare = 0.12f;
 
 engine::RuntimeLocal<engine::Handle<OnlineConnector>> live;
 
@@ -115,10 +115,10 @@ void OnlineConnector::OnGui() {
     if (!engine::UiSystem::GuiActive()) return;
     const ConnectionStatus status = Status();
     const engine::Vec2 screen = engine::Input::ScreenSize();
-    ImGui::SetNextWindowPos({kPanelX, screen.y - kPanelRise});
-    ImGui::SetNextWindowSize({kPanelWidth, kPanelHeight});
+    ImGui::SetNextWindowPos({kPanelX, screen.y * (1.0f - kBottomBarShare) - kPanelHeight});
+    // Only as large as its lines: the window takes the pointer wherever it lies.
     ImGui::Begin("##connection", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_AlwaysAutoResize |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing);
     if (status.showConnectButton) {
         ImGui::PushStyleColor(ImGuiCol_Button, ToImGui(kGreen));
