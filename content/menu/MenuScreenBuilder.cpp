@@ -26,6 +26,7 @@
 #include "game/menu/OpenURLOnClick.h"
 #include "game/menu/SelectableWheels.h"
 #include "game/menu/UISkipIntro.h"
+#include "game/online/OnlineOnlyButton.h"
 
 namespace content {
 namespace {
@@ -261,8 +262,10 @@ void BuildModeSelect(SceneObject& root, MainMenuManager& garage) {
                                             live.SelectMode(1);
                                             live.OpenMenu(live.onlineMenu.Get());
                                         }));
-    online.interactable = false;  // no room service in this build
-    Caption(online.Object(), "Note", kBottom, {0.0f, 40.0f}, {460.0f, 40.0f}, "NEEDS A ROOM SERVER", 26.0f, kCaption);
+    online.interactable = false;
+    engine::TextLabel& note =
+        Caption(online.Object(), "Note", kBottom, {0.0f, 40.0f}, {460.0f, 40.0f}, "NEEDS A ROOM SERVER", 26.0f, kCaption);
+    online.Object().AddComponent<game::OnlineOnlyButton>().offlineNote = &note.Object();
     BackButton(panel, Open(garage, &MainMenuManager::carSelectMenu));
     garage.modeSelectMenu = &panel;
 }

@@ -4,6 +4,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/TextLabel.h"
 #include "game/online/OnlineConnector.h"
+#include "game/online/OnlineOnlyButton.h"
 #include "game/online/UI_OnlineCanvas.h"
 #include "game/online/UI_OnlineCreateRoom.h"
 #include "game/online/UI_OnlineRoom.h"
@@ -101,6 +102,25 @@ TEST_F(OnlineMenuTest, CreateRoomPassesTheTypedNameForFourPlayers) {
     EXPECT_EQ(Client().CurrentRoom()->name, "Slipway");
     EXPECT_EQ(Client().CurrentRoom()->maxPlayers, 4);
     EXPECT_EQ(LogLinesContaining("New room created."), 1u);
+}
+
+TEST_F(OnlineMenuTest, AnOnlineOnlyButtonTakesInputOnlyWhileConnectedAndSaysWhyOtherwise) {
+    engine::SceneObject& object = Create("Online");
+    auto& button = object.AddComponent<engine::Button>();
+    engine::SceneObject& note = object.CreateChild("Note");
+    object.AddComponent<game::OnlineOnlyButton>().offlineNote = &note;
+    StepFrames(2);
+    EXPECT_FALSE(button.interactable);
+    EXPECT_TRUE(note.ActiveSelf());
+    ASSERT_TRUE(RunUntil([&] { return Client().IsConnectedAndReady(); }));
+    StepFrames(1);
+    EXPECT_TRUE(button.interactable);
+    EXPECT_FALSE(note.ActiveSelf());
+    Client().Disconnect();
+    ASSERT_TRUE(RunUntil([&] { return !Client().IsConnected(); }));
+    StepFrames(1);
+    EXPECT_FALSE(button.interactable);
+    EXPECT_TRUE(note.ActiveSelf());
 }
 
 }  // namespace
