@@ -133,7 +133,8 @@ void MainMenuSceneRecipe::Build(engine::Scene& scene) {
     MenuScreenBuilder::Build(scene, garage, tracks);
     MenuScreenBuilder::BuildPopup(scene);
     // Kept across loads from the first menu on; a later menu's connector gives way to it.
-    scene.CreateObject("Online Connector").AddComponent<game::OnlineConnector>();
+    scene.CreateObject("Online Connector").AddComponent<game::OnlineConnector>().dressOtherCars =
+        [](vehicle::VehicleController& car) { DressCar(car); };
 }
 
 }  // namespace content

@@ -6,7 +6,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
-#include "kits/multiplayer/RoomClient.h"
 #include "kits/vehicle/VehicleController.h"
 
 namespace game {
@@ -16,37 +15,31 @@ constexpr float kSendInterval = 1.0f / multiplayer::kCarStateRateHz;  // (s)
 
 }  // namespace
 
-void NetworkedCar::Bind(multiplayer::RoomClient& roomClient, std::int32_t id, bool isMine) {
-    client = &roomClient;
+void NetworkedCar::Bind(std::int32_t id, bool isMine) {
+    bound = true;
     viewId = id;
     mine = isMine;
-    if (!mine && !registered && Object().ActiveInHierarchy()) {
-        client->AddCallbackTarget(*this);
-        registered = true;
-    }
+    // States may arrive before the component's first enable: the object is spawned when its message comes.
+    if (Object().ActiveInHierarchy()) Listen();
 }
 
-void NetworkedCar::OnEnable() {
-    if (client && !mine && !registered) {
-        client->AddCallbackTarget(*this);
-        registered = true;
-    }
+void NetworkedCar::Listen() {
+    if (bound && !mine && !registration) registration.emplace(*this);
 }
 
-void NetworkedCar::OnDisable() {
-    if (client && registered) client->RemoveCallbackTarget(*this);
-    registered = false;
-}
+void NetworkedCar::OnEnable() { Listen(); }
+
+void NetworkedCar::OnDisable() { registration.reset(); }
 
 void NetworkedCar::OnDestroy() {
-    if (!client || mine) return;
+    if (!bound || mine) return;
     engine::Log::Info("online", "Car " + std::to_string(viewId) + " of another player: " + std::to_string(received) +
                                     " states received, " + std::to_string(static_cast<int>(farthest)) +
                                     " m from where it was first seen");
 }
 
 void NetworkedCar::OnCarState(std::int32_t /*sender*/, const multiplayer::CarState& state) {
-    if (state.viewId != viewId || !client) return;
+    if (state.viewId != viewId || !bound) return;
     ++received;
     if (!haveFirst) {
         firstPosition = state.position;
@@ -54,11 +47,11 @@ void NetworkedCar::OnCarState(std::int32_t /*sender*/, const multiplayer::CarSta
     }
     const engine::Vec3 moved = state.position - firstPosition;
     farthest = std::max(farthest, std::sqrt(moved.x * moved.x + moved.y * moved.y + moved.z * moved.z));
-    interpolator.Push(state, client->NowMs());
+    interpolator.Push(state, RoomService::Client().NowMs());
 }
 
 void NetworkedCar::OnFixedStep() {
-    if (!client) return;
+    if (!bound || !RoomService::HasClient()) return;
     if (mine)
         Send();
     else
@@ -83,13 +76,13 @@ void NetworkedCar::Send() {
     state.throttle = inputs.throttle;
     state.brake = inputs.brake;
     state.handbrake = inputs.handbrake > 0.5f;
-    if (client->SendCarState(state)) ++sent;
+    if (RoomService::Client().SendCarState(state)) ++sent;
 }
 
 void NetworkedCar::Follow() {
     auto* car = Object().FindComponent<vehicle::VehicleController>();
     if (!car || !car->Dynamics()) return;
-    const std::optional<multiplayer::CarPose> pose = interpolator.Sample(client->NowMs());
+    const std::optional<multiplayer::CarPose> pose = interpolator.Sample(RoomService::Client().NowMs());
     if (!pose) return;
     vehicle::VehicleState shown = car->CaptureState();
     shown.position = pose->position;

@@ -4,21 +4,19 @@
 // behind, through the snapshot interpolator.
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/core/Component.h"
-#include "kits/multiplayer/RoomCallbacks.h"
+#include "game/online/RoomCallbackRegistration.h"
 #include "kits/multiplayer/SnapshotInterpolator.h"
-
-namespace multiplayer {
-class RoomClient;
-}
 
 namespace game {
 
 class NetworkedCar : public engine::Component, public multiplayer::RoomCallbacks {
 public:
-    /// Call once, right after adding: the client the states go through, the car's view id, whether it is ours.
-    void Bind(multiplayer::RoomClient& client, std::int32_t viewId, bool isMine);
+    /// Call once, right after adding: the car's view id, whether it is ours. The states go through the
+    /// runtime's room client.
+    void Bind(std::int32_t viewId, bool isMine);
 
     bool IsMine() const { return mine; }
     std::int32_t ViewId() const { return viewId; }
@@ -39,10 +37,12 @@ private:
     void Send();
     void Follow();
 
-    multiplayer::RoomClient* client = nullptr;
+    void Listen();
+
+    bool bound = false;
     std::int32_t viewId = 0;
     bool mine = false;
-    bool registered = false;
+    std::optional<RoomCallbackRegistration> registration;  // another player's car hears its states
     float sinceSent = 0.0f;  // (s) of game time since the last state went out
     multiplayer::SnapshotInterpolator interpolator;
     std::uint64_t sent = 0;

@@ -46,7 +46,7 @@ void OnlineConnector::OnCreate() {
     }
     *live = engine::Handle<OnlineConnector>(this);
     Object().KeepAcrossLoads();
-    RoomRaceService::InstallFor(RoomService::Client());
+    RoomRaceService::InstallFor(RoomService::Client(), dressOtherCars);
 }
 
 void OnlineConnector::OnEnable() {

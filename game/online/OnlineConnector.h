@@ -8,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "game/online/RoomRaceService.h"
 #include "engine/core/Color.h"
 #include "kits/multiplayer/RoomCallbacks.h"
 
@@ -29,6 +30,8 @@ public:
     static OnlineConnector* Instance();
 
     std::string playerName = "Player";  ///< the nickname the client takes once connected
+    /// Makes the other players' cars visible in a race; set by the scene before the connector starts.
+    RoomRaceService::CarDresser dressOtherCars;
 
     void Connect() { ConnectNow(); }
     /// Asks the client to connect with the stored settings; the outcome comes through the callbacks.

@@ -5,6 +5,7 @@
 #include "engine/core/SceneObject.h"
 #include "game/menu/PlayerCars.h"
 #include "game/online/NetworkedCar.h"
+#include "game/online/RoomService.h"
 #include "kits/multiplayer/RoomClient.h"
 #include "kits/vehicle/VehicleController.h"
 #include "kits/vehicle/VehicleSpawner.h"
@@ -29,7 +30,7 @@ std::shared_ptr<const vehicle::CarTemplate> TemplateFor(const std::string& path)
     return nullptr;
 }
 
-engine::SceneObject* SpawnCar(multiplayer::RoomClient& client, const multiplayer::NetworkedObject& object) {
+engine::SceneObject* SpawnCar(const multiplayer::NetworkedObject& object, const RoomRaceService::CarDresser& dressOthers) {
     const auto carTemplate = TemplateFor(object.path);
     if (!carTemplate) return nullptr;
     // The own car is the race's player car; the checkpoints and the bounds look for its tag. Another player's
@@ -38,32 +39,36 @@ engine::SceneObject* SpawnCar(multiplayer::RoomClient& client, const multiplayer
         engine::Runtime::Current().ActiveScene(), carTemplate, object.position, object.rotation,
         {.registerAsPlayer = false, .controllable = false, .engineRunning = false, .tagAsPlayer = object.isMine});
     NetworkedCar& networked = car.Object().AddComponent<NetworkedCar>();
-    networked.Bind(client, object.viewId, object.isMine);
+    networked.Bind(object.viewId, object.isMine);
+    if (!object.isMine && dressOthers) dressOthers(car);
     return &car.Object();
 }
 
 }  // namespace
 
-void RoomRaceService::InstallFor(multiplayer::RoomClient& client) {
-    client.SetObjectSpawner([&client](const multiplayer::NetworkedObject& object) { return SpawnCar(client, object); });
-    OnlineRaceService::Install(std::make_unique<RoomRaceService>(client));
+void RoomRaceService::InstallFor(multiplayer::RoomClient& client, CarDresser dressOthers) {
+    client.SetObjectSpawner([dressOthers = std::move(dressOthers)](const multiplayer::NetworkedObject& object) {
+        return SpawnCar(object, dressOthers);
+    });
+    OnlineRaceService::Install(std::make_unique<RoomRaceService>());
 }
 
-void RoomRaceService::SetAutomaticSceneSync(bool on) { client.SetAutomaticSceneSync(on); }
+void RoomRaceService::SetAutomaticSceneSync(bool on) { RoomService::Client().SetAutomaticSceneSync(on); }
 
-int RoomRaceService::LocalActorNumber() const { return client.LocalActorNumber(); }
+int RoomRaceService::LocalActorNumber() const { return RoomService::Client().LocalActorNumber(); }
 
 int RoomRaceService::LocalStartPlace() const {
+    const multiplayer::RoomClient& client = RoomService::Client();
     const int number = client.PlayerNumber(client.LocalActorNumber());
     return number >= 0 ? number : client.LocalActorNumber() - 1;
 }
 
 engine::SceneObject* RoomRaceService::InstantiateNetworked(const std::string& resourcePath, engine::Vec3 position,
                                                           engine::Quat rotation) {
-    const multiplayer::NetworkedObject* made = client.Instantiate(resourcePath, position, rotation);
+    const multiplayer::NetworkedObject* made = RoomService::Client().Instantiate(resourcePath, position, rotation);
     return made ? made->object.Get() : nullptr;
 }
 
-void RoomRaceService::LeaveRoom(bool becomeInactive) { client.LeaveRoom(becomeInactive); }
+void RoomRaceService::LeaveRoom(bool becomeInactive) { RoomService::Client().LeaveRoom(becomeInactive); }
 
 }  // namespace game
