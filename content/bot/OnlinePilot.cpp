@@ -34,6 +34,9 @@ bool Shown(const engine::Handle<engine::SceneObject>& panel) { return panel && p
 
 bool OnlinePilot::Step(engine::Runtime& runtime) {
     if (started) return true;
+    // The bot logs in under its own name: the lobby's login panel shows only to a client not yet connected.
+    multiplayer::RoomClient& client = game::RoomService::Client();
+    if (client.Nickname() != plan.nickname) client.SetNickname(plan.nickname);
     game::MainMenuManager* garage = game::MainMenuManager::Instance();
     if (runtime.ActiveScene().BuildIndex() != 1 || !garage) return false;
     if (!Shown(garage->onlineMenu)) {
@@ -43,7 +46,6 @@ bool OnlinePilot::Step(engine::Runtime& runtime) {
     }
     game::LobbyMainPanel* lobby = game::LobbyMainPanel::Instance();
     if (!lobby) return false;
-    multiplayer::RoomClient& client = game::RoomService::Client();
 
     if (Shown(lobby->LoginPanel)) {
         if (loggedIn) return false;

@@ -24,7 +24,18 @@ using namespace content::ui;
 
 constexpr Vec2 kCardSize{1200.0f, 820.0f};
 constexpr Vec2 kWide{460.0f, 96.0f};  // a lobby button
-constexpr float kRowHeight = 84.0f;  // (canvas units) one line of a list
+// (canvas units) the lists' lines, in two columns of four: eight players fit above the buttons, and every
+// button stays 90 units tall for a finger.
+constexpr float kRowHeight = 104.0f;
+constexpr float kColumnWidth = 520.0f;
+constexpr int kRowsPerColumn = 4;
+constexpr Vec2 kLineSize{500.0f, 96.0f};
+
+/// Where line `row` of a list sits, from the list's top centre.
+Vec2 LinePosition(int row, float top) {
+    const float column = row / kRowsPerColumn == 0 ? -0.5f : 0.5f;
+    return {column * kColumnWidth, top - static_cast<float>(row % kRowsPerColumn) * kRowHeight};
+}
 constexpr engine::Color kField{0.12f, 0.14f, 0.19f, 1.0f};
 
 /// A call on the lobby that does nothing once it is gone.
@@ -57,25 +68,25 @@ SceneObject& SubPanel(SceneObject& card, const char* name) {
 }
 
 game::RoomListEntry& RoomLine(SceneObject& parent, int row) {
-    SceneObject& line = Widget(parent, "Room " + std::to_string(row), kTop, {0.0f, -row * kRowHeight}, {1000.0f, 76.0f});
+    SceneObject& line = Widget(parent, "Room " + std::to_string(row), kTop, LinePosition(row, 0.0f), kLineSize);
     Fill(line, kCard, engine::ImageShape::RoundedRectangle, 10.0f);
     auto& entry = line.AddComponent<game::RoomListEntry>();
-    entry.RoomNameText = &Caption(line, "Name", kLeft, {300.0f, 0.0f}, {560.0f, 60.0f}, "", 34.0f, kText, engine::TextAlign::Left);
-    entry.RoomPlayersText = &Caption(line, "Players", kCenter, {170.0f, 0.0f}, {200.0f, 60.0f}, "", 34.0f, kCaption);
-    entry.JoinRoomButton = &MakeButton(line, "Join", kRight, {-110.0f, 0.0f}, {200.0f, 68.0f}, "JOIN", kAccent, {});
+    entry.RoomNameText = &Caption(line, "Name", kLeft, {130.0f, 16.0f}, {240.0f, 44.0f}, "", 30.0f, kText, engine::TextAlign::Left);
+    entry.RoomPlayersText = &Caption(line, "Players", kLeft, {130.0f, -22.0f}, {240.0f, 36.0f}, "", 26.0f, kCaption,
+                                     engine::TextAlign::Left);
+    entry.JoinRoomButton = &MakeButton(line, "Join", kRight, {-95.0f, 0.0f}, {170.0f, 90.0f}, "JOIN", kAccent, {});
     return entry;
 }
 
 game::PlayerListEntry& PlayerLine(SceneObject& parent, int row) {
-    SceneObject& line = Widget(parent, "Player " + std::to_string(row), kTop, {0.0f, -150.0f - row * kRowHeight},
-                               {1000.0f, 76.0f});
+    SceneObject& line = Widget(parent, "Player " + std::to_string(row), kTop, LinePosition(row, -190.0f), kLineSize);
     Fill(line, kCard, engine::ImageShape::RoundedRectangle, 10.0f);
     auto& entry = line.AddComponent<game::PlayerListEntry>();
-    SceneObject& swatch = Centered(line, "Colour", kLeft, {50.0f, 0.0f}, {48.0f, 48.0f});
+    SceneObject& swatch = Centered(line, "Colour", kLeft, {40.0f, 0.0f}, {40.0f, 40.0f});
     entry.PlayerColorImage = &Fill(swatch, {0.0f, 0.0f, 0.0f, 1.0f}, engine::ImageShape::Circle);
-    entry.PlayerNameText = &Caption(line, "Name", kLeft, {380.0f, 0.0f}, {560.0f, 60.0f}, "", 34.0f, kText, engine::TextAlign::Left);
-    entry.PlayerReadyButton = &MakeButton(line, "Ready", kRight, {-150.0f, 0.0f}, {240.0f, 68.0f}, "Ready?", kSecondary, {});
-    SceneObject& mark = Centered(line, "Ready Mark", kRight, {-310.0f, 0.0f}, {44.0f, 44.0f});
+    entry.PlayerNameText = &Caption(line, "Name", kLeft, {165.0f, 0.0f}, {220.0f, 50.0f}, "", 30.0f, kText, engine::TextAlign::Left);
+    entry.PlayerReadyButton = &MakeButton(line, "Ready", kRight, {-85.0f, 0.0f}, {150.0f, 90.0f}, "Ready?", kSecondary, {});
+    SceneObject& mark = Centered(line, "Ready Mark", kRight, {-190.0f, 0.0f}, {40.0f, 40.0f});
     entry.PlayerReadyImage = &Fill(mark, kAccent, engine::ImageShape::Star);
     entry.PlayerReadyImage->SetEnabled(false);
     return entry;
@@ -136,7 +147,7 @@ void OnlineLobbyBuilder::Build(SceneObject& panel) {
     lobby.JoinRandomRoomPanel = &random;
 
     SceneObject& list = SubPanel(holder, "RoomListPanel");
-    lobby.RoomListContent = &Widget(list, "Rooms", kTop, {0.0f, -110.0f}, {1000.0f, 560.0f});
+    lobby.RoomListContent = &Widget(list, "Rooms", kTop, {0.0f, -110.0f}, {1040.0f, 420.0f});
     lobby.RoomListEntryTemplate = RoomLine;
     MakeButton(list, "Back", kBottom, {0.0f, 80.0f}, kWide, "BACK", kSecondary,
                OnLobby(lobby, &LobbyMainPanel::OnBackButtonClicked));
