@@ -57,10 +57,30 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
         ->check(WholeNumberFrom(1, kMaxFrames));
     cli.add_option("--screenshot", options.screenshot, "Render, write frame --frames as a PNG file here, and exit");
     cli.add_flag("--leaderboard", options.leaderboard, "Print the save's leaderboard as JSON lines, best first, and exit");
+    std::string connect;
+    cli.add_option("--connect", connect, "Room server as HOST:PORT, HOST or :PORT (default: the saved one, else this machine)")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                return multiplayer::ConnectionSettings::Parse(text) ? "" : "must be HOST:PORT with a port from 1 to 65535";
+            },
+            ""));
+    cli.add_flag("--online", options.online, "With --bot: log in to the room server and race the room's other players");
+    cli.add_option("--room", options.room, "With --online: the room to join, or to create when there is none");
+    cli.add_option("--players", options.players, "With --online: how many players the room's master waits for (2 to 8)")
+        ->check(WholeNumberFrom(2, 8));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         return cli.exit(error, out, err);
+    }
+    if (!connect.empty()) options.connect = multiplayer::ConnectionSettings::Parse(connect);
+    if (options.online && !options.bot) {
+        err << "--online races the bot through a room, so it needs --bot\n";
+        return 2;
+    }
+    if (options.online && options.room.empty()) {
+        err << "--online needs --room NAME\n";
+        return 2;
     }
     if (!options.screenshot.empty() && options.headless) {
         err << "--screenshot renders, so it cannot be combined with --headless\n";

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apps/countersteer/CommandLine.h"
@@ -28,6 +29,7 @@
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
 #include "game/menu/MainMenuManager.h"
+#include "game/online/RoomService.h"
 #include "game/race/GameplayManager.h"
 
 namespace {
@@ -76,6 +78,8 @@ int RunHeadless(engine::Runtime& runtime, const app::CommandLine& options, conte
     const FinishSaving saving;
     const QuitRequest quit;
     race.Begin(runtime);
+    // Online the other players race in real time: the frames are paced to the clock instead of run flat out.
+    const auto started = std::chrono::steady_clock::now();
     const auto done = [&] {
         if (quit.requested) return true;
         return options.bot ? race.Finished() || engine::Time::Seconds() >= kBotRaceLimit
@@ -85,6 +89,8 @@ int RunHeadless(engine::Runtime& runtime, const app::CommandLine& options, conte
         runtime.Step(engine::Time::kFixedDelta);
         race.AfterFrame(runtime);
         if (const std::string missing = MissingNow(runtime, race); !missing.empty()) return CannotStart({missing});
+        if (options.online)
+            std::this_thread::sleep_until(started + std::chrono::duration<double>(engine::Time::UnscaledSeconds()));
     }
     if (!options.bot || quit.requested) {
         std::printf("Countersteer ran %lld frames (%.2f s of game time) in scene %d (%s)\n",
@@ -183,6 +189,7 @@ int main(int argc, char** argv) {
     if (const std::vector<std::string> missing = app::MissingBeforeTheRace(); !missing.empty())
         return CannotStart(missing);
     content::StartPlatformServices(runtime, prefsPath);
+    if (options.connect) game::RoomService::OverrideSettings(*options.connect);
 
     // Each system leaves the runtime when it goes, in the reverse order of these lines.
     engine::PhysicsWorld physics(runtime);
@@ -191,6 +198,8 @@ int main(int argc, char** argv) {
     engine::InputSystem input(runtime);
     content::QuickRace race(options.bot ? content::QuickRace::Driver::Autopilot : content::QuickRace::Driver::Player,
                             options.track, options.scene);
+    if (options.online)
+        race.RaceOnline({.room = options.room, .players = options.players, .nickname = "Bot " + std::to_string(options.seed)});
     if (headless) return RunHeadless(runtime, options, race, prefsPath);
 
     input.AttachWindow(window.Native(), window.OnSdlEvent);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "content/bot/MenuPilot.h"
+#include "content/bot/OnlinePilot.h"
 #include "content/bot/RaceResult.h"
 #include "engine/core/Event.h"
 
@@ -22,6 +23,8 @@ public:
     /// `track`: the build index the bot picks in the menu (none: the stored choice); `scene`: open this scene
     /// instead of the loading scene.
     QuickRace(Driver driver, std::optional<int> track = std::nullopt, std::optional<int> scene = std::nullopt);
+    /// A bot race through a room of the room server instead of an offline one.
+    void RaceOnline(OnlineRacePlan plan) { online.emplace(std::move(plan)); }
 
     /// Loads the first scene; call once before stepping.
     void Begin(engine::Runtime& runtime);
@@ -31,12 +34,13 @@ public:
     bool Finished() const { return result.has_value(); }
     const std::optional<RaceResult>& Result() const { return result; }
     /// Why the bot could not get from the menu into a race; empty while nothing stopped it.
-    const std::string& Stuck() const { return pilot.Stuck(); }
+    const std::string& Stuck() const { return online ? online->Stuck() : pilot.Stuck(); }
 
 private:
     Driver driver;
     std::optional<int> scene;
     MenuPilot pilot;
+    std::optional<OnlinePilot> online;
     std::string car;
     std::optional<RaceResult> result;
     engine::Connection spawned;

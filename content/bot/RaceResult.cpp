@@ -16,6 +16,7 @@ std::string RaceResult::ToJson() const {
     json["bestScore3"] = bestScore3;
     json["car"] = car;
     json["track"] = track;
+    if (players) json["players"] = *players;
     return json.dump();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What a race finish reports, as the bot prints it: the finish event's eight values, the raced car and the track.
 
+#include <optional>
 #include <string>
 
 namespace content {
@@ -16,8 +17,9 @@ struct RaceResult {
     float bestScore3 = 0.0f;
     std::string car;  ///< the raced car template's name
     int track = 0;    ///< the track's build index
+    std::optional<int> players;  ///< an online race: how many players' cars raced, the own one included
 
-    /// One JSON object on one line, keyed by the finish event's argument names, then "car" and "track".
+    /// One JSON object on one line, keyed by the finish event's argument names, then "car" and "track", and "players" for an online race.
     std::string ToJson() const;
 };
 

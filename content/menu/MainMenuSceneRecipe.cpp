@@ -22,6 +22,7 @@
 #include "engine/render/RenderSettings.h"
 #include "game/menu/MainMenuManager.h"
 #include "game/menu/PlayerCars.h"
+#include "game/online/OnlineConnector.h"
 
 namespace content {
 namespace {
@@ -131,6 +132,9 @@ void MainMenuSceneRecipe::Build(engine::Scene& scene) {
     };
     MenuScreenBuilder::Build(scene, garage, tracks);
     MenuScreenBuilder::BuildPopup(scene);
+    // Kept across loads from the first menu on; a later menu's connector gives way to it.
+    scene.CreateObject("Online Connector").AddComponent<game::OnlineConnector>().dressOtherCars =
+        [](vehicle::VehicleController& car) { DressCar(car); };
 }
 
 }  // namespace content

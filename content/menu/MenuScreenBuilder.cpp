@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "content/menu/OnlineLobbyBuilder.h"
 #include "content/options/OptionsPanelBuilder.h"
 #include "content/track/TrackGeometry.h"
 #include "content/ui/WidgetBlocks.h"
@@ -27,6 +28,7 @@
 #include "game/menu/OpenURLOnClick.h"
 #include "game/menu/SelectableWheels.h"
 #include "game/menu/UISkipIntro.h"
+#include "game/online/OnlineOnlyButton.h"
 #include "game/options/OptionsManager.h"
 
 namespace content {
@@ -263,8 +265,10 @@ void BuildModeSelect(SceneObject& root, MainMenuManager& garage) {
                                             live.SelectMode(1);
                                             live.OpenMenu(live.onlineMenu.Get());
                                         }));
-    online.interactable = false;  // no room service in this build
-    Caption(online.Object(), "Note", kBottom, {0.0f, 40.0f}, {460.0f, 40.0f}, "NEEDS A ROOM SERVER", 26.0f, kCaption);
+    online.interactable = false;
+    engine::TextLabel& note =
+        Caption(online.Object(), "Note", kBottom, {0.0f, 40.0f}, {460.0f, 40.0f}, "NEEDS A ROOM SERVER", 26.0f, kCaption);
+    online.Object().AddComponent<game::OnlineOnlyButton>().offlineNote = &note.Object();
     BackButton(panel, Open(garage, &MainMenuManager::carSelectMenu));
     garage.modeSelectMenu = &panel;
 }
@@ -394,9 +398,7 @@ void BuildSmallPanels(SceneObject& root, MainMenuManager& garage) {
     garage.creditsMenu = &credits;
 
     SceneObject& online = Panel(root, "Online");
-    SceneObject& onlineCard = Card(online, "ONLINE", {900.0f, 420.0f});
-    Caption(onlineCard, "Text", kCenter, {0.0f, -10.0f}, {820.0f, 120.0f},
-            "Online rooms open once the game\nis connected to a room server.", 32.0f, kCaption);
+    OnlineLobbyBuilder::Build(online);
     BackButton(online, toEntrance());
     garage.onlineMenu = &online;
 

@@ -26,6 +26,7 @@
 #include "game/effects/RainCameraTrigger.h"
 #include "game/effects/SetFOVFromAnim.h"
 #include "game/menu/InfoDisplayer.h"
+#include "game/online/OnlineScoreboard.h"
 #include "game/race/CheckOutOfBounds.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/NoDriftZone.h"
@@ -329,6 +330,8 @@ void TrackSceneRecipe::Build(engine::Scene& scene) {
     manager.speedLimit = data->speedLimit;
     manager.isNight = data->isNight || data->rain;  // the low beams go on in the dark and in the rain
     manager.spawnPoint = BuildStartGrid(scene, *geometry, *data);
+
+    scene.CreateObject("Online Scores").AddComponent<game::OnlineScoreboard>();  // idle in an offline race
 
     AddTrackVisuals(scene, *geometry, *data);
     rig.FindComponent<game::SetFOVFromAnim>()->targetCamera = camera.FindComponent<engine::Camera>();

@@ -260,7 +260,10 @@ void MainMenuManager::LoadTrack(std::int32_t buildIndex) {
         buildIndex = first;
     }
     OpenMenu(loadingMenu.Get());
-    engine::Runtime::Current().LoadScene(buildIndex);
+    if (loadLevel)
+        loadLevel(buildIndex);
+    else
+        engine::Runtime::Current().LoadScene(buildIndex);
     if (const MenuAds& ads = MenuAds::Current(); ads.gmaInterstitial) ads.gmaInterstitial();
 }
 

@@ -54,6 +54,8 @@ public:
     std::function<void(vehicle::VehicleController&)> dressCar;
     /// Whether the room service is connected now; empty means never (no online play in this build).
     std::function<bool()> onlineConnected;
+    /// Loads a track through the room service, so a room's master takes the room along; empty: the runtime loads it.
+    std::function<void(std::int32_t buildIndex)> loadLevel;
 
     /// Times the menu has started in this run of the application (per runtime); 0 at launch.
     static std::int32_t PlayCount() { return *playCount; }

@@ -165,7 +165,7 @@ vehicle::VehicleController* GameplayManager::SpawnOnline() {
         return nullptr;
     }
     const std::string carName = cars->playerCars[static_cast<std::size_t>(selectedPlayerCarIndex)].CarName();
-    const int place = online->LocalActorNumber() - 1;
+    const int place = online->LocalStartPlace();
     const engine::SceneObject* start =
         place >= 0 && static_cast<std::size_t>(place) < spawnPoint.size() ? spawnPoint[static_cast<std::size_t>(place)].Get()
                                                                           : nullptr;

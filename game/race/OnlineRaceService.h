@@ -27,6 +27,9 @@ public:
     virtual void SetAutomaticSceneSync(bool on) = 0;
     /// The local player's actor number within the room, counted from 1.
     virtual int LocalActorNumber() const = 0;
+    /// The local player's start place, counted from 0: its number within the room, which stays below the
+    /// room's size however many players came and went (actor numbers are never reused).
+    virtual int LocalStartPlace() const { return LocalActorNumber() - 1; }
     /// Creates a networked object from a resources path (interest group 0, no instantiation data); nullptr on failure.
     virtual engine::SceneObject* InstantiateNetworked(const std::string& resourcePath, engine::Vec3 position,
                                                       engine::Quat rotation) = 0;

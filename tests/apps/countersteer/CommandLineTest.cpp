@@ -52,6 +52,11 @@ const RefusedCase kRefused[] = {
     {{"--track", "100"}, "--track: must be a whole number from 2 to 99, not \"100\""},
     {{"--scene", "-1"}, "--scene: must be a whole number from 0 to 99, not \"-1\""},
     {{"--scene", "100"}, "--scene: must be a whole number from 0 to 99, not \"100\""},
+    {{"--connect", "host:0"}, "--connect: must be HOST:PORT with a port from 1 to 65535"},
+    {{"--connect", "host:65536"}, "--connect: must be HOST:PORT with a port from 1 to 65535"},
+    {{"--connect", "host:port"}, "--connect: must be HOST:PORT with a port from 1 to 65535"},
+    {{"--players", "1"}, "--players: must be a whole number from 2 to 8, not \"1\""},
+    {{"--players", "9"}, "--players: must be a whole number from 2 to 8, not \"9\""},
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* os) {
@@ -98,6 +103,28 @@ TEST(CommandLine, AScreenshotCannotBeHeadless) {
     const Outcome outcome = Parse({"--headless", "--screenshot", "race.png"});
     EXPECT_EQ(outcome.exitCode, 2);
     EXPECT_EQ(outcome.errors, "--screenshot renders, so it cannot be combined with --headless\n");
+}
+
+TEST(CommandLine, AnOnlineBotRaceNamesItsServerRoomAndPlayers) {
+    const Outcome online = Parse({"--headless", "--bot", "--online", "--connect", "10.0.0.5:7000", "--room", "Quay",
+                                  "--players", "3"});
+    ASSERT_FALSE(online.exitCode.has_value()) << online.errors;
+    ASSERT_TRUE(online.options.connect.has_value());
+    EXPECT_EQ(online.options.connect->host, "10.0.0.5");
+    EXPECT_EQ(online.options.connect->port, 7000);
+    EXPECT_EQ(online.options.room, "Quay");
+    EXPECT_EQ(online.options.players, 3);
+
+    EXPECT_FALSE(Parse({}).options.connect) << "the save's server, else this machine";
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"--online", "--room", "Quay"}, "--online races the bot through a room, so it needs --bot\n"},
+        {{"--bot", "--online"}, "--online needs --room NAME\n"},
+    };
+    for (const auto& [args, error] : refused) {
+        const Outcome outcome = Parse(args);
+        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_EQ(outcome.errors, error);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// Builds the main menu's online panel: the connection line on top and the lobby's seven panels (connecting,
+// login, selection, create room, joining at random, the room list, inside the room) wired to LobbyMainPanel.
+
+namespace engine {
+class SceneObject;
+}
+
+namespace content {
+
+class OnlineLobbyBuilder {
+public:
+    OnlineLobbyBuilder() = delete;
+
+    /// Fills `panel` (the menu's online panel, 1920 x 1080 canvas units).
+    static void Build(engine::SceneObject& panel);
+};
+
+}  // namespace content

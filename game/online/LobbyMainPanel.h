@@ -1,0 +1,107 @@
+#pragma once
+// The main menu's online lobby: log in under a name, create a room or join one (at random or from the list),
+// see who is in the room with their colours and ready marks, and, as the room's master once everybody is
+// ready, start the race for the whole room. Seven panels, exactly one shown at a time.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Instance.h"
+#include "game/online/RoomCallbackRegistration.h"
+
+namespace engine {
+class Button;
+class InputField;
+class SceneObject;
+class TextLabel;
+}  // namespace engine
+
+namespace game {
+
+class PlayerListEntry;
+class RoomListEntry;
+
+class LobbyMainPanel : public engine::Component, public multiplayer::RoomCallbacks {
+public:
+    /// The lobby of the loaded menu, or nullptr.
+    static LobbyMainPanel* Instance() { return instance.Get(); }
+
+    engine::Handle<engine::SceneObject> ConnectingPanel;
+    engine::Handle<engine::SceneObject> LoginPanel;
+    engine::Handle<engine::InputField> PlayerNameInput;
+    engine::Handle<engine::SceneObject> SelectionPanel;
+    engine::Handle<engine::SceneObject> CreateRoomPanel;
+    engine::Handle<engine::InputField> RoomNameInputField;
+    engine::Handle<engine::TextLabel> MaxPlayersInput;  ///< the typed maximum number of players
+    engine::Handle<engine::SceneObject> JoinRandomRoomPanel;
+    engine::Handle<engine::SceneObject> RoomListPanel;
+    engine::Handle<engine::SceneObject> RoomListContent;  ///< parent of the room lines
+    /// Makes one room line under the given parent; `row` counts the lines from 0 (the scene's line template).
+    std::function<RoomListEntry&(engine::SceneObject& parent, int row)> RoomListEntryTemplate;
+    engine::Handle<engine::SceneObject> InsideRoomPanel;  ///< also the parent of the player lines
+    engine::Handle<engine::Button> StartGameButton;
+    std::function<PlayerListEntry&(engine::SceneObject& parent, int row)> PlayerListEntryTemplate;
+
+    void OnLoginButtonClicked();
+    void OnCreateRoomButtonClicked();
+    void OnJoinRandomRoomButtonClicked();
+    void OnRoomListButtonClicked();
+    void OnBackButtonClicked();
+    void OnLeaveGameButtonClicked();
+    void OnStartGameButtonClicked();
+    /// The own player line changed the local player's properties.
+    void LocalPlayerPropertiesUpdated();
+
+    /// The typed maximum as the room gets it: a number 0..255 (0 when it is none), clamped to 2..8.
+    static std::uint8_t MaxPlayersFrom(const std::string& typed);
+    /// Every player of the room is ready and this client is its master.
+    bool CheckPlayersReady() const;
+    /// The room lines shown now, by room name.
+    const std::map<std::string, engine::Handle<engine::SceneObject>>& RoomLines() const { return roomListEntries; }
+    /// The player lines shown now, by actor number; none outside a room.
+    const std::optional<std::map<std::int32_t, engine::Handle<engine::SceneObject>>>& PlayerLines() const {
+        return playerListEntries;
+    }
+
+    void OnConnectedToMasterServer() override;
+    void OnRoomListChanged(const std::vector<multiplayer::RoomInfo>& rooms) override;
+    void OnLobbyLeft() override;
+    void OnRoomCreateFailed(std::int16_t code, const std::string& message) override;
+    void OnRoomJoinFailed(std::int16_t code, const std::string& message) override;
+    void OnRandomJoinFailed(std::int16_t code, const std::string& message) override;
+    void OnRoomJoined() override;
+    void OnRoomLeft() override;
+    void OnPlayerJoined(const multiplayer::Player& player) override;
+    void OnPlayerLeft(const multiplayer::Player& player) override;
+    void OnMasterChanged(const multiplayer::Player& newMaster) override;
+    void OnPlayerPropertiesChanged(const multiplayer::Player& player, const multiplayer::PropertyTable& changes) override;
+
+protected:
+    void OnCreate() override;
+    void OnEnable() override { registration.emplace(*this); }
+    void OnDisable() override { registration.reset(); }
+
+private:
+    void SetActivePanel(const engine::SceneObject* panel);
+    void ClearRoomListView();
+    void AddPlayerLine(const multiplayer::Player& player, bool withReadyMark);
+    void UpdateStartButton();
+    std::string RandomName(const char* prefix);
+
+    std::map<std::string, multiplayer::RoomInfo> cachedRoomList;
+    std::map<std::string, engine::Handle<engine::SceneObject>> roomListEntries;
+    std::optional<std::map<std::int32_t, engine::Handle<engine::SceneObject>>> playerListEntries;
+    std::optional<RoomCallbackRegistration> registration;
+    // Names only: a generator of the lobby's own, so the race's seeded randomness is not drawn from.
+    std::minstd_rand names{std::random_device{}()};
+
+    static inline engine::InstanceCache<LobbyMainPanel> instance;
+};
+
+}  // namespace game

@@ -1,0 +1,67 @@
+#pragma once
+// The one long-lived link between the game and the room service: connects as the game starts, services the
+// client every frame, logs each connection and matchmaking callback, keeps the menu's ONLINE button usable
+// only while the client is connected and ready, and draws a small status panel with a "Connect" retry.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "game/online/RoomRaceService.h"
+#include "engine/core/Color.h"
+#include "kits/multiplayer/RoomCallbacks.h"
+
+namespace game {
+
+/// What the status panel shows, top to bottom; worked out headless too, drawn only with a window.
+struct ConnectionStatus {
+    struct Line {
+        std::string text;
+        engine::Color color;
+    };
+    bool showConnectButton = false;  ///< green "Connect" above the lines
+    std::vector<Line> lines;
+};
+
+class OnlineConnector : public engine::Component, public multiplayer::RoomCallbacks {
+public:
+    /// The live connector of this runtime, or nullptr.
+    static OnlineConnector* Instance();
+
+    std::string playerName = "Player";  ///< the nickname the client takes once connected
+    /// Makes the other players' cars visible in a race; set by the scene before the connector starts.
+    RoomRaceService::CarDresser dressOtherCars;
+
+    void Connect() { ConnectNow(); }
+    /// Asks the client to connect with the stored settings; the outcome comes through the callbacks.
+    void ConnectNow();
+    /// A room list entry was clicked: leaves the lobby and joins that room.
+    void OnClickJoinRoom(const std::string& roomName);
+
+    ConnectionStatus Status() const;
+
+    void OnConnectedToMasterServer() override;
+    void OnLobbyJoined() override;
+    void OnRoomJoined() override;
+    void OnRandomJoinFailed(std::int16_t code, const std::string& message) override;
+    void OnRoomCreated() override;
+    void OnRoomCreateFailed(std::int16_t code, const std::string& message) override;
+    void OnDisconnected(multiplayer::DisconnectCause cause) override;
+
+protected:
+    void OnCreate() override;
+    void OnEnable() override;
+    void OnFirstFrame() override;
+    void OnFrame() override;
+    void OnGui() override;
+    void OnDisable() override;
+
+private:
+    void UpdateMenuButton() const;
+
+    bool registered = false;
+    engine::Connection sceneLoaded;
+};
+
+}  // namespace game

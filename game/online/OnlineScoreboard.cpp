@@ -1,0 +1,127 @@
+#include "game/online/OnlineScoreboard.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <imgui.h>
+
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/ui/UiSystem.h"
+#include "game/online/NetworkedCar.h"
+#include "game/race/GameplayManager.h"
+#include "game/race/PlayerManager.h"
+
+namespace game {
+namespace {
+
+constexpr const char* kTag = "online";
+constexpr std::string_view kCarsFolder = "NetworkedCars/";
+constexpr std::int32_t kOnline = 1;
+constexpr float kPanelWidth = 320.0f;  // (px)
+
+bool Online() {
+    const GameplayManager* race = GameplayManager::Instance();
+    return race && race->Mode() == kOnline && RoomService::Client().InRoom();
+}
+
+std::int32_t Points(float score) { return static_cast<std::int32_t>(std::lround(score)); }
+
+}  // namespace
+
+void OnlineScoreboard::OnEnable() {
+    registration.emplace(*this);
+    spawned = GameplayManager::OnPlayerSpawned.Connect([this](PlayerManager& own) { player = engine::Handle<PlayerManager>(&own); });
+    finished = GameplayManager::OnRaceFinished.Connect(
+        [this](float score, float, float, float, float, float, float, float) { Finished(score); });
+}
+
+void OnlineScoreboard::OnDisable() {
+    registration.reset();
+    spawned.Disconnect();
+    finished.Disconnect();
+}
+
+void OnlineScoreboard::OnFirstFrame() {
+    if (!Online()) return;
+    multiplayer::RoomClient& client = RoomService::Client();
+    client.SetLocalPlayerProperties({{"PlayerLoadedLevel", true}});
+    // Cars made before this component listened.
+    for (const auto& [viewId, object] : client.Objects()) OnObjectSpawned(object);
+}
+
+void OnlineScoreboard::OnObjectSpawned(const multiplayer::NetworkedObject& object) {
+    if (object.path.rfind(kCarsFolder, 0) == 0) carOwners.insert(object.owner);
+}
+
+void OnlineScoreboard::OnFrame() {
+    if (raceOver || !Online()) return;
+    sinceSent += engine::Time::UnscaledDelta();
+    const PlayerManager* own = player.Get();
+    if (!own || sinceSent < kScoreInterval) return;
+    sinceSent = 0.0f;
+    const std::int32_t points = Points(own->totalDriftPoints);
+    if (points == lastSent) return;
+    if (RoomService::Client().SetScore(points)) lastSent = points;
+}
+
+void OnlineScoreboard::Finished(float score) {
+    if (raceOver || !Online()) return;
+    raceOver = true;
+    multiplayer::RoomClient& client = RoomService::Client();
+    const std::int32_t points = Points(score);
+    client.SetScore(points);
+    client.RaiseEvent(kFinishEvent, {{"points", points}});
+    finalScores[client.LocalActorNumber()] = points;
+    ReportRemoteCars();
+}
+
+void OnlineScoreboard::ReportRemoteCars() const {
+    for (const engine::SceneObject* object : engine::Runtime::Current().ActiveScene().Objects())
+        if (const auto* car = object->FindComponent<NetworkedCar>(); car && !car->IsMine())
+            engine::Log::Info(kTag, "Another player's car " + std::to_string(car->ViewId()) + ": " +
+                                        std::to_string(car->StatesReceived()) + " states received, moved " +
+                                        std::to_string(static_cast<int>(car->DistanceReceived())) + " m");
+}
+
+void OnlineScoreboard::OnRoomEvent(const multiplayer::RoomEvent& event) {
+    if (event.code != kFinishEvent) return;
+    // The sender is who the server says sent it; the score is checked like any value from outside.
+    finalScores[event.sender] = std::max(0, multiplayer::PropertyInt(event.content, "points"));
+}
+
+std::vector<OnlineScoreboard::Standing> OnlineScoreboard::Standings() const {
+    std::vector<Standing> standings;
+    for (const multiplayer::Player* each : RoomService::Client().PlayerList()) {
+        Standing standing{each->actorNumber, each->nickname, each->Score(), false, each->isLocal};
+        if (const auto it = finalScores.find(each->actorNumber); it != finalScores.end()) {
+            standing.score = it->second;
+            standing.finished = true;
+        }
+        if (each->isLocal && !standing.finished)
+            if (const PlayerManager* own = player.Get()) standing.score = Points(own->totalDriftPoints);
+        standings.push_back(standing);
+    }
+    std::stable_sort(standings.begin(), standings.end(), [](const Standing& a, const Standing& b) { return a.score > b.score; });
+    return standings;
+}
+
+void OnlineScoreboard::OnGui() {
+    if (!engine::UiSystem::GuiActive() || !Online()) return;
+    const engine::Vec2 screen = engine::Input::ScreenSize();
+    ImGui::SetNextWindowPos({screen.x - kPanelWidth - 10.0f, 10.0f});
+    ImGui::SetNextWindowSize({kPanelWidth, 0.0f});
+    ImGui::Begin("##scores", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
+                                          ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoInputs);
+    for (const Standing& standing : Standings()) {
+        const ImVec4 color = standing.isLocal ? ImVec4(1.0f, 0.55f, 0.08f, 1.0f) : ImVec4(1.0f, 1.0f, 1.0f, 1.0f);
+        ImGui::TextColored(color, "%s  %d%s", standing.nickname.c_str(), standing.score, standing.finished ? "  (finished)" : "");
+    }
+    ImGui::End();
+}
+
+}  // namespace game

@@ -1,0 +1,41 @@
+#include "game/online/RoomService.h"
+
+#include <optional>
+
+#include "engine/core/Runtime.h"
+#include "engine/core/RuntimeLocal.h"
+
+namespace game {
+namespace {
+
+struct ServiceState {
+    std::unique_ptr<multiplayer::RoomClient> client;
+    std::optional<multiplayer::ConnectionSettings> overridden;
+};
+
+engine::RuntimeLocal<ServiceState> service;
+
+}  // namespace
+
+multiplayer::RoomClient& RoomService::Client() {
+    ServiceState& state = *service;
+    if (!state.client) Install(std::make_unique<multiplayer::RoomClient>());
+    return *state.client;
+}
+
+void RoomService::Install(std::unique_ptr<multiplayer::RoomClient> client) {
+    // The master's level loads take the room along, and what waits for a scene is delivered once it is there.
+    if (client) client->FollowRuntimeScenes(engine::Runtime::Current());
+    service->client = std::move(client);
+}
+
+bool RoomService::HasClient() { return service->client != nullptr; }
+
+multiplayer::ConnectionSettings RoomService::Settings() {
+    const ServiceState& state = *service;
+    return state.overridden ? *state.overridden : multiplayer::ConnectionSettings::FromPreferences();
+}
+
+void RoomService::OverrideSettings(const multiplayer::ConnectionSettings& settings) { service->overridden = settings; }
+
+}  // namespace game

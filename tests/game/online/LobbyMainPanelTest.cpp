@@ -1,0 +1,231 @@
+#include "game/online/LobbyMainPanel.h"
+
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/SceneObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/TextLabel.h"
+#include "game/online/PlayerListEntry.h"
+#include "game/online/RoomListEntry.h"
+#include "tests/game/online/support/OnlineFixture.h"
+
+namespace {
+
+using game::LobbyMainPanel;
+using game::PlayerListEntry;
+using game::RoomListEntry;
+using testing_support::LogLinesContaining;
+
+class LobbyMainPanelTest : public testing_support::OnlineFixture {
+protected:
+    /// The lobby with its seven panels and plain line templates, started one frame later.
+    LobbyMainPanel& BuildLobby() {
+        engine::SceneObject& root = Create("Lobby");
+        lobby = &root.AddComponent<LobbyMainPanel>();
+        for (auto [slot, name] : {std::pair{&LobbyMainPanel::ConnectingPanel, "ConnectingPanel"},
+                                  {&LobbyMainPanel::LoginPanel, "LoginPanel"},
+                                  {&LobbyMainPanel::SelectionPanel, "SelectionPanel"},
+                                  {&LobbyMainPanel::CreateRoomPanel, "CreateRoomPanel"},
+                                  {&LobbyMainPanel::JoinRandomRoomPanel, "JoinRandomRoomPanel"},
+                                  {&LobbyMainPanel::RoomListPanel, "RoomListPanel"},
+                                  {&LobbyMainPanel::InsideRoomPanel, "InsideRoomPanel"}})
+            lobby->*slot = &root.CreateChild(name);
+        lobby->PlayerNameInput = &root.CreateChild("Name").AddComponent<engine::InputField>();
+        lobby->RoomNameInputField = &root.CreateChild("Room").AddComponent<engine::InputField>();
+        lobby->MaxPlayersInput = &root.CreateChild("Max").AddComponent<engine::TextLabel>();
+        lobby->RoomListContent = &root.CreateChild("Rooms");
+        lobby->StartGameButton = &root.CreateChild("Start").AddComponent<engine::Button>();
+        lobby->RoomListEntryTemplate = [](engine::SceneObject& parent, int) -> RoomListEntry& {
+            engine::SceneObject& line = parent.CreateChild("Room line");
+            auto& entry = line.AddComponent<RoomListEntry>();
+            entry.RoomNameText = &line.CreateChild("Name").AddComponent<engine::TextLabel>();
+            entry.RoomPlayersText = &line.CreateChild("Players").AddComponent<engine::TextLabel>();
+            entry.JoinRoomButton = &line.CreateChild("Join").AddComponent<engine::Button>();
+            return entry;
+        };
+        lobby->PlayerListEntryTemplate = [](engine::SceneObject& parent, int) -> PlayerListEntry& {
+            engine::SceneObject& line = parent.CreateChild("Player line");
+            auto& entry = line.AddComponent<PlayerListEntry>();
+            entry.PlayerNameText = &line.CreateChild("Name").AddComponent<engine::TextLabel>();
+            entry.PlayerColorImage = &line.CreateChild("Colour").AddComponent<engine::Image>();
+            engine::SceneObject& ready = line.CreateChild("Ready");
+            entry.PlayerReadyButton = &ready.AddComponent<engine::Button>();
+            ready.CreateChild("Caption").AddComponent<engine::TextLabel>();
+            entry.PlayerReadyImage = &line.CreateChild("Mark").AddComponent<engine::Image>();
+            return entry;
+        };
+        StepFrames(1);
+        return *lobby;
+    }
+    std::string ShownPanel() const {
+        std::string shown;
+        for (auto* slot : {&lobby->ConnectingPanel, &lobby->LoginPanel, &lobby->SelectionPanel, &lobby->CreateRoomPanel,
+                           &lobby->JoinRandomRoomPanel, &lobby->RoomListPanel, &lobby->InsideRoomPanel})
+            if ((*slot)->ActiveSelf()) shown += (shown.empty() ? "" : "+") + (*slot)->Name();
+        return shown;
+    }
+    bool StartShown() const { return lobby->StartGameButton->Object().ActiveSelf(); }
+    PlayerListEntry* LineOf(std::int32_t actor) const {
+        const auto& lines = lobby->PlayerLines();
+        if (!lines || !lines->count(actor)) return nullptr;
+        engine::SceneObject* line = lines->at(actor).Get();
+        return line ? line->FindComponent<PlayerListEntry>() : nullptr;
+    }
+
+    LobbyMainPanel* lobby = nullptr;
+};
+
+TEST(LobbyMaxPlayers, TheTypedMaximumIsReadAsASmallNumberAndClampedToTwoToEight) {
+    const std::vector<std::pair<std::string, int>> cases{
+        {"1", 2},    // below the smallest room
+        {"4", 4},    // as typed
+        {"20", 8},   // above the largest room
+        {"abc", 2},  // no number reads as 0
+        {"", 2},     // nothing typed
+        {"300", 2},  // not an 8-bit number: 0
+        {"-3", 2},   // no sign is read
+    };
+    for (const auto& [typed, expected] : cases) EXPECT_EQ(LobbyMainPanel::MaxPlayersFrom(typed), expected) << typed;
+}
+
+TEST(LobbyPlayerColours, EachPlayerNumberHasItsColourAndAnyOtherIsBlack) {
+    EXPECT_EQ(PlayerListEntry::ColorOfNumber(0), (engine::Color{1, 0, 0, 1}));
+    EXPECT_EQ(PlayerListEntry::ColorOfNumber(3), (engine::Color{1, 0.921569f, 0.0156863f, 1}));
+    EXPECT_EQ(PlayerListEntry::ColorOfNumber(7), (engine::Color{1, 1, 1, 1}));
+    EXPECT_EQ(PlayerListEntry::ColorOfNumber(8), (engine::Color{0, 0, 0, 1}));
+    EXPECT_EQ(PlayerListEntry::ColorOfNumber(-1), (engine::Color{0, 0, 0, 1}));
+}
+
+TEST_F(LobbyMainPanelTest, LoginNeedsANameAndConnectsUnderIt) {
+    BuildLobby();
+    EXPECT_EQ(ShownPanel(), "LoginPanel");
+    EXPECT_TRUE(std::regex_match(lobby->PlayerNameInput->Text(), std::regex("Player [1-9][0-9]{3}")));
+    EXPECT_TRUE(std::regex_match(lobby->RoomNameInputField->Text(), std::regex("Room [1-9][0-9]{3}")));
+
+    lobby->PlayerNameInput->SetText("");
+    lobby->OnLoginButtonClicked();
+    EXPECT_EQ(LogLinesContaining("Player Name is invalid."), 1u);
+    EXPECT_EQ(Client().State(), multiplayer::ClientState::Disconnected);
+
+    lobby->PlayerNameInput->SetText("Vel");
+    lobby->OnLoginButtonClicked();
+    ASSERT_TRUE(RunUntil([&] { return Client().IsConnectedAndReady(); }));
+    EXPECT_EQ(ShownPanel(), "SelectionPanel");
+    EXPECT_EQ(Client().Nickname(), "Vel");
+    lobby->OnLoginButtonClicked();  // already there: nothing
+    EXPECT_TRUE(Client().IsConnectedAndReady());
+}
+
+TEST_F(LobbyMainPanelTest, CreatesTheTypedRoomWithTheClampedSizeOrANamedOneWhenNothingWasTyped) {
+    ASSERT_TRUE(ConnectClient());
+    BuildLobby();
+    EXPECT_EQ(ShownPanel(), "SelectionPanel");
+    lobby->RoomNameInputField->SetText("");
+    lobby->MaxPlayersInput->text = "20";
+    lobby->OnCreateRoomButtonClicked();
+    ASSERT_TRUE(RunUntil([&] { return Client().InRoom(); }));
+    EXPECT_TRUE(std::regex_match(Client().CurrentRoom()->name, std::regex("Room [1-9][0-9]{3}")));
+    EXPECT_EQ(Client().CurrentRoom()->maxPlayers, 8);
+    EXPECT_EQ(ShownPanel(), "InsideRoomPanel");
+    ASSERT_TRUE(RunUntil([&] { return multiplayer::HasProperty(Client().LocalPlayer()->customProperties, "PlayerLives"); }));
+    const multiplayer::PropertyTable& own = Client().LocalPlayer()->customProperties;
+    EXPECT_FALSE(multiplayer::PropertyBool(own, "PlayerLoadedLevel", true));
+    EXPECT_FALSE(multiplayer::PropertyBool(own, "IsPlayerReady", true));
+    EXPECT_EQ(multiplayer::PropertyInt(own, "PlayerLives"), 3);
+
+    lobby->OnLeaveGameButtonClicked();
+    ASSERT_TRUE(RunUntil([&] { return !Client().InRoom() && Client().IsConnectedAndReady(); }));
+    EXPECT_EQ(ShownPanel(), "SelectionPanel");
+    EXPECT_FALSE(lobby->PlayerLines().has_value());
+}
+
+TEST_F(LobbyMainPanelTest, OnlyTheMasterSeesStartAndOnlyOnceEveryPlayerIsReady) {
+    ASSERT_TRUE(ConnectClient());
+    BuildLobby();
+    lobby->RoomNameInputField->SetText("Quay");
+    lobby->MaxPlayersInput->text = "4";
+    lobby->OnCreateRoomButtonClicked();
+    ASSERT_TRUE(RunUntil([&] { return Client().InRoom(); }));
+    multiplayer::RoomClient& guest = Other("Guest");
+    guest.JoinRoom("Quay");
+    ASSERT_TRUE(RunUntil([&] { return LineOf(guest.LocalActorNumber()) != nullptr && guest.InRoom(); }));
+    StepFrames(1);  // the lines start
+
+    PlayerListEntry* own = LineOf(Client().LocalActorNumber());
+    ASSERT_NE(own, nullptr);
+    EXPECT_FALSE(LineOf(guest.LocalActorNumber())->PlayerReadyButton->Object().ActiveSelf());  // not ours to press
+    own->PlayerReadyButton->PointerClick();
+    EXPECT_EQ(own->PlayerReadyButton->Object().FindComponentInChildren<engine::TextLabel>()->text, "Ready!");
+    ASSERT_TRUE(RunUntil([&] { return multiplayer::PropertyBool(Client().LocalPlayer()->customProperties, "IsPlayerReady"); }));
+    EXPECT_FALSE(StartShown());  // the guest is not ready
+
+    guest.SetLocalPlayerProperties({{"IsPlayerReady", true}});
+    ASSERT_TRUE(RunUntil([&] { return StartShown(); }));
+    EXPECT_TRUE(LineOf(guest.LocalActorNumber())->PlayerReadyImage->Enabled());
+
+    multiplayer::RoomClient& late = Other("Late");
+    late.JoinRoom("Quay");
+    ASSERT_TRUE(RunUntil([&] { return !StartShown(); }));  // joins unready
+
+    // The guest's lobby would never show it; pressing start there anyway takes nobody anywhere.
+    EXPECT_TRUE(Client().IsMasterClient());
+    EXPECT_EQ(lobby->PlayerLines()->size(), 3u);
+    ASSERT_TRUE(RunUntil([&] { return Client().PlayerNumber(late.LocalActorNumber()) >= 0; }));
+    StepFrames(2);
+    EXPECT_EQ(LineOf(late.LocalActorNumber())->PlayerColorImage->color,
+              PlayerListEntry::ColorOfNumber(Client().PlayerNumber(late.LocalActorNumber())));
+}
+
+TEST_F(LobbyMainPanelTest, StartOffAMasterWhoseRoomIsNotReadyDoesNothing) {
+    ASSERT_TRUE(ConnectClient());
+    BuildLobby();
+    lobby->OnCreateRoomButtonClicked();
+    ASSERT_TRUE(RunUntil([&] { return Client().InRoom(); }));
+    lobby->OnStartGameButtonClicked();
+    EXPECT_EQ(LogLinesContaining("once every player is ready"), 1u);
+    EXPECT_TRUE(Client().CurrentRoom()->isOpen);
+}
+
+TEST_F(LobbyMainPanelTest, TheRoomListShowsOpenVisibleRoomsAndDropsOnesThatClose) {
+    multiplayer::RoomClient& first = Other("First");
+    multiplayer::RoomClient& second = Other("Second");
+    first.CreateRoom("Alpha");
+    second.CreateRoom("Beta");
+    ASSERT_TRUE(RunUntil([&] { return first.InRoom() && second.InRoom(); }));
+    ASSERT_TRUE(ConnectClient());
+    BuildLobby();
+    lobby->OnRoomListButtonClicked();
+    EXPECT_EQ(ShownPanel(), "RoomListPanel");
+    ASSERT_TRUE(RunUntil([&] { return lobby->RoomLines().size() == 2; }));
+    const engine::SceneObject* alpha = lobby->RoomLines().at("Alpha").Get();
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(alpha->FindComponent<RoomListEntry>()->RoomPlayersText->text, "1 / 8");
+
+    first.SetRoomOpen(false);
+    ASSERT_TRUE(RunUntil([&] { return lobby->RoomLines().size() == 1; }));
+    EXPECT_EQ(lobby->RoomLines().count("Beta"), 1u);
+
+    // A line's button takes the player into its room.
+    StepFrames(1);
+    engine::SceneObject* beta = lobby->RoomLines().at("Beta").Get();
+    beta->FindComponent<RoomListEntry>()->JoinRoomButton->PointerClick();
+    ASSERT_TRUE(RunUntil([&] { return Client().InRoom(); }));
+    EXPECT_EQ(Client().CurrentRoom()->name, "Beta");
+    EXPECT_EQ(ShownPanel(), "InsideRoomPanel");
+}
+
+TEST_F(LobbyMainPanelTest, ARandomJoinWithNoRoomCreatesOne) {
+    ASSERT_TRUE(ConnectClient());
+    BuildLobby();
+    lobby->OnJoinRandomRoomButtonClicked();
+    EXPECT_EQ(ShownPanel(), "JoinRandomRoomPanel");
+    ASSERT_TRUE(RunUntil([&] { return Client().InRoom(); }));
+    EXPECT_TRUE(std::regex_match(Client().CurrentRoom()->name, std::regex("Room [1-9][0-9]{3}")));
+    EXPECT_EQ(Client().CurrentRoom()->maxPlayers, 8);
+}
+
+}  // namespace
