@@ -99,7 +99,10 @@ void SystemRegistration::Remove() {
     runtimeLife.reset();
 }
 
-void Runtime::Enlist(Component& component) { pending.emplace_back(&component); }
+void Runtime::Enlist(Component& component) {
+    pending.emplace_back(&component);
+    ++structureVersion;
+}
 
 // --- The frame -----------------------------------------------------------------------------------------
 
@@ -236,6 +239,7 @@ void Runtime::RunFixedSteps(float scaledDt) {
 
 void Runtime::ActivateTree(SceneObject& object) {
     dormantMayWake = true;
+    ++structureVersion;
     for (const Handle<Component>& handle : ComponentsOf(object.Hierarchy(Inactive::Skip))) {
         Component* c = handle.Get();
         if (c && c->created && c->enabled && !c->enableLive && !c->destroying && c->owner->ActiveInHierarchy()) {

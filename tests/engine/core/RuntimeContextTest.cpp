@@ -9,17 +9,23 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Instance.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/RuntimeLocal.h"
 #include "engine/core/RuntimeSystem.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 
 namespace {
 
 engine::RuntimeLocal<std::vector<std::string>> notes;
 engine::RuntimeEvent<int> pinged;
+
+/// A scene singleton of the test, found through its Instance cache.
+class Singleton : public engine::Component {};
+engine::InstanceCache<Singleton> singleton;
 
 /// Counts the fixed steps it is driven through.
 class CountingSystem : public engine::RuntimeSystem {
@@ -111,6 +117,27 @@ TEST(RuntimeContextTest, TheCurrentRuntimeComesBackWhenANestedOneGoes) {
     other.Step(1.0f / 60.0f);
     EXPECT_EQ(&engine::Runtime::Current(), &outer);
     EXPECT_EQ(engine::Time::FrameCount(), 0);
+}
+
+// Asking for a singleton the scene does not have searches again only once something could have appeared.
+TEST(RuntimeContextTest, AnInstanceIsFoundOnceItsComponentIsAddedOrItsObjectActivated) {
+    engine::Runtime runtime;
+    EXPECT_EQ(singleton.Get(), nullptr);
+    engine::SceneObject& holder = runtime.ActiveScene().CreateObject("Holder");
+    holder.SetActive(false);
+    auto& added = holder.AddComponent<Singleton>();
+    EXPECT_EQ(singleton.Get(), nullptr) << "on an inactive object";
+    const std::uint64_t version = runtime.StructureVersion();
+    for (int i = 0; i < 3; ++i) runtime.Step(1.0f / 60.0f);
+    EXPECT_EQ(singleton.Get(), nullptr);
+    EXPECT_EQ(runtime.StructureVersion(), version) << "stepping frames changes nothing that a search could find";
+    holder.SetActive(true);
+    EXPECT_EQ(singleton.Get(), &added) << "found once its object is active";
+
+    engine::Runtime other;  // each runtime caches its own
+    EXPECT_EQ(singleton.Get(), nullptr);
+    other.ActiveScene().CreateObject("Other").AddComponent<Singleton>();
+    EXPECT_NE(singleton.Get(), nullptr) << "found once it is added";
 }
 
 }  // namespace
