@@ -2,97 +2,24 @@
 // through it, see each other and trade properties, events and car states; a game of another protocol
 // version is turned away with a reason; SIGTERM closes the rooms and the program exits 0.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <string>
 #include <thread>
 
 #include "kits/multiplayer/EnetTransport.h"
 #include "kits/multiplayer/RoomClient.h"
+#include "tests/apps/support/RoomServerProcess.h"
 #include "tests/support/LogCapture.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace multiplayer;
 using Clock = std::chrono::steady_clock;
 
-/// The server program running in the background, with its log read from a pipe.
-class ServerProcess {
-public:
-    ServerProcess() {
-        int fds[2];
-        EXPECT_EQ(pipe(fds), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const char* argv[] = {CS_ROOMS_BINARY, "--port", "0", "--stats-interval", "0", nullptr};
-        EXPECT_EQ(posix_spawn(&pid, CS_ROOMS_BINARY, &actions, nullptr, const_cast<char**>(argv), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        logFd = fds[0];
-        fcntl(logFd, F_SETFL, O_NONBLOCK);
-    }
-    ~ServerProcess() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        close(logFd);
-    }
-
-    /// Reads the log until `pattern` matches a line or 5 s pass; the first capture group, or "".
-    std::string WaitForLine(const std::string& pattern) {
-        const std::regex expression(pattern);
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
-        while (Clock::now() < deadline) {
-            ReadLog();
-            std::smatch match;
-            if (std::regex_search(log, match, expression)) return match.size() > 1 ? match[1].str() : match[0].str();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return {};
-    }
-    /// Sends the signal and waits up to 5 s for the exit code; -1 when it did not exit.
-    int StopWith(int signal) {
-        kill(pid, signal);
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
-        while (Clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                ReadLog();
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-    const std::string& Log() {
-        ReadLog();
-        return log;
-    }
-
-private:
-    void ReadLog() {
-        char buffer[4096];
-        for (ssize_t n; (n = read(logFd, buffer, sizeof buffer)) > 0;) log.append(buffer, static_cast<std::size_t>(n));
-    }
-
-    pid_t pid = -1;
-    int logFd = -1;
-    std::string log;
-};
 
 /// Callbacks a test waits on.
 struct Seen final : RoomCallbacks {
@@ -123,7 +50,7 @@ bool ServiceUntil(std::vector<RoomClient*> clients, const std::function<bool()>&
 
 TEST(RoomServerProcessTest, TwoPlayersMeetInARoomAndTheServerStopsCleanly) {
     testing_support::LogCapture capture;
-    ServerProcess process;
+    testing_support::RoomServerProcess process;
     const std::string port = process.WaitForLine(R"(listening on UDP port (\d+))");
     ASSERT_FALSE(port.empty()) << process.Log();
     const ConnectionSettings address{"127.0.0.1", static_cast<std::uint16_t>(std::stoi(port))};
@@ -175,7 +102,7 @@ TEST(RoomServerProcessTest, TwoPlayersMeetInARoomAndTheServerStopsCleanly) {
 
 TEST(RoomServerProcessTest, AGameOfAnotherProtocolVersionIsToldWhy) {
     testing_support::LogCapture capture;
-    ServerProcess process;
+    testing_support::RoomServerProcess process;
     const std::string port = process.WaitForLine(R"(listening on UDP port (\d+))");
     ASSERT_FALSE(port.empty()) << process.Log();
 

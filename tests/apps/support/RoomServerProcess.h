@@ -1,0 +1,35 @@
+#pragma once
+// The countersteer-rooms program started by a test on a free port, in the background, with its line log read
+// from a pipe; killed when the test lets go of it.
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace testing_support {
+
+class RoomServerProcess {
+public:
+    RoomServerProcess();
+    ~RoomServerProcess();
+    RoomServerProcess(const RoomServerProcess&) = delete;
+    RoomServerProcess& operator=(const RoomServerProcess&) = delete;
+
+    /// Reads the log until `pattern` matches or 5 s pass; the first capture group (or the whole match), or "".
+    std::string WaitForLine(const std::string& pattern);
+    /// The UDP port it listens on; empty when it said nothing within 5 s.
+    std::string Port() { return WaitForLine(R"(listening on UDP port (\d+))"); }
+    /// Sends the signal and waits up to 5 s for the exit code; -1 when it did not exit. The log is complete after.
+    int StopWith(int signal);
+    /// Everything it logged so far.
+    const std::string& Log();
+
+private:
+    void ReadLog();
+
+    pid_t pid = -1;
+    int logFd = -1;
+    std::string log;
+};
+
+}  // namespace testing_support
