@@ -3,6 +3,7 @@
 // Index: helpers · coin display and bars · entrance · car select and shop · mode and track select · the small
 // panels · Build · the pop-up.
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@
 #include "game/menu/UISkipIntro.h"
 #include "game/online/OnlineOnlyButton.h"
 #include "game/options/OptionsManager.h"
+#include "game/race/GameplayManager.h"
 
 namespace content {
 namespace {
@@ -43,7 +45,9 @@ using engine::Vec2;
 using game::MainMenuManager;
 using namespace content::ui;
 
-constexpr float kMargin = 24.0f;        // (canvas units) from the screen's edges
+constexpr float kReferenceWidth = 1920.0f;  // (canvas units) the canvas the screen is laid out on
+constexpr float kReferenceHeight = 1080.0f;
+constexpr float kMargin = 24.0f;  // (canvas units) from the screen's edges
 constexpr Vec2 kButton{300.0f, 96.0f};  // a bar button; 64 pixels tall at 1280 x 720
 constexpr Color kChosenCard{0.16f, 0.12f, 0.06f, 0.95f};  // the track the RACE button opens
 
@@ -276,8 +280,9 @@ void BuildModeSelect(SceneObject& root, MainMenuManager& garage) {
 std::string Plain(float value) { return game::NumberText::Plain(value); }
 
 /// The lap drawn as dots, scaled into the card's preview area.
-void BuildPreview(SceneObject& parent, const TrackData& data) {
-    SceneObject& area = Centered(parent, "Preview", kTop, {0.0f, -250.0f}, {560.0f, 300.0f});
+void BuildPreview(SceneObject& parent, const TrackData& data, float cardWidth) {
+    const float areaWidth = cardWidth - 80.0f;
+    SceneObject& area = Centered(parent, "Preview", kTop, {0.0f, -250.0f}, {areaWidth, 300.0f});
     Fill(area, {0.0f, 0.0f, 0.0f, 0.35f});
     const TrackGeometry geometry(data);
     Vec2 low{1e9f}, high{-1e9f};
@@ -286,7 +291,7 @@ void BuildPreview(SceneObject& parent, const TrackData& data) {
         high = glm::max(high, Vec2(sample.position.x, sample.position.z));
     }
     const Vec2 span = glm::max(high - low, Vec2(1.0f));
-    const float scale = std::min(500.0f / span.x, 250.0f / span.y);
+    const float scale = std::min((areaWidth - 60.0f) / span.x, 250.0f / span.y);
     constexpr int kDots = 90;
     for (int i = 0; i < kDots; ++i) {
         const TrackSample sample = geometry.AtLap(static_cast<float>(i) / kDots);
@@ -300,8 +305,11 @@ void BuildTrackSelect(SceneObject& root, MainMenuManager& garage, const std::vec
     SceneObject& panel = Panel(root, "Track Select");
     // Below the strip the ad banner may take at the top.
     Caption(panel, "Title", kTop, {0.0f, -92.0f}, {900.0f, 90.0f}, "CHOOSE A TRACK", 64.0f, kText);
-    const float width = 640.0f;
+    // Every card on the screen at once: as wide as the reference canvas allows, 640 at most.
     const float gap = 40.0f;
+    const float count = static_cast<float>(std::max<std::size_t>(tracks.size(), 1));
+    const float width = std::min(640.0f, (kReferenceWidth - 2.0f * kMargin - gap * (count - 1.0f)) / count);
+    const float textWidth = width - 40.0f;
     const float first = -0.5f * (width + gap) * static_cast<float>(tracks.size() - 1);
     std::vector<Handle<engine::Image>> plates;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
@@ -312,21 +320,21 @@ void BuildTrackSelect(SceneObject& root, MainMenuManager& garage, const std::vec
         plates.emplace_back(card.Object().FindComponent<engine::Image>());
         if (PreferenceStore::GetInt("SelectedLevelIndex", -1) == track.buildIndex) plates.back()->color = kChosenCard;
         const std::string name = track.data ? track.data->displayName : track.asset;
-        Caption(card.Object(), "Name", kTop, {0.0f, -24.0f}, {600.0f, 64.0f}, name, 54.0f, kText);
+        Caption(card.Object(), "Name", kTop, {0.0f, -24.0f}, {textWidth, 64.0f}, name, 54.0f, kText);
         if (track.data) {
-            BuildPreview(card.Object(), *track.data);
-            Caption(card.Object(), "Targets", kBottom, {0.0f, 120.0f}, {600.0f, 44.0f},
+            BuildPreview(card.Object(), *track.data, width);
+            Caption(card.Object(), "Targets", kBottom, {0.0f, 120.0f}, {textWidth, 44.0f},
                     "TARGETS  " + Plain(track.data->targetScore1) + "  /  " + Plain(track.data->targetScore2) + "  /  " +
                         Plain(track.data->targetScore3),
                     30.0f, kCaption);
-            Caption(card.Object(), "Length", kBottom, {0.0f, 76.0f}, {600.0f, 40.0f},
+            Caption(card.Object(), "Length", kBottom, {0.0f, 76.0f}, {textWidth, 40.0f},
                     "RACE  " + Plain(track.data->targetTime) + " s   ·   DRIFT ABOVE  " + Plain(track.data->speedLimit) +
                         " km/h",
                     26.0f, kCaption);
         }
-        // The save keeps one best score for all tracks.
-        Caption(card.Object(), "Best", kBottom, {0.0f, 22.0f}, {600.0f, 48.0f},
-                "BEST  " + std::to_string(engine::PreferenceStore::GetInt("BestScore", 0)), 36.0f, kGold);
+        const std::int32_t best = PreferenceStore::GetInt(game::GameplayManager::TrackBestKey(track.buildIndex), 0);
+        Caption(card.Object(), "Best", kBottom, {0.0f, 22.0f}, {textWidth, 48.0f}, "BEST  " + std::to_string(best),
+                36.0f, kGold);
         const int buildIndex = track.buildIndex;
         card.onClick.Add([owner = Handle<MainMenuManager>(&garage), buildIndex, plates, i]() {
             MainMenuManager* live = owner.Get();
@@ -432,7 +440,7 @@ void GoBack(MainMenuManager& live) {
 
 void MenuScreenBuilder::Build(engine::Scene& scene, MainMenuManager& garage, const std::vector<MenuTrackEntry>& tracks) {
     SceneObject& root = scene.CreateObject("Menu Screen");
-    root.AddComponent<engine::Canvas>().referenceResolution = {1920.0f, 1080.0f};
+    root.AddComponent<engine::Canvas>().referenceResolution = {kReferenceWidth, kReferenceHeight};
     // The entrance first: the keyboard's focus starts on PLAY.
     BuildEntrance(root, garage);
     BuildBars(root, garage);

@@ -244,6 +244,8 @@ void GameplayManager::OnFrame() {
     if (engine::Input::GetButtonDown("Pause")) Pause();
 }
 
+std::string GameplayManager::TrackBestKey(int buildIndex) { return "TrackBest" + std::to_string(buildIndex); }
+
 void GameplayManager::FinishRace() {
     // The clock and the lap can both end the race; coins and totals must be counted only once.
     if (finished) return;
@@ -287,6 +289,9 @@ void GameplayManager::FinishRace() {
         std::sort(bestScore.begin(), bestScore.end(), std::greater<>());
         std::copy_n(bestScore.begin(), std::min(bestScore.size(), slots.size()), slots.begin());
         engine::PreferenceStore::SetInt("BestScore", slots[0]);
+        const std::string trackBest = TrackBestKey(engine::Runtime::Current().ActiveScene().BuildIndex());
+        engine::PreferenceStore::SetInt(
+            trackBest, std::max(engine::PreferenceStore::GetInt(trackBest, 0), points::RoundUp(score)));
         saved = batch.Commit();
     }
     if (!saved) {
