@@ -45,6 +45,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
     cli.add_flag("--headless", options.headless, "Run without window or sound, stepping a fixed 60 frames per second");
     cli.add_flag("--bot", options.bot,
                  "Let the bot choose the car and the track in the menu, race them with the autopilot and print the result");
+    cli.add_flag("--skilled", options.skilled,
+                 "With --bot: drive as a skilled player does, linking the bends' slides into long combos");
     cli.add_option("--track", options.track, "Build index of the track the bot picks (2 and up; default: the stored one)")
         ->check(WholeNumberFrom(2, 99));
     cli.add_option("--scene", options.scene, "Open the scene with this build index directly (0 loading, 1 menu, 2 and up tracks)")

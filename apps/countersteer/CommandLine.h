@@ -14,6 +14,7 @@ namespace app {
 struct CommandLine {
     bool headless = false;
     bool bot = false;                 ///< the bot goes through the menu and the autopilot races to the finish
+    bool skilled = false;             ///< with --bot: the autopilot drives as a skilled player does
     std::optional<int> track;         ///< build index of the track the bot picks; none: the stored choice
     std::optional<int> scene;         ///< build index of the scene to open instead of the loading scene
     std::filesystem::path prefsPath;  ///< empty: the default save location (an empty --prefs is refused)

@@ -198,6 +198,7 @@ int main(int argc, char** argv) {
     engine::InputSystem input(runtime);
     content::QuickRace race(options.bot ? content::QuickRace::Driver::Autopilot : content::QuickRace::Driver::Player,
                             options.track, options.scene);
+    if (options.skilled) race.DriveWith(content::QuickRace::kSkilledDriving);
     if (options.online)
         race.RaceOnline({.room = options.room, .players = options.players, .nickname = "Bot " + std::to_string(options.seed)});
     if (headless) return RunHeadless(runtime, options, race, prefsPath);

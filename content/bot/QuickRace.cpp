@@ -17,7 +17,7 @@ void QuickRace::Begin(engine::Runtime& runtime) {
     spawned = game::GameplayManager::OnPlayerSpawned.Connect([this](game::PlayerManager& player) {
         const auto* vehicle = player.Object().FindComponent<vehicle::VehicleController>();
         car = vehicle && vehicle->carTemplate ? vehicle->carTemplate->name : player.Object().Name();
-        if (driver == Driver::Autopilot) BotDriver::TakeWheel(player.Object());
+        if (driver == Driver::Autopilot) BotDriver::TakeWheel(player.Object(), settings);
     });
     finished = game::GameplayManager::OnRaceFinished.Connect(
         [this, &runtime](float score, float coins, float target1, float target2, float target3, float best1, float best2,

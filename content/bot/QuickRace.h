@@ -4,6 +4,8 @@
 // kept with the raced car and the track.
 
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "content/bot/MenuPilot.h"
 #include "content/bot/OnlinePilot.h"
@@ -23,6 +25,11 @@ public:
     /// `track`: the build index the bot picks in the menu (none: the stored choice); `scene`: open this scene
     /// instead of the loading scene.
     QuickRace(Driver driver, std::optional<int> track = std::nullopt, std::optional<int> scene = std::nullopt);
+    /// The autopilot settings a skilled player's drive is: it weaves between the bends and links their slides,
+    /// so its combos run long.
+    static constexpr const char* kSkilledDriving = "AutopilotSkilled";
+    /// The autopilot drives with these settings (an asset name) instead of the game's own.
+    void DriveWith(std::string settingsAsset) { settings = std::move(settingsAsset); }
     /// A bot race through a room of the room server instead of an offline one.
     void RaceOnline(OnlineRacePlan plan) { online.emplace(std::move(plan)); }
 
@@ -38,6 +45,7 @@ public:
 
 private:
     Driver driver;
+    std::string settings;  ///< the autopilot's settings asset; empty: the game's own
     std::optional<int> scene;
     MenuPilot pilot;
     std::optional<OnlinePilot> online;

@@ -1,6 +1,6 @@
 // On real physics, the whole race as a player gets it (menu, countdown, the full clock or the lap): the autopilot
 // races every track with every car a fresh save owns and earns the track's first star, and the third star stays
-// above what it gets.
+// above what it gets; driven as a skilled player drives, the free car earns all three on every track.
 
 #include <cstdint>
 #include <cstdio>
@@ -53,8 +53,9 @@ std::vector<std::int32_t> FreeCars() {
     return free;
 }
 
-/// A headless game on a fresh save with `car` chosen, raced by the autopilot from the menu to the finish.
-StarRace RaceTheAutopilot(int track, std::int32_t car) {
+/// A headless game on a fresh save with `car` chosen, raced by the autopilot from the menu to the finish;
+/// `settings` names the autopilot's settings asset (empty: the game's own).
+StarRace RaceTheAutopilot(int track, std::int32_t car, const std::string& settings = {}) {
     engine::Runtime runtime(engine::RuntimeOptions{.randomSeed = kSeed});
     const engine::Runtime::Scope mine(runtime);
     testing_support::MemoryPrefs prefs;
@@ -67,6 +68,7 @@ StarRace RaceTheAutopilot(int track, std::int32_t car) {
     engine::Connection spawned = game::GameplayManager::OnPlayerSpawned.Connect([&](game::PlayerManager& p) { player = &p; });
     engine::Connection banked = game::PlayerManager::OnScoreAchieved.Connect([&](game::PlayerManager&) { ++race.combos; });
     content::QuickRace bot(content::QuickRace::Driver::Autopilot, track);
+    if (!settings.empty()) bot.DriveWith(settings);
     bot.Begin(runtime);
     while (!bot.Finished() && engine::Time::Seconds() < kGiveUpAfter) {
         runtime.Step(1.0f / 60.0f);
@@ -121,6 +123,23 @@ TEST_F(AutopilotStarsTest, TheAutopilotEarnsAStarOnEveryTrackWithEveryFreeCarAnd
             EXPECT_GE(r.playerScore, r.targetScore1);
             EXPECT_LT(r.playerScore, r.targetScore3) << "three stars are for a player who outdrifts the autopilot";
         }
+}
+
+// The stars' top target is within reach: the skilled drive links the slides of one bend into the next, so the
+// combo climbs to its highest multiplier. On the city track it also depends on the traffic it meets (the seed).
+TEST_F(AutopilotStarsTest, ASkilledDriveEarnsAllThreeStarsOnEveryTrack) {
+    const std::vector<std::int32_t> cars = FreeCars();
+    ASSERT_FALSE(cars.empty());
+    for (const content::TrackEntry& track : content::Tracks()) {
+        SCOPED_TRACE(track.name);
+        const StarRace race = RaceTheAutopilot(track.buildIndex, cars.front(), content::QuickRace::kSkilledDriving);
+        const content::RaceResult& r = race.result;
+        std::printf("%-13s %-9s %7.0f points skilled (three stars at %.0f), %d combos\n",
+                    std::string(track.name).c_str(), r.car.c_str(), r.playerScore, r.targetScore3, race.combos);
+        EXPECT_EQ(r.track, track.buildIndex);
+        EXPECT_FALSE(race.offTrack);
+        EXPECT_GE(r.playerScore, r.targetScore3);
+    }
 }
 
 }  // namespace
