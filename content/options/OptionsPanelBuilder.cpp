@@ -197,6 +197,7 @@ game::OptionsManager& OptionsPanelBuilder::Build(SceneObject& parent, std::funct
         caption->text = "TILT (NO SENSOR)";
         caption->color = kUnavailable;
     }
+    Choice(controls, "SteeringWheel", "STEERING WHEEL", options.steeringWheel, scheme);
     Choice(controls, "Joystick", "JOYSTICK", options.joystick, scheme);
     // A click on the chosen level keeps it; on another makes it the level.
     auto quality = [manager](engine::Toggle& toggle) {

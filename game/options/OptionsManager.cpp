@@ -67,13 +67,8 @@ void OptionsManager::OnCreate() {
 
 void OptionsManager::OnEnable() {
     if (vehicle::InputSettings::Current().controllerType == vehicle::ControllerType::Mobile) {
-        // The steering wheel (2) has no toggle of its own: then the three stay as they are.
         const std::int32_t scheme = engine::PreferenceStore::GetInt("ControllerType", 0);
-        if (scheme == 0 || scheme == 1 || scheme == 3) {
-            SetIf(touch, scheme == 0);
-            SetIf(tilt, scheme == 1);
-            SetIf(joystick, scheme == 3);
-        }
+        if (scheme >= 0 && scheme <= 3) ShowScheme(scheme);
     }
     const int level = engine::GraphicsQuality::Level();
     if (level >= 0 && level <= 2) {
@@ -101,14 +96,19 @@ void OptionsManager::SetControllerType(engine::Toggle& toggle) {
         if (scheme.name != name) continue;
         engine::PreferenceStore::SetInt("ControllerType", scheme.value);
         vehicle::InputSettings::Current().mobileController = static_cast<vehicle::MobileController>(scheme.value);
-        if (scheme.value != 2) {
-            SetIf(touch, scheme.value == 0);
-            SetIf(tilt, scheme.value == 1);
-            SetIf(joystick, scheme.value == 3);
-        }
+        ShowScheme(scheme.value);
         break;
     }
     OnOptionsChanged.Raise();
+}
+
+void OptionsManager::ShowScheme(std::int32_t scheme) {
+    // Without a toggle of its own the steering wheel (2) leaves the other three as they are.
+    if (scheme == 2 && !steeringWheel.Alive()) return;
+    SetIf(touch, scheme == 0);
+    SetIf(tilt, scheme == 1);
+    SetIf(steeringWheel, scheme == 2);
+    SetIf(joystick, scheme == 3);
 }
 
 void OptionsManager::SetQuality(engine::Toggle& toggle) {

@@ -24,6 +24,9 @@ public:
 
     // Control scheme on a phone: touch-screen buttons, accelerometer tilt, on-screen joystick.
     engine::Handle<engine::Toggle> touch, tilt, joystick;
+    /// The on-screen steering wheel's choice; may be left empty, and then picking or restoring the wheel leaves
+    /// the other three as they are.
+    engine::Handle<engine::Toggle> steeringWheel;
     // Render quality level 0, 1, 2.
     engine::Handle<engine::Toggle> low, med, high;
     // Effect switches; any of them may be left empty.
@@ -38,7 +41,7 @@ public:
     static inline engine::RuntimeEvent<> OnOptionsChanged;
 
     /// By the toggle's object name: "Touchscreen" 0, "Accelerometer" 1, "SteeringWheel" 2, "Joystick" 3 is
-    /// stored under "ControllerType" and given to the vehicle kit. A toggle that is already on is switched
+    /// stored under "ControllerType" and given to the vehicle kit, and the scheme toggles show it. A toggle that is already on is switched
     /// off instead, and nothing is stored or raised.
     void SetControllerType(engine::Toggle& toggle);
     /// By the toggle's object name: "Low" 0, "Medium" 1, "High" 2 becomes the render quality level (not
@@ -75,6 +78,8 @@ protected:
 
 private:
     void StoreSwitch(const char* key, const engine::Toggle& toggle);
+    /// The scheme toggles as `scheme` ("ControllerType") has them: its own on, the others off.
+    void ShowScheme(std::int32_t scheme);
 };
 
 }  // namespace game

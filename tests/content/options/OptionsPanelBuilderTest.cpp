@@ -73,7 +73,7 @@ protected:
 TEST_F(OptionsPanelBuilderTest, EveryControlOfTheOptionsIsOnThePanelAndItStartsHidden) {
     EXPECT_FALSE(panel->ActiveSelf());
     const game::OptionsManager& o = *options;
-    for (bool wired : {o.touch.Alive(), o.tilt.Alive(), o.joystick.Alive(), o.low.Alive(), o.med.Alive(), o.high.Alive(),
+    for (bool wired : {o.touch.Alive(), o.tilt.Alive(), o.steeringWheel.Alive(), o.joystick.Alive(), o.low.Alive(), o.med.Alive(), o.high.Alive(),
                        o.bloom.Alive(), o.lensflare.Alive(), o.motionBlur.Alive(), o.ambientOcclusion.Alive(),
                        o.antiAliasing.Alive(), o.shadows.Alive(), o.RTReflections.Alive(), o.SSR.Alive(),
                        o.drawDistance.Alive(), o.masterVolume.Alive(), o.musicVolume.Alive()})
@@ -81,6 +81,7 @@ TEST_F(OptionsPanelBuilderTest, EveryControlOfTheOptionsIsOnThePanelAndItStartsH
     // The options pick schemes and levels by these names.
     EXPECT_EQ(o.touch->Object().Name(), "Touchscreen");
     EXPECT_EQ(o.tilt->Object().Name(), "Accelerometer");
+    EXPECT_EQ(o.steeringWheel->Object().Name(), "SteeringWheel");
     EXPECT_EQ(o.joystick->Object().Name(), "Joystick");
     EXPECT_EQ(o.low->Object().Name(), "Low");
     EXPECT_EQ(o.med->Object().Name(), "Medium");

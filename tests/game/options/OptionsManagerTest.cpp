@@ -36,7 +36,7 @@ protected:
         screen->SetActive(false);  // shown by the test, as the menu shows it
         manager = &screen->AddComponent<OptionsManager>();
         for (auto [slot, name] : {std::pair{&OptionsManager::touch, "Touchscreen"}, {&OptionsManager::tilt, "Accelerometer"},
-                                  {&OptionsManager::joystick, "Joystick"}, {&OptionsManager::low, "Low"},
+                                  {&OptionsManager::steeringWheel, "SteeringWheel"}, {&OptionsManager::joystick, "Joystick"}, {&OptionsManager::low, "Low"},
                                   {&OptionsManager::med, "Medium"}, {&OptionsManager::high, "High"}})
             manager->*slot = &AddToggle(name);
         for (auto slot : {&OptionsManager::bloom, &OptionsManager::lensflare, &OptionsManager::motionBlur,
@@ -160,14 +160,14 @@ TEST_F(OptionsManagerTest, PickingAControlSchemeStoresItSetsTheKitAndSwitchesThe
     Show();
     struct Case {
         const char* name;
-        int stored;                // "ControllerType" afterwards; -1 nothing stored
-        bool touch, tilt, joystick;  // toggles afterwards
+        int stored;                               // "ControllerType" afterwards; -1 nothing stored
+        bool touch, tilt, steeringWheel, joystick;  // toggles afterwards
     } cases[] = {
-        {"Accelerometer", 1, false, true, false},
-        {"Joystick", 3, false, false, true},
-        {"SteeringWheel", 2, false, false, true},  // no toggle of its own: the others stay as they were
-        {"Touchscreen", 0, true, false, false},
-        {"Keyboard", 0, true, false, false},       // no scheme of that name: nothing changes
+        {"Accelerometer", 1, false, true, false, false},
+        {"Joystick", 3, false, false, false, true},
+        {"SteeringWheel", 2, false, false, true, false},
+        {"Touchscreen", 0, true, false, false, false},
+        {"Keyboard", 0, true, false, false, false},  // no scheme of that name: nothing changes
     };
     for (const Case& c : cases) {
         Toggle& pressed = screen->CreateChild(c.name).AddComponent<Toggle>();
@@ -177,6 +177,7 @@ TEST_F(OptionsManagerTest, PickingAControlSchemeStoresItSetsTheKitAndSwitchesThe
         EXPECT_EQ(static_cast<int>(vehicle::InputSettings::Current().mobileController), c.stored) << c.name;
         EXPECT_EQ(On(&OptionsManager::touch), c.touch) << c.name;
         EXPECT_EQ(On(&OptionsManager::tilt), c.tilt) << c.name;
+        EXPECT_EQ(On(&OptionsManager::steeringWheel), c.steeringWheel) << c.name;
         EXPECT_EQ(On(&OptionsManager::joystick), c.joystick) << c.name;
         EXPECT_EQ(raised, before + 1) << c.name;
     }
@@ -189,15 +190,26 @@ TEST_F(OptionsManagerTest, PickingAControlSchemeStoresItSetsTheKitAndSwitchesThe
     EXPECT_EQ(PreferenceStore::GetInt("ControllerType", -1), 0);
     EXPECT_EQ(raised, before);
 
-    // A stored steering wheel leaves the three toggles as placed; a stored joystick shows on its toggle.
-    for (auto [stored, joystickShown] : {std::pair{2, false}, {3, true}}) {
+    // A stored scheme shows on its own toggle when the screen is shown again.
+    for (auto [stored, slot] : {std::pair{2, &OptionsManager::steeringWheel}, {3, &OptionsManager::joystick}}) {
         PreferenceStore::SetInt("ControllerType", stored);
-        manager->joystick.Get()->SetIsOnWithoutNotify(false);
+        (manager->*slot).Get()->SetIsOnWithoutNotify(false);
         screen->SetActive(false);
         StepFrames(1);
         Show();
-        EXPECT_EQ(On(&OptionsManager::joystick), joystickShown) << stored;
+        EXPECT_TRUE(On(slot)) << stored;
     }
+
+    // Without a toggle for the wheel, picking or restoring it leaves the other three as they are.
+    manager->steeringWheel = engine::Handle<Toggle>();
+    Toggle& wheel = screen->CreateChild("SteeringWheel").AddComponent<Toggle>();
+    manager->SetControllerType(wheel);
+    EXPECT_EQ(PreferenceStore::GetInt("ControllerType", -1), 2);
+    EXPECT_TRUE(On(&OptionsManager::joystick));
+    screen->SetActive(false);
+    StepFrames(1);
+    Show();
+    EXPECT_TRUE(On(&OptionsManager::joystick));
 
     // With the keyboard the scheme toggles are not touched.
     vehicle::InputSettings::Current().controllerType = vehicle::ControllerType::Keyboard;
