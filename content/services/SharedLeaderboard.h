@@ -58,7 +58,6 @@ public:
     /// Scores in the outbox, not yet stored by the server.
     std::vector<mobile::QueuedScore> Waiting() const { return outbox.Pending(); }
     const multiplayer::ConnectionSettings& Server() const { return server; }
-    multiplayer::RoomClient& Client() { return *client; }
 
     void LateFrame() override;
     /// Services the connection and the timers for `seconds` of real time.
