@@ -607,17 +607,15 @@ void RoomServer::SendRoomList(PeerId peer, const std::vector<RoomListing>& listi
 void RoomServer::On(Client& client, const SubmitScore& message) {
     // The row carries the name this connection greeted or renamed itself with, whatever else the client claims.
     bool stored = false;
-    if (!leaderboard)
-        ++stats.refused;
-    else if (!IsValidName(client.nickname)) {
-        ++stats.refused;
+    if (leaderboard && !IsValidName(client.nickname)) {
         engine::Log::Warning(kTag, "client " + std::to_string(client.peer) + " sent a score without a nickname");
-    } else if ((stored = leaderboard->Submit(message.leaderboard, client.nickname, message.score))) {
-        engine::Log::Info(kTag, "score " + std::to_string(message.score) + " on " + Quoted(message.leaderboard) +
-                                    " stored for " + Quoted(client.nickname));
-    } else {
-        ++stats.refused;
+    } else if (leaderboard) {
+        stored = leaderboard->Submit(message.leaderboard, client.nickname, message.score);
+        if (stored)
+            engine::Log::Info(kTag, "score " + std::to_string(message.score) + " on " + Quoted(message.leaderboard) +
+                                        " stored for " + Quoted(client.nickname));
     }
+    if (!stored) ++stats.refused;
     Send(client.peer, ScoreSubmitted{message.request, stored});
 }
 
