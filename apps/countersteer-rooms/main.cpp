@@ -65,7 +65,7 @@ struct Options {
     multiplayer::ServerSettings rules;
     double maxPlayerTtlSeconds = 300.0;
     double statsIntervalSeconds = 60.0;
-    std::filesystem::path leaderboard = DefaultLeaderboardPath();
+    std::filesystem::path leaderboard;  ///< empty: DefaultLeaderboardPath()
 };
 
 std::optional<int> Parse(int argc, char** argv, Options& out) {
@@ -83,7 +83,7 @@ std::optional<int> Parse(int argc, char** argv, Options& out) {
     cli.add_option("--stats-interval", out.statsIntervalSeconds, "Seconds between statistics lines in the log; 0: none")
         ->check(CLI::Range(0.0, 86400.0));
     cli.add_option("--leaderboard", out.leaderboard,
-                   "SQLite file of the shared leaderboards, created when missing (default: " +
+                   "SQLite file of the shared leaderboards, created when missing; its folder must exist (default: " +
                        DefaultLeaderboardPath().string() + ")")
         ->check([](const std::string& text) { return text.empty() ? std::string("must name a file") : std::string(); });
     try {
@@ -117,19 +117,23 @@ int main(int argc, char** argv) {
         engine::Log::Error(kTag, "cannot watch for SIGTERM and SIGINT");
         return 1;
     }
-    std::string error;
-    auto transport = multiplayer::EnetServerTransport::Listen(options.listen, error);
-    if (!transport) {
-        engine::Log::Error(kTag, error);
-        return 1;
+    // A server that cannot keep the scores it acknowledges must not run at all. The default file's folder is
+    // made on the first start; a file named on the command line must lie in a folder that exists.
+    if (options.leaderboard.empty()) {
+        options.leaderboard = DefaultLeaderboardPath();
+        std::error_code ignored;  // Open reports a folder it cannot create
+        std::filesystem::create_directories(options.leaderboard.parent_path(), ignored);
     }
-    // A server that cannot keep the scores it acknowledges must not run at all.
-    std::error_code ignored;  // Open reports a folder it cannot create
-    std::filesystem::create_directories(options.leaderboard.parent_path(), ignored);
     const auto leaderboard = multiplayer::ServerLeaderboard::Open(options.leaderboard);
     if (!leaderboard) {
         engine::Log::Error(kTag, "cannot keep the shared leaderboard in " + options.leaderboard.string() +
                                      "; not starting (choose another file with --leaderboard)");
+        return 1;
+    }
+    std::string error;
+    auto transport = multiplayer::EnetServerTransport::Listen(options.listen, error);
+    if (!transport) {
+        engine::Log::Error(kTag, error);
         return 1;
     }
     multiplayer::InMemoryRoomDirectory directory;

@@ -52,7 +52,7 @@ protected:
 // Each race submits the save's best so far 3 s after it starts: Ada's one race submits 0, Bo's second race the
 // best of his first. The board shows each player once, by the name the game gave the connection, best first.
 TEST_F(SharedLeaderboardProcessTest, TwoPlayersOnTwoSavesSeeEachOthersBestFromTheServer) {
-    testing_support::RoomServerProcess server(dir / "server" / "leaderboard.sqlite");
+    testing_support::RoomServerProcess server(dir / "leaderboard.sqlite");
     const std::string port = server.Port();
     ASSERT_FALSE(port.empty()) << server.Log();
     const fs::path ada = dir / "ada" / "prefs.sqlite", bo = dir / "bo" / "prefs.sqlite";
