@@ -1,6 +1,7 @@
 // The shared leaderboard as players on two saves meet it: a real room server keeps the board in its own file,
 // two headless bot races as two players on saves that name the server submit to it without changing the race,
-// and `--leaderboard --connect` prints the shared board best first, or says it cannot reach the server.
+// and `--leaderboard --connect` prints the shared board best first, the same after the server was killed and
+// started again, or says it cannot reach the server.
 
 #include <signal.h>
 
@@ -69,16 +70,25 @@ TEST_F(SharedLeaderboardProcessTest, TwoPlayersOnTwoSavesSeeEachOthersBestFromTh
         EXPECT_NE(race.err.find("stored on the shared leaderboard at 127.0.0.1:" + port), std::string::npos) << race.err;
     }
 
+    const std::string expected = "{\"rank\":1,\"player\":\"Bo\",\"score\":" +
+                                 std::to_string(testing_support::SeedOneRace().entry) +
+                                 "}\n{\"rank\":2,\"player\":\"Ada\",\"score\":0}\n";
     const GameOutcome board = Listing(port);
     EXPECT_EQ(board.exitCode, 0) << board.err;
-    EXPECT_EQ(board.out, "{\"rank\":1,\"player\":\"Bo\",\"score\":" + std::to_string(testing_support::SeedOneRace().entry) +
-                             "}\n{\"rank\":2,\"player\":\"Ada\",\"score\":0}\n");
+    EXPECT_EQ(board.out, expected);
 
-    ASSERT_EQ(server.StopWith(SIGTERM), 0) << server.Log();
-    const GameOutcome unreachable = Listing(port);
+    // What the server acknowledged was on disk: killed outright and started again, it has the same board.
+    server.StopWith(SIGKILL);
+    testing_support::RoomServerProcess restarted(dir / "leaderboard.sqlite");
+    const std::string again = restarted.Port();
+    ASSERT_FALSE(again.empty()) << restarted.Log();
+    EXPECT_EQ(Listing(again).out, expected);
+
+    ASSERT_EQ(restarted.StopWith(SIGTERM), 0) << restarted.Log();
+    const GameOutcome unreachable = Listing(again);
     EXPECT_NE(unreachable.exitCode, 0);
     EXPECT_EQ(unreachable.out, "");
-    EXPECT_NE(unreachable.err.find("Cannot reach the room server at 127.0.0.1:" + port + " for the shared leaderboard"),
+    EXPECT_NE(unreachable.err.find("Cannot reach the room server at 127.0.0.1:" + again + " for the shared leaderboard"),
               std::string::npos)
         << unreachable.err;
 }
