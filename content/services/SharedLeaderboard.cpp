@@ -128,6 +128,9 @@ void SharedLeaderboard::Settle(double seconds) {
     if (!outbox.Pending().empty())
         engine::Log::Info(kTag, std::to_string(outbox.Pending().size()) +
                                     " score(s) stay in the save until the shared leaderboard at " + Where() + " stores them");
+    // The farewell leaves now, so the server lets go of the connection at once rather than after its time-out.
+    client->Disconnect();
+    client->Service();
 }
 
 void SharedLeaderboard::SendWaiting() {
@@ -154,7 +157,7 @@ void SharedLeaderboard::OnDisconnected(multiplayer::DisconnectCause cause) {
     // What was sent without an answer stays in the outbox and goes again on the next connection.
     sent.clear();
     const std::size_t waiting = outbox.Pending().size();
-    if (waiting > 0 || !fetches.empty())
+    if ((waiting > 0 || !fetches.empty()) && cause != multiplayer::DisconnectCause::ClientRequest)
         engine::Log::Warning(kTag, std::string("the shared leaderboard at ") + Where() + " cannot be reached (" +
                                        multiplayer::DisconnectCauseName(cause) + "); " + std::to_string(waiting) +
                                        " score(s) wait in the save for the next connection");

@@ -52,7 +52,7 @@ public:
     /// not be reached or keeps no leaderboard.
     void Fetch(const std::string& leaderboardId, int rows, const std::string& playerName, PageHandler done);
     /// For a game about to exit: services the connection for at most `seconds` of real time while sent scores
-    /// wait for their answer. A connection that has not come up yet is not waited for.
+    /// wait for their answer, then closes the connection. A connection that has not come up yet is not waited for.
     void Settle(double seconds);
 
     /// Scores in the outbox, not yet stored by the server.
