@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "kits/multiplayer/Protocol.h"
 #include "kits/multiplayer/RoomClient.h"
 #include "kits/multiplayer/RoomServer.h"
+#include "kits/multiplayer/ServerLeaderboard.h"
 
 namespace {
 
@@ -81,7 +83,8 @@ std::vector<Bytes> Seeds() {
         JoinRandomRoom{}, LeaveRoom{true}, LeaveRoom{false}, SetPlayerProperties{1, props},
         SetPlayerProperties{2, props}, SetRoomProperties{false, true, props}, LoadLevel{2},
         Instantiate{1001, "Cars/A", {}, engine::Quat(1, 0, 0, 0), 2}, Instantiate{2001, "Cars/B", {}, engine::Quat(1, 0, 0, 0), -1},
-        DestroyObject{1001}, RaiseEvent{1, -1, props}, SendCarState{car}};
+        DestroyObject{1001}, RaiseEvent{1, -1, props}, SendCarState{car}, SubmitScore{1, "LB", 500},
+        RequestLeaderboard{2, "LB", 10}};
     for (const auto& m : client) seeds.push_back(Encode(m));
     const std::vector<ServerMessage> server = {
         Welcome{}, Refused{RefusalReason::Flooding, "x"}, LobbyJoined{}, LobbyLeft{},
@@ -91,7 +94,8 @@ std::vector<Bytes> Seeds() {
         PlayerLeft{2, false}, PlayerLeft{3, true}, MasterChanged{3}, PlayerPropertiesChanged{1, props},
         NicknameChanged{1, "Z"}, RoomPropertiesChanged{true, false, props}, LevelLoaded{3},
         PlayerNumbers{{{1, 0}, {3, 1}}}, ObjectInstantiated{2, Instantiate{2001, "Cars/B", {}, engine::Quat(1, 0, 0, 0), 3}},
-        ObjectDestroyed{2001}, EventRaised{2, RaiseEvent{4, 3, props}}, CarStateRelayed{2, car}};
+        ObjectDestroyed{2001}, EventRaised{2, RaiseEvent{4, 3, props}}, CarStateRelayed{2, car}, ScoreSubmitted{1, true},
+        LeaderboardPage{2, true, "LB", {{1, "A", 500}, {2, "B", 0}}, LeaderboardRow{9, "C", 0}}};
     for (const auto& m : server) seeds.push_back(Encode(m));
     return seeds;
 }
@@ -184,7 +188,16 @@ int main(int argc, char** argv) {
     settings.floodDropsBeforeDisconnect = 1000000;
     settings.messagesPerSecond = 1e9;
     settings.messageBurst = 1e9;
-    auto server = std::make_unique<RoomServer>(serverTransport, directory, settings);
+    // The scores go to a real board in a file of the run's own, removed at the end.
+    char folder[] = "/tmp/fuzz_room_messages.XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::filesystem::path boardFolder(folder);
+    auto leaderboard = ServerLeaderboard::Open(boardFolder / "leaderboard.sqlite");
+    if (!leaderboard) return 1;
+    auto server = std::make_unique<RoomServer>(serverTransport, directory, settings, leaderboard.get());
 
     auto clientTransport = std::make_unique<ScriptedClientTransport>();
     ScriptedClientTransport* feed = clientTransport.get();
@@ -239,6 +252,8 @@ int main(int argc, char** argv) {
         clientReachedRoom = clientReachedRoom || client.InRoom();
     }
     server->Shutdown();
+    leaderboard.reset();
+    std::filesystem::remove_all(boardFolder);
     std::printf("fuzzed %llu messages with seed %llu: %llu malformed, %llu refused, up to %zu rooms open, "
                 "the client %s a room\n",
                 static_cast<unsigned long long>(runs), static_cast<unsigned long long>(seed),

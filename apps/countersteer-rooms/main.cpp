@@ -1,5 +1,6 @@
-// countersteer-rooms: the room server the game's online mode connects to. Runs in the foreground, writes a
-// line log to stderr, and closes its rooms and exits 0 on SIGTERM or SIGINT.
+// countersteer-rooms: the room server the game's online mode connects to, and the keeper of the shared
+// leaderboards in an SQLite file of its own. Runs in the foreground, writes a line log to stderr, and closes its
+// rooms and exits 0 on SIGTERM or SIGINT.
 
 #include <poll.h>
 #include <signal.h>
@@ -8,14 +9,17 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/prefs/PreferenceStore.h"
 #include "kits/multiplayer/ConnectionSettings.h"
 #include "kits/multiplayer/EnetTransport.h"
 #include "kits/multiplayer/RoomServer.h"
+#include "kits/multiplayer/ServerLeaderboard.h"
 
 namespace {
 
@@ -51,11 +55,17 @@ private:
     int fd = -1;
 };
 
+/// Beside the game's own save: $XDG_DATA_HOME/countersteer/rooms-leaderboard.sqlite.
+std::filesystem::path DefaultLeaderboardPath() {
+    return engine::PreferenceStore::DefaultPath().parent_path() / "rooms-leaderboard.sqlite";
+}
+
 struct Options {
     multiplayer::EnetServerOptions listen{"", multiplayer::kDefaultServerPort, 4000};
     multiplayer::ServerSettings rules;
     double maxPlayerTtlSeconds = 300.0;
     double statsIntervalSeconds = 60.0;
+    std::filesystem::path leaderboard;  ///< empty: DefaultLeaderboardPath()
 };
 
 std::optional<int> Parse(int argc, char** argv, Options& out) {
@@ -72,6 +82,10 @@ std::optional<int> Parse(int argc, char** argv, Options& out) {
         ->check(CLI::Range(1.0, 10000.0));
     cli.add_option("--stats-interval", out.statsIntervalSeconds, "Seconds between statistics lines in the log; 0: none")
         ->check(CLI::Range(0.0, 86400.0));
+    cli.add_option("--leaderboard", out.leaderboard,
+                   "SQLite file of the shared leaderboards, created when missing; its folder must exist (default: " +
+                       DefaultLeaderboardPath().string() + ")")
+        ->check([](const std::string& text) { return text.empty() ? std::string("must name a file") : std::string(); });
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -103,6 +117,19 @@ int main(int argc, char** argv) {
         engine::Log::Error(kTag, "cannot watch for SIGTERM and SIGINT");
         return 1;
     }
+    // A server that cannot keep the scores it acknowledges must not run at all. The default file's folder is
+    // made on the first start; a file named on the command line must lie in a folder that exists.
+    if (options.leaderboard.empty()) {
+        options.leaderboard = DefaultLeaderboardPath();
+        std::error_code ignored;  // Open reports a folder it cannot create
+        std::filesystem::create_directories(options.leaderboard.parent_path(), ignored);
+    }
+    const auto leaderboard = multiplayer::ServerLeaderboard::Open(options.leaderboard);
+    if (!leaderboard) {
+        engine::Log::Error(kTag, "cannot keep the shared leaderboard in " + options.leaderboard.string() +
+                                     "; not starting (choose another file with --leaderboard)");
+        return 1;
+    }
     std::string error;
     auto transport = multiplayer::EnetServerTransport::Listen(options.listen, error);
     if (!transport) {
@@ -110,7 +137,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     multiplayer::InMemoryRoomDirectory directory;
-    multiplayer::RoomServer server(*transport, directory, options.rules);
+    multiplayer::RoomServer server(*transport, directory, options.rules, leaderboard.get());
+    engine::Log::Info(kTag, "shared leaderboard in " + options.leaderboard.string());
     engine::Log::Info(kTag, "listening on UDP port " + std::to_string(transport->Port()) + ", protocol " +
                                 std::to_string(multiplayer::kProtocolVersion));
 

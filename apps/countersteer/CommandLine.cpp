@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "kits/multiplayer/Protocol.h"
+
 namespace app {
 namespace {
 
@@ -58,7 +60,9 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
     cli.add_option("--frames", options.frames, "Headless: frames to run before exiting; with --screenshot: the frame to capture")
         ->check(WholeNumberFrom(1, kMaxFrames));
     cli.add_option("--screenshot", options.screenshot, "Render, write frame --frames as a PNG file here, and exit");
-    cli.add_flag("--leaderboard", options.leaderboard, "Print the save's leaderboard as JSON lines, best first, and exit");
+    cli.add_flag("--leaderboard", options.leaderboard,
+                 "Print the save's leaderboard as JSON lines, best first, and exit; with --connect, the room server's "
+                 "shared leaderboard instead (exit code 1 when the server cannot be reached)");
     std::string connect;
     cli.add_option("--connect", connect, "Room server as HOST:PORT, HOST or :PORT (default: the saved one, else this machine)")
         ->check(CLI::Validator(
@@ -70,6 +74,14 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
     cli.add_option("--room", options.room, "With --online: the room to join, or to create when there is none");
     cli.add_option("--players", options.players, "With --online: how many players the room's master waits for (2 to 8)")
         ->check(WholeNumberFrom(2, 8));
+    cli.add_option("--player", options.player,
+                   "Name of the desktop profile made when this save first signs in (default: the user name); the "
+                   "shared leaderboard shows the player by it")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                return multiplayer::IsValidName(text) ? "" : "must be 1 to 32 bytes of text without control characters";
+            },
+            ""));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

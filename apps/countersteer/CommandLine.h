@@ -21,11 +21,12 @@ struct CommandLine {
     std::uint64_t seed = 1;
     int frames = 120;                 ///< headless: frames to run; with --screenshot: the frame to capture
     std::filesystem::path screenshot;  ///< write frame `frames` as a PNG here and exit
-    bool leaderboard = false;          ///< print the save's leaderboard as JSON lines and exit
+    bool leaderboard = false;          ///< print the save's leaderboard (with --connect: the server's) and exit
     std::optional<multiplayer::ConnectionSettings> connect;  ///< the room server; none: the save's, else this machine
     bool online = false;               ///< with --bot: race through a room instead of offline
     std::string room;                  ///< with --online: the room the bot joins or creates
     int players = 2;                   ///< with --online: the master bot starts once this many are in and ready
+    std::string player;                ///< the desktop profile's name at the first sign-in; empty: the user name
 };
 
 /// Parses argv; on --help or an error prints the message (help to `out`, errors to `err`) and gives the exit

@@ -16,6 +16,7 @@
 #include "content/bot/QuickRace.h"
 #include "content/services/LeaderboardListing.h"
 #include "content/services/PlatformServices.h"
+#include "content/services/SharedLeaderboard.h"
 #include "content/sound/GameSounds.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
@@ -146,6 +147,14 @@ int RunWindowed(engine::Runtime& runtime, const app::CommandLine& options, conte
     return 0;
 }
 
+/// (s, real time) at most that an exiting game waits for the room server to confirm scores it was sent.
+constexpr double kSharedScoresGrace = 1.0;
+
+/// Scores sent over a live connection get a moment to be confirmed; what is not stays in the save for next time.
+void SettleSharedScores() {
+    if (content::SharedLeaderboard* shared = content::SharedLeaderboard::Current()) shared->Settle(kSharedScoresGrace);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,7 +162,9 @@ int main(int argc, char** argv) {
     if (auto exitCode = app::ParseCommandLine(argc, argv, options)) return *exitCode;
 
     const auto prefsPath = options.prefsPath.empty() ? engine::PreferenceStore::DefaultPath() : options.prefsPath;
-    if (options.leaderboard) return content::PrintLeaderboard(prefsPath, std::cout, std::cerr);
+    if (options.leaderboard)
+        return options.connect ? content::PrintSharedLeaderboard(*options.connect, std::cout, std::cerr)
+                               : content::PrintLeaderboard(prefsPath, std::cout, std::cerr);
     std::error_code ignored;  // Open reports a folder it cannot create
     std::filesystem::create_directories(prefsPath.parent_path(), ignored);
     engine::Log::OpenFile((prefsPath.parent_path() / "countersteer.log").string());
@@ -188,8 +199,13 @@ int main(int argc, char** argv) {
     }
     if (const std::vector<std::string> missing = app::MissingBeforeTheRace(); !missing.empty())
         return CannotStart(missing);
-    content::StartPlatformServices(runtime, prefsPath);
     if (options.connect) game::RoomService::OverrideSettings(*options.connect);
+    // A room server named on the command line or in the save keeps the shared leaderboard too.
+    content::PlatformServiceSettings services;
+    services.playerName = options.player;
+    if (options.connect || multiplayer::ConnectionSettings::StoredInPreferences())
+        services.sharedLeaderboard = game::RoomService::Settings();
+    content::StartPlatformServices(runtime, prefsPath, services);
 
     // Each system leaves the runtime when it goes, in the reverse order of these lines.
     engine::PhysicsWorld physics(runtime);
@@ -201,7 +217,11 @@ int main(int argc, char** argv) {
     if (options.skilled) race.DriveWith(content::QuickRace::kSkilledDriving);
     if (options.online)
         race.RaceOnline({.room = options.room, .players = options.players, .nickname = "Bot " + std::to_string(options.seed)});
-    if (headless) return RunHeadless(runtime, options, race, prefsPath);
+    if (headless) {
+        const int exitCode = RunHeadless(runtime, options, race, prefsPath);
+        SettleSharedScores();
+        return exitCode;
+    }
 
     input.AttachWindow(window.Native(), window.OnSdlEvent);
     engine::RenderSystem renderer(runtime, window);
@@ -209,5 +229,6 @@ int main(int argc, char** argv) {
     ui.AttachWindow(window, renderer);
     const int exitCode = RunWindowed(runtime, options, race, window, renderer, prefsPath);
     ui.DetachWindow();
+    SettleSharedScores();
     return exitCode;
 }

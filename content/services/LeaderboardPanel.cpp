@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content/services/SharedLeaderboard.h"
 #include "kits/mobile/DesktopGamesServices.h"
 
 namespace content {
@@ -28,7 +29,39 @@ void LeaderboardPanel::Open(const std::string& leaderboardId) {
     const std::vector<mobile::LeaderboardEntry> ranking =
         services ? services->Ranking(leaderboardId) : std::vector<mobile::LeaderboardEntry>{};
     const std::optional<mobile::PlayerAccount> player = services ? services->LastSignedInAccount() : std::nullopt;
-    const std::vector<LeaderboardRow> shown = VisibleRows(ranking, player ? player->id : std::string(), rows.size());
+    Show(ranking, player ? player->id : std::string());
+    if (engine::SceneObject* root = panel.Get()) root->SetActive(true);
+    const int opening = ++openings;
+
+    SharedLeaderboard* shared = SharedLeaderboard::Current();
+    if (!shared) return SaySource("This machine's board");
+    const multiplayer::ConnectionSettings& server = shared->Server();
+    const std::string where = server.host + ":" + std::to_string(server.port);
+    SaySource("This machine's board, while the shared board of " + where + " is fetched");
+    shared->Fetch(leaderboardId, static_cast<int>(rows.size()), player ? player->displayName : std::string(),
+                  [self = engine::Handle<LeaderboardPanel>(this), opening,
+                   where](const std::optional<multiplayer::LeaderboardPage>& page) {
+                      LeaderboardPanel* live = self.Get();
+                      if (!live || live->openings != opening) return;
+                      if (!page)
+                          return live->SaySource("The room server " + where +
+                                                 " cannot be reached: this is this machine's board");
+                      // The server names a player by name alone; the own row joins the ranking so it stays in view.
+                      std::vector<mobile::LeaderboardEntry> sharedRanking;
+                      for (const multiplayer::LeaderboardRow& row : page->rows)
+                          sharedRanking.push_back({row.rank, row.player, row.player, row.score});
+                      const std::string own = page->own ? page->own->player : std::string();
+                      if (page->own && std::none_of(page->rows.begin(), page->rows.end(), [&](const auto& row) {
+                              return row.player == own;
+                          }))
+                          sharedRanking.push_back({page->own->rank, own, own, page->own->score});
+                      live->Show(sharedRanking, own);
+                      live->SaySource("Shared board of the room server " + where);
+                  });
+}
+
+void LeaderboardPanel::Show(const std::vector<mobile::LeaderboardEntry>& ranking, const std::string& playerId) {
+    const std::vector<LeaderboardRow> shown = VisibleRows(ranking, playerId, rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const RowWidgets& widgets = rows[i];
         if (engine::SceneObject* row = widgets.row.Get()) row->SetActive(i < shown.size());
@@ -40,7 +73,10 @@ void LeaderboardPanel::Open(const std::string& leaderboardId) {
         if (engine::TextLabel* label = widgets.score.Get()) label->text = std::to_string(r.entry.score);
     }
     if (engine::SceneObject* note = emptyNote.Get()) note->SetActive(shown.empty());
-    if (engine::SceneObject* root = panel.Get()) root->SetActive(true);
+}
+
+void LeaderboardPanel::SaySource(const std::string& text) {
+    if (engine::TextLabel* label = sourceNote.Get()) label->text = text;
 }
 
 void LeaderboardPanel::Close() {

@@ -4,6 +4,7 @@
 #include "content/services/HouseAdCatalogue.h"
 #include "content/services/LeaderboardPanel.h"
 #include "content/services/ServicePanelsBuilder.h"
+#include "content/services/SharedLeaderboard.h"
 #include "engine/core/Runtime.h"
 #include "game/services/GMA_Manager.h"
 #include "game/services/GP_Manager.h"
@@ -17,7 +18,16 @@ void StartPlatformServices(engine::Runtime& runtime, const std::filesystem::path
     engine::SceneObject& root = runtime.PersistentScene().CreateObject("Platform Services");
     const ServicePanels panels = ServicePanelsBuilder::Build(root);
 
-    auto games = std::make_unique<mobile::DesktopGamesServices>(runtime, savePath);
+    auto games = std::make_unique<mobile::DesktopGamesServices>(runtime, savePath, settings.playerName);
+    if (settings.sharedLeaderboard) {
+        const std::optional<mobile::PlayerAccount> player = games->LastSignedInAccount();
+        SharedLeaderboard::Install(SharedLeaderboard::Open(runtime, savePath, *settings.sharedLeaderboard,
+                                                           player ? player->displayName : std::string()));
+        // The scores the games services take go to the room server as well, at the same moments.
+        games->scoreSubmitted = [](const std::string& leaderboardId, std::int64_t score, const mobile::PlayerAccount& who) {
+            if (SharedLeaderboard* shared = SharedLeaderboard::Current()) shared->Submit(leaderboardId, score, who.displayName);
+        };
+    }
     // A desktop has no screens of the services' own: their buttons open the game's panels.
     games->leaderboardScreen = [panel = engine::Handle<LeaderboardPanel>(panels.leaderboard)] {
         if (LeaderboardPanel* live = panel.Get()) live->Open(game::GP_Manager::kLeaderboardId);

@@ -143,6 +143,8 @@ LeaderboardPanel& BuildLeaderboard(SceneObject& canvas) {
     }
     leaderboard.emptyNote =
         &Caption(card, "Empty", kCenter, {0.0f, 0.0f}, {800.0f, 50.0f}, "No scores yet: finish a race", 38.0f, kCaption).Object();
+    // In the strip below the rows: whose board this is.
+    leaderboard.sourceNote = &Caption(card, "Source", kBottom, {0.0f, 10.0f}, {kSize.x - 60.0f, 30.0f}, "", 24.0f, kCaption);
     return leaderboard;
 }
 

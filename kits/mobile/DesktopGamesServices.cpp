@@ -97,6 +97,7 @@ void DesktopGamesServices::SubmitScore(const std::string& leaderboardId, std::in
     const std::optional<PlayerAccount> player = LastSignedInAccount();
     if (!player) return;
     leaderboard->Submit(leaderboardId, *player, score, scoreTag);
+    if (scoreSubmitted) scoreSubmitted(leaderboardId, score, *player);
 }
 
 std::vector<UnlockedAchievement> DesktopGamesServices::UnlockedAchievements() const {

@@ -53,6 +53,9 @@ public:
     /// Opens the panels of the game instead of the services' own screens, which a desktop does not have.
     std::function<void()> leaderboardScreen;
     std::function<void()> achievementsScreen;
+    /// Hears every score submitted for the signed-in player, after this computer's board took it (the shared
+    /// board of a room server follows the local one through it).
+    std::function<void(const std::string& leaderboardId, std::int64_t score, const PlayerAccount& player)> scoreSubmitted;
 
 private:
     void Answer(Callback done, ServiceResult result);

@@ -1,8 +1,10 @@
 #pragma once
-// The leaderboards of this computer, kept in a table of their own in the save file: one row per submitted
-// score, ranked by each player's best.
+// A leaderboard kept in a table of its own in an SQLite file: one row per submitted score, ranked by each
+// player's best. The game keeps this computer's boards in its save; the room server keeps the shared boards in
+// a file of its own with the same table and the same ranking.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,10 @@ CREATE INDEX IF NOT EXISTS leaderboard_scores_by_board ON leaderboard_scores(lea
                 const std::string& scoreTag);
     /// Each player's best score on the board, best first.
     std::vector<LeaderboardEntry> Ranking(const std::string& leaderboardId) const;
+    /// The first `rows` of the ranking.
+    std::vector<LeaderboardEntry> Top(const std::string& leaderboardId, std::size_t rows) const;
+    /// The player's own place in the ranking, wherever it lies; nothing when the player has no score there.
+    std::optional<LeaderboardEntry> Standing(const std::string& leaderboardId, const std::string& playerId) const;
 
 private:
     SaveTables& tables;

@@ -15,6 +15,10 @@ ConnectionSettings ConnectionSettings::FromPreferences() {
     return settings;
 }
 
+bool ConnectionSettings::StoredInPreferences() {
+    return engine::PreferenceStore::HasKey(kAddressKey) || engine::PreferenceStore::HasKey(kPortKey);
+}
+
 bool ConnectionSettings::Store() const {
     engine::PreferenceStore::Batch batch;
     engine::PreferenceStore::SetString(kAddressKey, host);

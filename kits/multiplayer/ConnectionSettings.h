@@ -21,6 +21,8 @@ struct ConnectionSettings {
 
     /// The stored settings; the defaults for what is missing or out of range.
     static ConnectionSettings FromPreferences();
+    /// Whether the save names a server at all (either key), rather than leaving it to the default.
+    static bool StoredInPreferences();
     /// Stores both values; false when the save refused them.
     bool Store() const;
     /// "host", "host:port" or ":port" as typed on a command line; nothing when the port is not 1..65535.

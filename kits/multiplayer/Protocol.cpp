@@ -71,8 +71,12 @@ public:
     void U32(const std::uint32_t& v) { Raw(v); }
     void I32(const std::int32_t& v) { Raw(v); }
     void U64(const std::uint64_t& v) { Raw(v); }
+    void I64(const std::int64_t& v) { Raw(v); }
     void F32(const float& v) { Raw(v); }
     void Bool(const bool& v) { U8(v ? 1 : 0); }
+    void Score(const std::int64_t& v) { I64(v); }
+    void Count(const std::uint8_t& v, std::size_t) { U8(v); }
+    void Id(const std::string& v, std::size_t) { Text(v, 0); }
     void OptionalBool(const std::optional<bool>& v) { U8(v ? (*v ? 2 : 1) : 0); }
     void Name(const std::string& v, std::size_t = Limits::kNameBytes) { Text(v, 0); }
     void Text(const std::string& v, std::size_t) {
@@ -136,6 +140,22 @@ public:
     void U32(std::uint32_t& v) { Raw(v); }
     void I32(std::int32_t& v) { Raw(v); }
     void U64(std::uint64_t& v) { Raw(v); }
+    void I64(std::int64_t& v) { Raw(v); }
+    /// A score: never below 0.
+    void Score(std::int64_t& v) {
+        I64(v);
+        if (v < 0) Fail(DecodeError::OutOfRange);
+    }
+    /// A count of rows asked for: 1..limit.
+    void Count(std::uint8_t& v, std::size_t limit) {
+        U8(v);
+        if (!Failed() && (v == 0 || v > limit)) Fail(DecodeError::OutOfRange);
+    }
+    /// An id such as a leaderboard's: a name that may not be empty.
+    void Id(std::string& v, std::size_t limit) {
+        Name(v, limit);
+        if (!Failed() && v.empty()) Fail(DecodeError::TextTooLong);
+    }
     void F32(float& v) {
         Raw(v);
         if (!std::isfinite(v)) {
@@ -262,6 +282,12 @@ template <class A> void Fields(A& a, CarState& s) {
     a.F32(s.steer); a.F32(s.throttle); a.F32(s.brake); a.Bool(s.handbrake);
 }
 template <class A> void Fields(A& a, SendCarState& m) { Fields(a, m.state); }
+template <class A> void Fields(A& a, SubmitScore& m) {
+    a.U32(m.request); a.Id(m.leaderboard, Limits::kLeaderboardIdBytes); a.Score(m.score);
+}
+template <class A> void Fields(A& a, RequestLeaderboard& m) {
+    a.U32(m.request); a.Id(m.leaderboard, Limits::kLeaderboardIdBytes); a.Count(m.rows, Limits::kLeaderboardRows);
+}
 
 template <class A> void Fields(A& a, Welcome& m) { a.U16(m.version); }
 template <class A> void Fields(A& a, Refused& m) {
@@ -311,6 +337,18 @@ template <class A> void Fields(A& a, ObjectInstantiated& m) { a.I32(m.owner); Fi
 template <class A> void Fields(A& a, ObjectDestroyed& m) { a.I32(m.viewId); }
 template <class A> void Fields(A& a, EventRaised& m) { a.I32(m.sender); Fields(a, m.event); }
 template <class A> void Fields(A& a, CarStateRelayed& m) { a.I32(m.sender); Fields(a, m.state); }
+template <class A> void Fields(A& a, ScoreSubmitted& m) { a.U32(m.request); a.Bool(m.stored); }
+template <class A> void Fields(A& a, LeaderboardRow& m) { a.I32(m.rank); a.Name(m.player); a.Score(m.score); }
+template <class A> void Fields(A& a, LeaderboardPage& m) {
+    a.U32(m.request); a.Bool(m.available); a.Name(m.leaderboard, Limits::kLeaderboardIdBytes);
+    a.List(m.rows, Limits::kLeaderboardRows, [](auto& io, LeaderboardRow& r) { Fields(io, r); });
+    bool hasOwn = m.own.has_value();
+    a.Bool(hasOwn);
+    if constexpr (A::kReading) {
+        if (hasOwn) m.own.emplace();
+    }
+    if (m.own) Fields(a, *m.own);
+}
 
 // --- 4. Encode and decode -------------------------------------------------------------------------------
 // The type byte is the message's place in its variant, plus one; server messages set the high bit, so a
@@ -372,6 +410,7 @@ const char* DecodeErrorName(DecodeError error) {
         case DecodeError::TooManyEntries: return "too many entries";
         case DecodeError::BadValueKind: return "bad value kind";
         case DecodeError::NotFinite: return "not finite";
+        case DecodeError::OutOfRange: return "out of range";
         case DecodeError::Count: break;
     }
     return "?";

@@ -20,7 +20,7 @@
 namespace multiplayer {
 
 /// Bumped whenever a message changes shape; a client of another version is refused with a clear reason.
-inline constexpr std::uint16_t kProtocolVersion = 1;
+inline constexpr std::uint16_t kProtocolVersion = 2;
 inline constexpr std::uint32_t kProtocolMagic = 0x4D525343;  // "CSRM" as little-endian bytes
 
 enum class Channel : std::uint8_t { Reliable = 0, CarStates = 1 };
@@ -41,6 +41,8 @@ struct Limits {
     static constexpr std::size_t kPlayersPerMessage = 8;
     static constexpr std::size_t kRoomsPerListMessage = 200;
     static constexpr std::size_t kObjectsPerActor = 32;         ///< networked objects one player may own
+    static constexpr std::size_t kLeaderboardIdBytes = 32;      ///< the id of a shared leaderboard
+    static constexpr std::size_t kLeaderboardRows = 50;         ///< rows one leaderboard request may ask for
 };
 
 /// Networked object ids are handed out by their owner: actor number * kViewIdsPerActor + a running number.
@@ -120,6 +122,19 @@ struct RaiseEvent {
     PropertyTable content;
 };
 struct SendCarState { CarState state; };
+/// A score for one of the server's shared leaderboards. The row is named by the nickname the server knows this
+/// connection by; nothing in the message names the player.
+struct SubmitScore {
+    std::uint32_t request = 0;  ///< the client's number for it, echoed in ScoreSubmitted
+    std::string leaderboard;    ///< 1..kLeaderboardIdBytes
+    std::int64_t score = 0;     ///< 0 or more
+};
+/// Asks for the best `rows` of a shared leaderboard and the asker's own row; works outside any room.
+struct RequestLeaderboard {
+    std::uint32_t request = 0;  ///< echoed in LeaderboardPage
+    std::string leaderboard;
+    std::uint8_t rows = 10;     ///< 1..kLeaderboardRows
+};
 
 // --- Server to client ---------------------------------------------------------------------------------
 struct Welcome { std::uint16_t version = kProtocolVersion; };
@@ -205,14 +220,32 @@ struct CarStateRelayed {
     std::int32_t sender = 0;
     CarState state;
 };
+struct ScoreSubmitted {
+    std::uint32_t request = 0;
+    bool stored = false;  ///< on the server's disk; false when it keeps no leaderboard or could not write it
+};
+struct LeaderboardRow {
+    std::int32_t rank = 0;  ///< 1 for the best; equal scores rank by who reached them first
+    std::string player;     ///< the nickname the score was submitted under
+    std::int64_t score = 0;
+    friend bool operator==(const LeaderboardRow&, const LeaderboardRow&) = default;
+};
+struct LeaderboardPage {
+    std::uint32_t request = 0;
+    bool available = false;  ///< false when the server keeps no leaderboard
+    std::string leaderboard;
+    std::vector<LeaderboardRow> rows;   ///< best first
+    std::optional<LeaderboardRow> own;  ///< the asker's row, also when it lies below `rows`; none without a score
+};
 
 using ClientMessage = std::variant<Hello, SetNickname, JoinLobby, LeaveLobby, CreateRoom, JoinRoom, JoinRandomRoom,
                                    LeaveRoom, SetPlayerProperties, SetRoomProperties, LoadLevel, Instantiate,
-                                   DestroyObject, RaiseEvent, SendCarState>;
+                                   DestroyObject, RaiseEvent, SendCarState, SubmitScore, RequestLeaderboard>;
 using ServerMessage = std::variant<Welcome, Refused, LobbyJoined, LobbyLeft, RoomList, RoomJoined, OperationFailed,
                                    RoomLeft, PlayerEntered, PlayerLeft, MasterChanged, PlayerPropertiesChanged,
                                    NicknameChanged, RoomPropertiesChanged, LevelLoaded, PlayerNumbers,
-                                   ObjectInstantiated, ObjectDestroyed, EventRaised, CarStateRelayed>;
+                                   ObjectInstantiated, ObjectDestroyed, EventRaised, CarStateRelayed, ScoreSubmitted,
+                                   LeaderboardPage>;
 
 /// Why a message did not decode; each kind is counted by the server.
 enum class DecodeError : std::uint8_t {
@@ -227,6 +260,7 @@ enum class DecodeError : std::uint8_t {
     TooManyEntries,   ///< more properties, players or rooms than a message may carry
     BadValueKind,     ///< a property value of no known kind
     NotFinite,        ///< NaN or infinity where a number is expected
+    OutOfRange,       ///< a number outside its range: a negative score, a row count of 0 or over the cap
     Count
 };
 const char* DecodeErrorName(DecodeError error);

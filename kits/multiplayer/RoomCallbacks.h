@@ -47,6 +47,13 @@ public:
     virtual void OnObjectSpawned(const NetworkedObject& /*object*/) {}
     virtual void OnObjectRemoved(const NetworkedObject& /*object*/) {}
     virtual void OnCarState(std::int32_t /*sender*/, const CarState& /*state*/) {}
+
+    // Shared leaderboards
+    /// The answer to RoomClient::SubmitScore's request: stored on the server's disk, or not (the server keeps no
+    /// leaderboard, or its file refused the score).
+    virtual void OnScoreSubmitted(std::uint32_t /*request*/, bool /*stored*/) {}
+    /// The answer to RoomClient::RequestLeaderboard; page.available is false when the server keeps no leaderboard.
+    virtual void OnLeaderboardReceived(const LeaderboardPage& /*page*/) {}
 };
 
 }  // namespace multiplayer

@@ -313,6 +313,28 @@ bool RoomClient::SendCarState(CarState carState) {
     return Send(multiplayer::SendCarState{carState});
 }
 
+bool RoomClient::IsWelcomed() const {
+    return state != ClientState::Disconnected && state != ClientState::Connecting && state != ClientState::Greeting &&
+           state != ClientState::Disconnecting;
+}
+
+std::uint32_t RoomClient::NextRequest() {
+    if (++lastRequest == 0) lastRequest = 1;  // 0 means "not sent"
+    return lastRequest;
+}
+
+std::uint32_t RoomClient::SubmitScore(const std::string& leaderboardId, std::int64_t score) {
+    if (!IsWelcomed()) return 0;
+    const std::uint32_t request = NextRequest();
+    return Send(multiplayer::SubmitScore{request, leaderboardId, score}) ? request : 0;
+}
+
+std::uint32_t RoomClient::RequestLeaderboard(const std::string& leaderboardId, int rows) {
+    if (!IsWelcomed() || rows < 1 || rows > static_cast<int>(Limits::kLeaderboardRows)) return 0;
+    const std::uint32_t request = NextRequest();
+    return Send(multiplayer::RequestLeaderboard{request, leaderboardId, static_cast<std::uint8_t>(rows)}) ? request : 0;
+}
+
 // --- 4. What the server reports ----------------------------------------------------------------------------
 
 void RoomClient::Received(const ServerMessage& message) {
@@ -522,6 +544,14 @@ void RoomClient::On(const CarStateRelayed& message) {
     // A state for an object not shown yet (still held for its scene) has nothing to move.
     if (!room || !objects.count(message.state.viewId)) return;
     Raise([&](RoomCallbacks& t) { t.OnCarState(message.sender, message.state); });
+}
+
+void RoomClient::On(const ScoreSubmitted& message) {
+    Raise([&](RoomCallbacks& t) { t.OnScoreSubmitted(message.request, message.stored); });
+}
+
+void RoomClient::On(const LeaderboardPage& message) {
+    Raise([&](RoomCallbacks& t) { t.OnLeaderboardReceived(message); });
 }
 
 void RoomClient::Lost(bool timedOut) {

@@ -1,7 +1,8 @@
 #pragma once
 // The game's client of the room service. It connects to a room server, lists the lobby's rooms, creates and
 // joins rooms, keeps the room's players with their properties, numbers and master, follows the master's
-// level loads, makes networked objects and passes events and car states on.
+// level loads, makes networked objects and passes events and car states on. It also submits scores to the
+// server's shared leaderboards and fetches them, from the lobby or without one: no room is needed.
 //
 // Requests go out at once; their outcome, and everything the server reports, arrives as RoomCallbacks
 // during Service(), which the game calls once a frame on the main thread. A request made in the wrong state
@@ -152,6 +153,16 @@ public:
     bool RaiseEvent(std::uint8_t code, const PropertyTable& content, bool forThisScene = false);
     /// Sends a car's state unreliably to the others; the client stamps its sequence and clock.
     bool SendCarState(CarState state);
+    // --- Shared leaderboards --------------------------------------------------------------------------------
+    /// Sends a score (0 or more) to a board of the server, where it is named by this client's nickname. The
+    /// request number it returns comes back with OnScoreSubmitted; 0 when not welcomed yet or the id is invalid.
+    std::uint32_t SubmitScore(const std::string& leaderboardId, std::int64_t score);
+    /// Asks for the best `rows` (1..Limits::kLeaderboardRows) of a board and this player's own row; the answer
+    /// comes with OnLeaderboardReceived under the number returned, 0 when nothing was sent.
+    std::uint32_t RequestLeaderboard(const std::string& leaderboardId, int rows);
+    /// Welcomed by the server, whatever the lobby or the room is doing: leaderboard requests may be sent.
+    bool IsWelcomed() const;
+
     /// (ms) this client's clock, the one car states are stamped with.
     std::uint64_t NowMs() const { return clock(); }
 
@@ -180,6 +191,9 @@ private:
     void On(const ObjectDestroyed&);
     void On(const EventRaised&);
     void On(const CarStateRelayed&);
+    void On(const ScoreSubmitted&);
+    void On(const LeaderboardPage&);
+    std::uint32_t NextRequest();
     void RaisePlayerNumbersChanged();
     void Lost(bool timedOut);
     void ForgetRoom();
@@ -222,6 +236,7 @@ private:
     std::map<std::int32_t, NetworkedObject> objects;
     std::int32_t nextViewSerial = 1;
     std::map<std::int32_t, std::uint32_t> carSequences;  // by view id: the last sent or received
+    std::uint32_t lastRequest = 0;  // the number of the last leaderboard request
 };
 
 }  // namespace multiplayer

@@ -6,6 +6,7 @@
 
 // Sections: 1. state  2. peers: connect, rate, malformed, refuse  3. lobby and matchmaking
 //           4. in the room: properties, scene, objects, events, car states  5. room membership  6. sending
+//           7. shared leaderboards
 
 namespace multiplayer {
 namespace {
@@ -77,8 +78,9 @@ struct RoomServer::Client {
     std::uint64_t floodWindowStartMs = 0;
 };
 
-RoomServer::RoomServer(ServerTransport& transport, RoomDirectory& directory, ServerSettings settings)
-    : transport(transport), directory(directory), settings(settings),
+RoomServer::RoomServer(ServerTransport& transport, RoomDirectory& directory, ServerSettings settings,
+                       ServerLeaderboard* leaderboard)
+    : transport(transport), directory(directory), leaderboard(leaderboard), settings(settings),
       random(settings.seed != 0 ? settings.seed : std::random_device{}()) {}
 
 RoomServer::~RoomServer() = default;
@@ -598,6 +600,32 @@ void RoomServer::SendRoomList(PeerId peer, const std::vector<RoomListing>& listi
         Send(peer, part);
         at += count;
     } while (at < listings.size());
+}
+
+// --- 7. Shared leaderboards -------------------------------------------------------------------------------
+
+void RoomServer::On(Client& client, const SubmitScore& message) {
+    // The row carries the name this connection greeted or renamed itself with, whatever else the client claims.
+    bool stored = false;
+    if (leaderboard && !IsValidName(client.nickname)) {
+        engine::Log::Warning(kTag, "client " + std::to_string(client.peer) + " sent a score without a nickname");
+    } else if (leaderboard) {
+        stored = leaderboard->Submit(message.leaderboard, client.nickname, message.score);
+        if (stored)
+            engine::Log::Info(kTag, "score " + std::to_string(message.score) + " on " + Quoted(message.leaderboard) +
+                                        " stored for " + Quoted(client.nickname));
+    }
+    if (!stored) ++stats.refused;
+    Send(client.peer, ScoreSubmitted{message.request, stored});
+}
+
+void RoomServer::On(Client& client, const RequestLeaderboard& message) {
+    LeaderboardPage page{message.request, leaderboard != nullptr, message.leaderboard, {}, std::nullopt};
+    if (leaderboard) {
+        page.rows = leaderboard->Top(message.leaderboard, message.rows);
+        if (IsValidName(client.nickname)) page.own = leaderboard->Standing(message.leaderboard, client.nickname);
+    }
+    Send(client.peer, page);
 }
 
 }  // namespace multiplayer

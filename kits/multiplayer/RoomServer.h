@@ -1,8 +1,9 @@
 #pragma once
 // The room server's rules: welcomes clients of the right protocol, keeps the lobby's room list, runs rooms
 // of 2 to 8 players with their master, properties, player numbers, inactive places, cached networked
-// objects and scene sync, and relays events and car states. It trusts nothing a client sends: the actor
-// of a message is the one its connection belongs to, every message is checked against the limits, and a
+// objects and scene sync, relays events and car states, and takes scores for the shared leaderboards and
+// answers requests for them (in the lobby too: no room is needed). It trusts nothing a client sends: the actor
+// of a message is the one its connection belongs to, a score is named by the connection's nickname, every message is checked against the limits, and a
 // peer that floods or keeps sending garbage is dropped.
 //
 // It is driven from outside: Handle() each transport event, Tick() now and then; time comes in as an
@@ -20,6 +21,7 @@
 
 #include "kits/multiplayer/Protocol.h"
 #include "kits/multiplayer/RoomDirectory.h"
+#include "kits/multiplayer/ServerLeaderboard.h"
 #include "kits/multiplayer/Transport.h"
 
 namespace multiplayer {
@@ -68,7 +70,9 @@ struct RoomSummary {
 
 class RoomServer {
 public:
-    RoomServer(ServerTransport& transport, RoomDirectory& directory, ServerSettings settings = {});
+    /// Without a leaderboard, scores are answered as not stored and requests as unavailable.
+    RoomServer(ServerTransport& transport, RoomDirectory& directory, ServerSettings settings = {},
+               ServerLeaderboard* leaderboard = nullptr);
     ~RoomServer();
     RoomServer(const RoomServer&) = delete;
     RoomServer& operator=(const RoomServer&) = delete;
@@ -115,6 +119,8 @@ private:
     void On(Client& client, const DestroyObject& message);
     void On(Client& client, const RaiseEvent& message);
     void On(Client& client, const SendCarState& message);
+    void On(Client& client, const SubmitScore& message);
+    void On(Client& client, const RequestLeaderboard& message);
 
     // Rooms.
     void Enter(Client& client, Room& room, bool created);
@@ -137,6 +143,7 @@ private:
 
     ServerTransport& transport;
     RoomDirectory& directory;
+    ServerLeaderboard* leaderboard;
     ServerSettings settings;
     ServerStats stats;
     std::mt19937_64 random;

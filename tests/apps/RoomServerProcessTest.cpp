@@ -1,6 +1,7 @@
 // The countersteer-rooms program as players meet it: started on a free port, two clients join one room
 // through it, see each other and trade properties, events and car states; a game of another protocol
-// version is turned away with a reason; SIGTERM closes the rooms and the program exits 0.
+// version is turned away with a reason; SIGTERM closes the rooms and the program exits 0; a leaderboard file it
+// cannot keep stops it before it listens.
 
 #include <signal.h>
 
@@ -14,6 +15,7 @@
 #include "kits/multiplayer/RoomClient.h"
 #include "tests/apps/support/RoomServerProcess.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -129,6 +131,16 @@ TEST(RoomServerProcessTest, AGameOfAnotherProtocolVersionIsToldWhy) {
     EXPECT_NE(refused->message.find("protocol"), std::string::npos) << refused->message;
     EXPECT_TRUE(disconnected);
     EXPECT_EQ(process.StopWith(SIGINT), 0) << process.Log();
+}
+
+TEST(RoomServerProcessTest, ALeaderboardFileItCannotKeepStopsItBeforeItListens) {
+    testing_support::LogCapture capture;
+    testing_support::TempDir dir;
+    testing_support::RoomServerProcess process(dir / "no such folder" / "leaderboard.sqlite");
+    EXPECT_FALSE(process.WaitForLine("not starting").empty()) << process.Log();
+    EXPECT_EQ(process.StopWith(SIGTERM), 1) << process.Log();
+    EXPECT_EQ(process.Log().find("listening"), std::string::npos) << process.Log();
+    EXPECT_FALSE(std::filesystem::exists(dir / "no such folder")) << "a folder of its own is not made";
 }
 
 }  // namespace

@@ -1,16 +1,20 @@
 #pragma once
 // The countersteer-rooms program started by a test on a free port, in the background, with its line log read
-// from a pipe; killed when the test lets go of it.
+// from a pipe and its shared leaderboard in a file of the test's; killed when the test lets go of it.
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string>
+
+#include "tests/support/TempDir.h"
 
 namespace testing_support {
 
 class RoomServerProcess {
 public:
-    RoomServerProcess();
+    /// The leaderboard file to keep; empty: a fresh one in a folder of its own.
+    explicit RoomServerProcess(const std::filesystem::path& leaderboard = {});
     ~RoomServerProcess();
     RoomServerProcess(const RoomServerProcess&) = delete;
     RoomServerProcess& operator=(const RoomServerProcess&) = delete;
@@ -27,6 +31,7 @@ public:
 private:
     void ReadLog();
 
+    TempDir scratch;
     pid_t pid = -1;
     int logFd = -1;
     std::string log;

@@ -50,7 +50,9 @@ std::vector<ClientMessage> ClientSamples() {
             Instantiate{3001, "NetworkedCars/Vireo", {1, 2, 3}, engine::Quat(0.5f, 0.5f, 0.5f, 0.5f), 2},
             DestroyObject{3001},
             RaiseEvent{9, 2, SampleProperties()},
-            SendCarState{SampleCar()}};
+            SendCarState{SampleCar()},
+            SubmitScore{7, "LB_DRIFT_SCORE_001", 6891},
+            RequestLeaderboard{8, "LB_DRIFT_SCORE_001", static_cast<std::uint8_t>(Limits::kLeaderboardRows)}};
 }
 
 std::vector<ServerMessage> ServerSamples() {
@@ -73,7 +75,10 @@ std::vector<ServerMessage> ServerSamples() {
             ObjectInstantiated{2, Instantiate{2001, "NetworkedCars/Vireo", {4, 5, 6}, engine::Quat(1, 0, 0, 0), -1}},
             ObjectDestroyed{2001},
             EventRaised{2, RaiseEvent{1, -1, SampleProperties()}},
-            CarStateRelayed{2, SampleCar()}};
+            CarStateRelayed{2, SampleCar()},
+            ScoreSubmitted{7, true},
+            LeaderboardPage{8, true, "LB_DRIFT_SCORE_001", {{1, "Ada", 6891}, {2, "Bo", 0}}, LeaderboardRow{40, "Cy", 0}},
+            LeaderboardPage{9, false, "LB", {}, std::nullopt}};
 }
 
 TEST(ProtocolTest, EveryMessageComesBackAsItWasSent) {
@@ -108,6 +113,19 @@ TEST(ProtocolTest, DecodedFieldsKeepTheirValues) {
     const auto props = DecodeClientMessage(Encode(ClientMessage{SetPlayerProperties{3, SampleProperties()}}));
     ASSERT_TRUE(props.message);
     EXPECT_EQ(std::get<SetPlayerProperties>(*props.message).changes, SampleProperties());
+
+    // A score beyond 32 bits survives, and the asker's own row comes back only when it was sent.
+    const auto score = DecodeClientMessage(Encode(ClientMessage{SubmitScore{3, "B", std::int64_t{1} << 40}}));
+    ASSERT_TRUE(score.message);
+    EXPECT_EQ(std::get<SubmitScore>(*score.message).score, std::int64_t{1} << 40);
+    const LeaderboardPage page{4, true, "B", {{1, "Ada", 10}}, LeaderboardRow{12, "Cy", 3}};
+    const auto withOwn = DecodeServerMessage(Encode(ServerMessage{page}));
+    ASSERT_TRUE(withOwn.message);
+    EXPECT_EQ(std::get<LeaderboardPage>(*withOwn.message).rows, page.rows);
+    EXPECT_EQ(std::get<LeaderboardPage>(*withOwn.message).own, page.own);
+    const auto withoutOwn = DecodeServerMessage(Encode(ServerMessage{LeaderboardPage{4, true, "B", {}, std::nullopt}}));
+    ASSERT_TRUE(withoutOwn.message);
+    EXPECT_FALSE(std::get<LeaderboardPage>(*withoutOwn.message).own);
 }
 
 TEST(ProtocolTest, EveryCutShortMessageIsRefused) {
@@ -168,6 +186,14 @@ TEST(ProtocolTest, EachKindOfMalformedInputIsNamed) {
         {"a bool that is neither 0 nor 1", With(oneBool, 10, 2), DecodeError::BadValueKind},
         {"the same key twice", twice, DecodeError::BadValueKind},
         {"a position that is not a number", Bytes(SendCarState{notFinite}), DecodeError::NotFinite},
+        {"a negative score", Bytes(SubmitScore{1, "LB", -1}), DecodeError::OutOfRange},
+        {"an empty leaderboard id", Bytes(SubmitScore{1, "", 5}), DecodeError::TextTooLong},
+        {"a leaderboard id over the limit", Bytes(SubmitScore{1, std::string(Limits::kLeaderboardIdBytes + 1, 'b'), 5}),
+         DecodeError::TextTooLong},
+        {"a control character in a leaderboard id", Bytes(RequestLeaderboard{1, "L\tB", 10}), DecodeError::InvalidText},
+        {"no rows asked for", Bytes(RequestLeaderboard{1, "LB", 0}), DecodeError::OutOfRange},
+        {"more rows than a request may ask for",
+         Bytes(RequestLeaderboard{1, "LB", static_cast<std::uint8_t>(Limits::kLeaderboardRows + 1)}), DecodeError::OutOfRange},
     };
     for (const Case& c : cases) {
         const auto decoded = DecodeClientMessage(c.bytes);

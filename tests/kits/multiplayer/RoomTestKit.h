@@ -23,12 +23,14 @@ inline std::uint64_t NowMs() {
 
 class InProcessRoomServer {
 public:
-    explicit InProcessRoomServer(ServerSettings settings = {}) {
+    /// On a free port, or on `port`; with the shared leaderboard kept in `leaderboard` when one is given.
+    explicit InProcessRoomServer(ServerSettings settings = {}, ServerLeaderboard* leaderboard = nullptr,
+                                 std::uint16_t port = 0) {
         std::string error;
-        transport = EnetServerTransport::Listen({"127.0.0.1", 0, 64}, error);
+        transport = EnetServerTransport::Listen({"127.0.0.1", port, 64}, error);
         EXPECT_TRUE(transport) << error;
         settings.seed = 11;
-        server = std::make_unique<RoomServer>(*transport, directory, settings);
+        server = std::make_unique<RoomServer>(*transport, directory, settings, leaderboard);
     }
     ConnectionSettings Address() const { return {"127.0.0.1", transport->Port()}; }
     void Pump() {
