@@ -12,6 +12,7 @@
 #include "game/online/LobbyTopPanel.h"
 #include "game/online/PlayerListEntry.h"
 #include "game/online/RoomListEntry.h"
+#include "game/online/UI_OnlineRooms.h"
 
 namespace content {
 namespace {
@@ -25,7 +26,7 @@ using namespace content::ui;
 constexpr Vec2 kCardSize{1200.0f, 820.0f};
 constexpr Vec2 kWide{460.0f, 96.0f};  // a lobby button
 // (canvas units) the lists' lines, in two columns of four: eight players fit above the buttons, and every
-// button stays 90 units tall for a finger.
+// button stays 90 units tall for a finger. More rooms than that are paged.
 constexpr float kRowHeight = 104.0f;
 constexpr float kColumnWidth = 520.0f;
 constexpr int kRowsPerColumn = 4;
@@ -92,9 +93,20 @@ game::PlayerListEntry& PlayerLine(SceneObject& parent, int row) {
     return entry;
 }
 
+/// The room list's pages: a caption between a previous and a next button, under the lines.
+void PageBar(SceneObject& list, game::UI_OnlineRooms& rooms) {
+    SceneObject& bar = Centered(list, "Pages", kBottom, {0.0f, 210.0f}, {1040.0f, 96.0f});
+    // The list listens to its own page buttons.
+    rooms.previousButton = &MakeButton(bar, "Previous", kCenter, {-330.0f, 0.0f}, {170.0f, 90.0f}, "<", kSecondary, {});
+    rooms.pageText = &Caption(bar, "Page", kCenter, {0.0f, 0.0f}, {400.0f, 60.0f}, "", 34.0f, kCaption);
+    rooms.nextButton = &MakeButton(bar, "Next", kCenter, {330.0f, 0.0f}, {170.0f, 90.0f}, ">", kSecondary, {});
+    rooms.pageBar = &bar;
+    bar.SetActive(false);
+}
+
 }  // namespace
 
-void OnlineLobbyBuilder::Build(SceneObject& panel) {
+LobbyMainPanel& OnlineLobbyBuilder::Build(SceneObject& panel) {
     SceneObject& card = Centered(panel, "Lobby", kCenter, {0.0f, 20.0f}, kCardSize);
     Fill(card, kCard, engine::ImageShape::RoundedRectangle, 28.0f);
     auto& top = card.AddComponent<game::LobbyTopPanel>();
@@ -147,8 +159,10 @@ void OnlineLobbyBuilder::Build(SceneObject& panel) {
     lobby.JoinRandomRoomPanel = &random;
 
     SceneObject& list = SubPanel(holder, "RoomListPanel");
-    lobby.RoomListContent = &Widget(list, "Rooms", kTop, {0.0f, -110.0f}, {1040.0f, 420.0f});
-    lobby.RoomListEntryTemplate = RoomLine;
+    auto& rooms = Widget(list, "Rooms", kTop, {0.0f, -110.0f}, {1040.0f, 420.0f}).AddComponent<game::UI_OnlineRooms>();
+    rooms.lineTemplate = RoomLine;
+    PageBar(list, rooms);
+    lobby.RoomList = &rooms;
     MakeButton(list, "Back", kBottom, {0.0f, 80.0f}, kWide, "BACK", kSecondary,
                OnLobby(lobby, &LobbyMainPanel::OnBackButtonClicked));
     lobby.RoomListPanel = &list;
@@ -163,6 +177,7 @@ void OnlineLobbyBuilder::Build(SceneObject& panel) {
     MakeButton(inside, "Leave", kBottomLeft, {300.0f, 80.0f}, kWide, "LEAVE", kSecondary,
                OnLobby(lobby, &LobbyMainPanel::OnLeaveGameButtonClicked));
     lobby.InsideRoomPanel = &inside;
+    return lobby;
 }
 
 }  // namespace content

@@ -11,6 +11,7 @@
 #include "engine/ui/TextLabel.h"
 #include "game/online/PlayerListEntry.h"
 #include "game/online/RoomListEntry.h"
+#include "game/online/UI_OnlineRooms.h"
 #include "tests/game/online/support/OnlineFixture.h"
 
 namespace {
@@ -37,9 +38,15 @@ protected:
         lobby->PlayerNameInput = &root.CreateChild("Name").AddComponent<engine::InputField>();
         lobby->RoomNameInputField = &root.CreateChild("Room").AddComponent<engine::InputField>();
         lobby->MaxPlayersInput = &root.CreateChild("Max").AddComponent<engine::TextLabel>();
-        lobby->RoomListContent = &root.CreateChild("Rooms");
+        auto& rooms = lobby->RoomListPanel->CreateChild("Rooms").AddComponent<game::UI_OnlineRooms>();
+        engine::SceneObject& pages = lobby->RoomListPanel->CreateChild("Pages");
+        rooms.pageBar = &pages;
+        rooms.pageText = &pages.CreateChild("Page").AddComponent<engine::TextLabel>();
+        rooms.previousButton = &pages.CreateChild("Previous").AddComponent<engine::Button>();
+        rooms.nextButton = &pages.CreateChild("Next").AddComponent<engine::Button>();
+        lobby->RoomList = &rooms;
         lobby->StartGameButton = &root.CreateChild("Start").AddComponent<engine::Button>();
-        lobby->RoomListEntryTemplate = [](engine::SceneObject& parent, int) -> RoomListEntry& {
+        rooms.lineTemplate = [](engine::SceneObject& parent, int) -> RoomListEntry& {
             engine::SceneObject& line = parent.CreateChild("Room line");
             auto& entry = line.AddComponent<RoomListEntry>();
             entry.RoomNameText = &line.CreateChild("Name").AddComponent<engine::TextLabel>();
@@ -68,6 +75,7 @@ protected:
             if ((*slot)->ActiveSelf()) shown += (shown.empty() ? "" : "+") + (*slot)->Name();
         return shown;
     }
+    const game::UI_OnlineRooms& Rooms() const { return *lobby->RoomList; }
     bool StartShown() const { return lobby->StartGameButton->Object().ActiveSelf(); }
     PlayerListEntry* LineOf(std::int32_t actor) const {
         const auto& lines = lobby->PlayerLines();
@@ -200,18 +208,18 @@ TEST_F(LobbyMainPanelTest, TheRoomListShowsOpenVisibleRoomsAndDropsOnesThatClose
     BuildLobby();
     lobby->OnRoomListButtonClicked();
     EXPECT_EQ(ShownPanel(), "RoomListPanel");
-    ASSERT_TRUE(RunUntil([&] { return lobby->RoomLines().size() == 2; }));
-    const engine::SceneObject* alpha = lobby->RoomLines().at("Alpha").Get();
+    ASSERT_TRUE(RunUntil([&] { return Rooms().Lines().size() == 2; }));
+    const engine::SceneObject* alpha = Rooms().Lines().at("Alpha").Get();
     ASSERT_NE(alpha, nullptr);
     EXPECT_EQ(alpha->FindComponent<RoomListEntry>()->RoomPlayersText->text, "1 / 8");
 
     first.SetRoomOpen(false);
-    ASSERT_TRUE(RunUntil([&] { return lobby->RoomLines().size() == 1; }));
-    EXPECT_EQ(lobby->RoomLines().count("Beta"), 1u);
+    ASSERT_TRUE(RunUntil([&] { return Rooms().Lines().size() == 1; }));
+    EXPECT_EQ(Rooms().Lines().count("Beta"), 1u);
 
     // A line's button takes the player into its room.
     StepFrames(1);
-    engine::SceneObject* beta = lobby->RoomLines().at("Beta").Get();
+    engine::SceneObject* beta = Rooms().Lines().at("Beta").Get();
     beta->FindComponent<RoomListEntry>()->JoinRoomButton->PointerClick();
     ASSERT_TRUE(RunUntil([&] { return Client().InRoom(); }));
     EXPECT_EQ(Client().CurrentRoom()->name, "Beta");
