@@ -41,6 +41,20 @@ void LobbyMainPanel::OnCreate() {
     SetActivePanel(RoomService::Client().IsConnectedAndReady() ? SelectionPanel.Get() : LoginPanel.Get());
 }
 
+// The lobby hears the client only while its panel shows: it catches up with what happened meanwhile.
+void LobbyMainPanel::OnEnable() {
+    registration.emplace(*this);
+    const multiplayer::RoomClient& client = RoomService::Client();
+    if (!client.IsConnected()) {
+        DropPlayerLines();
+        OnLobbyLeft();
+        joinedFromList = false;
+        SetActivePanel(client.State() == multiplayer::ClientState::Connecting ? ConnectingPanel.Get() : LoginPanel.Get());
+    } else if (Shown(ConnectingPanel) || Shown(LoginPanel)) {
+        SetActivePanel(SelectionPanel.Get());
+    }
+}
+
 void LobbyMainPanel::SetActivePanel(const engine::SceneObject* panel) {
     for (const auto* each : {&ConnectingPanel, &LoginPanel, &SelectionPanel, &CreateRoomPanel, &JoinRandomRoomPanel,
                              &RoomListPanel, &InsideRoomPanel})

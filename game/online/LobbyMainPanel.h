@@ -87,7 +87,7 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnEnable() override { registration.emplace(*this); }
+    void OnEnable() override;
     void OnDisable() override { registration.reset(); }
 
 private:
