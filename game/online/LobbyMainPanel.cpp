@@ -92,9 +92,9 @@ void LobbyMainPanel::OnCreateRoomButtonClicked() {
     const engine::InputField* field = RoomNameInputField.Get();
     std::string roomName = field ? field->Text() : std::string();
     if (roomName.empty()) roomName = RandomName("Room ");
-    const engine::TextLabel* typed = MaxPlayersInput.Get();
+    const engine::InputField* typed = MaxPlayersInput.Get();
     multiplayer::RoomOptions options;
-    options.maxPlayers = MaxPlayersFrom(typed ? typed->text : std::string());
+    options.maxPlayers = MaxPlayersFrom(typed ? typed->Text() : std::string());
     RoomService::Client().CreateRoom(roomName, options);
 }
 
@@ -212,6 +212,8 @@ void LobbyMainPanel::OnRoomJoined() {
     DropPlayerLines();
     playerListEntries.emplace();
     multiplayer::RoomClient& client = RoomService::Client();
+    if (engine::TextLabel* title = InsideRoomTitle.Get(); title && client.CurrentRoom())
+        title->text = "IN " + client.CurrentRoom()->name;
     for (const multiplayer::Player* player : client.PlayerList()) AddPlayerLine(*player, /*withReadyMark=*/true);
     UpdateStartButton();
     // The others' races paint this player's car as the garage does.

@@ -39,11 +39,12 @@ public:
     engine::Handle<engine::SceneObject> SelectionPanel;
     engine::Handle<engine::SceneObject> CreateRoomPanel;
     engine::Handle<engine::InputField> RoomNameInputField;
-    engine::Handle<engine::TextLabel> MaxPlayersInput;  ///< the typed maximum number of players
+    engine::Handle<engine::InputField> MaxPlayersInput;  ///< the typed maximum number of players
     engine::Handle<engine::SceneObject> JoinRandomRoomPanel;
     engine::Handle<engine::SceneObject> RoomListPanel;
     engine::Handle<UI_OnlineRooms> RoomList;  ///< on the room list panel; fed with the lobby's room lists
     engine::Handle<engine::SceneObject> InsideRoomPanel;  ///< also the parent of the player lines
+    engine::Handle<engine::TextLabel> InsideRoomTitle;    ///< names the room
     engine::Handle<engine::Button> StartGameButton;
     std::function<PlayerListEntry&(engine::SceneObject& parent, int row)> PlayerListEntryTemplate;
 

@@ -12,6 +12,7 @@
 #include "engine/input/InputSimulator.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/UiFrame.h"
 #include "engine/ui/UiSystem.h"
 #include "tests/game/online/support/OnlineFixture.h"
@@ -65,6 +66,10 @@ protected:
         InputSimulator::PointerUp(middle);
         StepFrames(1);
     }
+    void Tap(engine::Key key) {
+        InputSimulator::KeyTap(key);
+        StepFrames(1);
+    }
     void CreateARoom() {
         Click(std::string(kLobby) + "SelectionPanel/Create Room");
         Click(std::string(kLobby) + "CreateRoomPanel/Create");
@@ -89,8 +94,7 @@ TEST_F(OnlineMenuFlowTest, BackAndEscapeInARoomLeaveItForTheLobbyAndOnlyThenLeav
     ASSERT_TRUE(RunUntil([&] { return !Client().InRoom() && Client().IsConnectedAndReady(); }));
 
     CreateARoom();
-    InputSimulator::KeyTap(engine::Key::Escape);
-    StepFrames(1);
+    Tap(engine::Key::Escape);
     EXPECT_TRUE(Shown(std::string(kLobby) + "SelectionPanel"));
     ASSERT_TRUE(RunUntil([&] { return !Client().InRoom() && Client().IsConnectedAndReady(); }));
 
@@ -98,6 +102,31 @@ TEST_F(OnlineMenuFlowTest, BackAndEscapeInARoomLeaveItForTheLobbyAndOnlyThenLeav
     Click("Online/Back");
     EXPECT_FALSE(Shown("Online"));
     EXPECT_TRUE(Shown("Entrance"));
+}
+
+TEST_F(OnlineMenuFlowTest, KeysTypeIntoTheRoomNameRatherThanMoveThroughTheMenu) {
+    ASSERT_TRUE(RunUntil([&] { return Client().IsConnectedAndReady(); }));
+    StepFrames(1);
+    Click("Entrance/Online");
+    StepFrames(1);
+    Click(std::string(kLobby) + "SelectionPanel/Create Room");
+    const std::string panel = std::string(kLobby) + "CreateRoomPanel";
+    Click(panel + "/Room Name");
+    auto* field = Find(panel + "/Room Name")->FindComponent<engine::InputField>();
+    ASSERT_TRUE(field->IsFocused());
+
+    field->SetText("");
+    InputSimulator::TypeText("Docks");
+    StepFrames(1);
+    Tap(engine::Key::Backspace);  // deletes, and is no BACK
+    Tap(engine::Key::Left);       // moves no focus
+    EXPECT_EQ(field->Text(), "Dock");
+    EXPECT_TRUE(Shown(panel));
+    Tap(engine::Key::Escape);  // ends the typing only
+    EXPECT_FALSE(field->IsFocused());
+    EXPECT_TRUE(Shown(panel));
+    Tap(engine::Key::Escape);
+    EXPECT_TRUE(Shown(std::string(kLobby) + "SelectionPanel"));
 }
 
 }  // namespace

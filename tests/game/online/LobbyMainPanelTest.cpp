@@ -39,7 +39,7 @@ protected:
             lobby->*slot = &root.CreateChild(name);
         lobby->PlayerNameInput = &root.CreateChild("Name").AddComponent<engine::InputField>();
         lobby->RoomNameInputField = &root.CreateChild("Room").AddComponent<engine::InputField>();
-        lobby->MaxPlayersInput = &root.CreateChild("Max").AddComponent<engine::TextLabel>();
+        lobby->MaxPlayersInput = &root.CreateChild("Max").AddComponent<engine::InputField>();
         auto& rooms = lobby->RoomListPanel->CreateChild("Rooms").AddComponent<game::UI_OnlineRooms>();
         engine::SceneObject& pages = lobby->RoomListPanel->CreateChild("Pages");
         rooms.pageBar = &pages;
@@ -135,7 +135,7 @@ TEST_F(LobbyMainPanelTest, CreatesTheTypedRoomWithTheClampedSizeOrANamedOneWhenN
     BuildLobby();
     EXPECT_EQ(ShownPanel(), "SelectionPanel");
     lobby->RoomNameInputField->SetText("");
-    lobby->MaxPlayersInput->text = "20";
+    lobby->MaxPlayersInput->SetText("20");
     lobby->OnCreateRoomButtonClicked();
     ASSERT_TRUE(RunUntil([&] { return Client().InRoom(); }));
     EXPECT_TRUE(std::regex_match(Client().CurrentRoom()->name, std::regex("Room [1-9][0-9]{3}")));
@@ -157,7 +157,7 @@ TEST_F(LobbyMainPanelTest, OnlyTheMasterSeesStartAndOnlyOnceEveryPlayerIsReady) 
     ASSERT_TRUE(ConnectClient());
     BuildLobby();
     lobby->RoomNameInputField->SetText("Quay");
-    lobby->MaxPlayersInput->text = "4";
+    lobby->MaxPlayersInput->SetText("4");
     lobby->OnCreateRoomButtonClicked();
     ASSERT_TRUE(RunUntil([&] { return Client().InRoom(); }));
     multiplayer::RoomClient& guest = Other("Guest");
