@@ -10,6 +10,7 @@
 #include "game/online/PlayerListEntry.h"
 #include "game/online/RoomListEntry.h"
 #include "game/online/RoomService.h"
+#include "game/online/UI_OnlineRooms.h"
 
 namespace content {
 namespace {
@@ -54,10 +55,13 @@ bool OnlinePilot::Step(engine::Runtime& runtime) {
     } else if (Shown(lobby->SelectionPanel)) {
         framesOnTheList = 0;
         Press(ButtonIn(lobby->SelectionPanel, createNext ? "Create Room" : "Room List"));
-    } else if (Shown(lobby->RoomListPanel)) {
-        if (const auto line = lobby->RoomLines().find(plan.room); line != lobby->RoomLines().end()) {
+    } else if (Shown(lobby->RoomListPanel) && lobby->RoomList) {
+        game::UI_OnlineRooms& rooms = *lobby->RoomList;
+        if (const auto line = rooms.Lines().find(plan.room); line != rooms.Lines().end()) {
             if (engine::SceneObject* object = line->second.Get())
                 if (auto* entry = object->FindComponent<game::RoomListEntry>()) Press(entry->JoinRoomButton.Get());
+        } else if (rooms.Page() + 1 < rooms.PageCount()) {
+            Press(rooms.nextButton.Get());  // the room may be on a later page
         } else if (++framesOnTheList > kListPatience) {
             createNext = true;
             Press(ButtonIn(lobby->RoomListPanel, "Back"));

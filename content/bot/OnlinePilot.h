@@ -1,7 +1,7 @@
 #pragma once
 // Takes the bot from the main menu into an online race as a player would, one press of the menu's own buttons
-// per frame: ONLINE, the lobby's LOG IN, the room list's line of the wanted room (or, when the room is not
-// listed, CREATE ROOM with its name and size), the own READY, and, as the room's master once the wanted
+// per frame: ONLINE, the lobby's LOG IN, the room list's line of the wanted room, paging on to find it (or,
+// when the room is not listed, CREATE ROOM with its name and size), the own READY, and, as the room's master once the wanted
 // number of players is in and ready, START RACE.
 
 #include <string>

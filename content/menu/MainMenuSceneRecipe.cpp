@@ -134,7 +134,9 @@ void MainMenuSceneRecipe::Build(engine::Scene& scene) {
     MenuScreenBuilder::BuildPopup(scene);
     // Kept across loads from the first menu on; a later menu's connector gives way to it.
     scene.CreateObject("Online Connector").AddComponent<game::OnlineConnector>().dressOtherCars =
-        [](vehicle::VehicleController& car) { DressCar(car); };
+        [](vehicle::VehicleController& car) {
+            if (DressCar(car)) FitNetworkedCarLook(car);
+        };
 }
 
 }  // namespace content

@@ -29,6 +29,7 @@
 #include "game/menu/OpenURLOnClick.h"
 #include "game/menu/SelectableWheels.h"
 #include "game/menu/UISkipIntro.h"
+#include "game/online/LobbyMainPanel.h"
 #include "game/online/OnlineOnlyButton.h"
 #include "game/options/OptionsManager.h"
 #include "game/race/GameplayManager.h"
@@ -405,9 +406,13 @@ void BuildSmallPanels(SceneObject& root, MainMenuManager& garage) {
     BackButton(credits, toEntrance());
     garage.creditsMenu = &credits;
 
+    // BACK steps out of the lobby's room or sub-panel first; from the lobby's first panel, to the entrance.
     SceneObject& online = Panel(root, "Online");
-    OnlineLobbyBuilder::Build(online);
-    BackButton(online, toEntrance());
+    Handle<game::LobbyMainPanel> lobby(&OnlineLobbyBuilder::Build(online));
+    BackButton(online, [lobby, back = toEntrance()] {
+        game::LobbyMainPanel* live = lobby.Get();
+        if (!live || !live->Back()) back();
+    });
     garage.onlineMenu = &online;
 
     SceneObject& loading = Panel(root, "Loading");
@@ -425,6 +430,8 @@ void GoBack(MainMenuManager& live) {
         target = live.modeSelectMenu.Get();
     } else if (open(live.modeSelectMenu)) {
         target = live.carSelectMenu.Get();
+    } else if (open(live.onlineMenu) && game::LobbyMainPanel::Instance() && game::LobbyMainPanel::Instance()->Back()) {
+        return;  // a step within the lobby
     } else if (open(live.carSelectMenu) || open(live.optionsMenu) || open(live.shopMenu) || open(live.creditsMenu) ||
                open(live.onlineMenu)) {
         target = live.entranceMenu.Get();

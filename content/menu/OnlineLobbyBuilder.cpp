@@ -12,6 +12,7 @@
 #include "game/online/LobbyTopPanel.h"
 #include "game/online/PlayerListEntry.h"
 #include "game/online/RoomListEntry.h"
+#include "game/online/UI_OnlineRooms.h"
 
 namespace content {
 namespace {
@@ -25,7 +26,7 @@ using namespace content::ui;
 constexpr Vec2 kCardSize{1200.0f, 820.0f};
 constexpr Vec2 kWide{460.0f, 96.0f};  // a lobby button
 // (canvas units) the lists' lines, in two columns of four: eight players fit above the buttons, and every
-// button stays 90 units tall for a finger.
+// button stays 90 units tall for a finger. More rooms than that are paged.
 constexpr float kRowHeight = 104.0f;
 constexpr float kColumnWidth = 520.0f;
 constexpr int kRowsPerColumn = 4;
@@ -36,7 +37,8 @@ Vec2 LinePosition(int row, float top) {
     const float column = row / kRowsPerColumn == 0 ? -0.5f : 0.5f;
     return {column * kColumnWidth, top - static_cast<float>(row % kRowsPerColumn) * kRowHeight};
 }
-constexpr engine::Color kField{0.12f, 0.14f, 0.19f, 1.0f};
+// A light box: the field draws what was typed, and its caret, in dark ink.
+constexpr engine::Color kField{0.86f, 0.88f, 0.92f, 1.0f};
 
 /// A call on the lobby that does nothing once it is gone.
 std::function<void()> OnLobby(LobbyMainPanel& lobby, void (LobbyMainPanel::*action)()) {
@@ -46,18 +48,12 @@ std::function<void()> OnLobby(LobbyMainPanel& lobby, void (LobbyMainPanel::*acti
     };
 }
 
-/// A text box whose label shows what was typed.
-engine::InputField& Field(SceneObject& parent, const char* name, Vec2 position, engine::TextLabel** shown = nullptr) {
+/// A text box.
+engine::InputField& Field(SceneObject& parent, const char* name, Vec2 position) {
     SceneObject& box = Centered(parent, name, kCenter, position, {620.0f, 84.0f});
     Fill(box, kField, engine::ImageShape::RoundedRectangle, 12.0f).raycastTarget = true;
     auto& field = box.AddComponent<engine::InputField>();
     field.characterLimit = 24;
-    engine::TextLabel& label = Text(Stretched(box, "Text"), "", 36.0f, kText);
-    Handle<engine::TextLabel> text(&label);
-    field.onValueChanged.Add([text](const std::string& typed) {
-        if (engine::TextLabel* live = text.Get()) live->text = typed;
-    });
-    if (shown) *shown = &label;
     return field;
 }
 
@@ -84,7 +80,8 @@ game::PlayerListEntry& PlayerLine(SceneObject& parent, int row) {
     auto& entry = line.AddComponent<game::PlayerListEntry>();
     SceneObject& swatch = Centered(line, "Colour", kLeft, {40.0f, 0.0f}, {40.0f, 40.0f});
     entry.PlayerColorImage = &Fill(swatch, {0.0f, 0.0f, 0.0f, 1.0f}, engine::ImageShape::Circle);
-    entry.PlayerNameText = &Caption(line, "Name", kLeft, {165.0f, 0.0f}, {220.0f, 50.0f}, "", 30.0f, kText, engine::TextAlign::Left);
+    // Between the colour and the ready mark.
+    entry.PlayerNameText = &Caption(line, "Name", kLeft, {80.0f, 0.0f}, {200.0f, 50.0f}, "", 30.0f, kText, engine::TextAlign::Left);
     entry.PlayerReadyButton = &MakeButton(line, "Ready", kRight, {-85.0f, 0.0f}, {150.0f, 90.0f}, "Ready?", kSecondary, {});
     SceneObject& mark = Centered(line, "Ready Mark", kRight, {-190.0f, 0.0f}, {40.0f, 40.0f});
     entry.PlayerReadyImage = &Fill(mark, kAccent, engine::ImageShape::Star);
@@ -92,9 +89,20 @@ game::PlayerListEntry& PlayerLine(SceneObject& parent, int row) {
     return entry;
 }
 
+/// The room list's pages: a caption between a previous and a next button, under the lines.
+void PageBar(SceneObject& list, game::UI_OnlineRooms& rooms) {
+    SceneObject& bar = Centered(list, "Pages", kBottom, {0.0f, 210.0f}, {1040.0f, 96.0f});
+    // The list listens to its own page buttons.
+    rooms.previousButton = &MakeButton(bar, "Previous", kCenter, {-330.0f, 0.0f}, {170.0f, 90.0f}, "<", kSecondary, {});
+    rooms.pageText = &Caption(bar, "Page", kCenter, {0.0f, 0.0f}, {400.0f, 60.0f}, "", 34.0f, kCaption);
+    rooms.nextButton = &MakeButton(bar, "Next", kCenter, {330.0f, 0.0f}, {170.0f, 90.0f}, ">", kSecondary, {});
+    rooms.pageBar = &bar;
+    bar.SetActive(false);
+}
+
 }  // namespace
 
-void OnlineLobbyBuilder::Build(SceneObject& panel) {
+LobbyMainPanel& OnlineLobbyBuilder::Build(SceneObject& panel) {
     SceneObject& card = Centered(panel, "Lobby", kCenter, {0.0f, 20.0f}, kCardSize);
     Fill(card, kCard, engine::ImageShape::RoundedRectangle, 28.0f);
     auto& top = card.AddComponent<game::LobbyTopPanel>();
@@ -133,9 +141,9 @@ void OnlineLobbyBuilder::Build(SceneObject& panel) {
     Caption(create, "Name Caption", kCenter, {0.0f, 240.0f}, {900.0f, 60.0f}, "ROOM NAME", 40.0f, kCaption);
     lobby.RoomNameInputField = &Field(create, "Room Name", {0.0f, 170.0f});
     Caption(create, "Size Caption", kCenter, {0.0f, 80.0f}, {900.0f, 60.0f}, "MOST PLAYERS (2 TO 8)", 40.0f, kCaption);
-    engine::TextLabel* typedMax = nullptr;
-    Field(create, "Max Players", {0.0f, 10.0f}, &typedMax).SetText("8");
-    lobby.MaxPlayersInput = typedMax;
+    engine::InputField& typedMax = Field(create, "Max Players", {0.0f, 10.0f});
+    typedMax.SetText("8");
+    lobby.MaxPlayersInput = &typedMax;
     MakeButton(create, "Create", kCenter, {0.0f, -120.0f}, kWide, "CREATE", kAccent,
                OnLobby(lobby, &LobbyMainPanel::OnCreateRoomButtonClicked));
     MakeButton(create, "Back", kCenter, {0.0f, -240.0f}, kWide, "BACK", kSecondary,
@@ -147,14 +155,16 @@ void OnlineLobbyBuilder::Build(SceneObject& panel) {
     lobby.JoinRandomRoomPanel = &random;
 
     SceneObject& list = SubPanel(holder, "RoomListPanel");
-    lobby.RoomListContent = &Widget(list, "Rooms", kTop, {0.0f, -110.0f}, {1040.0f, 420.0f});
-    lobby.RoomListEntryTemplate = RoomLine;
+    auto& rooms = Widget(list, "Rooms", kTop, {0.0f, -110.0f}, {1040.0f, 420.0f}).AddComponent<game::UI_OnlineRooms>();
+    rooms.lineTemplate = RoomLine;
+    PageBar(list, rooms);
+    lobby.RoomList = &rooms;
     MakeButton(list, "Back", kBottom, {0.0f, 80.0f}, kWide, "BACK", kSecondary,
                OnLobby(lobby, &LobbyMainPanel::OnBackButtonClicked));
     lobby.RoomListPanel = &list;
 
     SceneObject& inside = SubPanel(holder, "InsideRoomPanel");
-    Caption(inside, "Title", kTop, {0.0f, -100.0f}, {900.0f, 60.0f}, "IN THE ROOM", 44.0f, kText);
+    lobby.InsideRoomTitle = &Caption(inside, "Title", kTop, {0.0f, -100.0f}, {900.0f, 60.0f}, "IN THE ROOM", 44.0f, kText);
     lobby.PlayerListEntryTemplate = PlayerLine;
     engine::Button& start = MakeButton(inside, "Start", kBottomRight, {-300.0f, 80.0f}, kWide, "START RACE", kAccent,
                                        OnLobby(lobby, &LobbyMainPanel::OnStartGameButtonClicked));
@@ -163,6 +173,7 @@ void OnlineLobbyBuilder::Build(SceneObject& panel) {
     MakeButton(inside, "Leave", kBottomLeft, {300.0f, 80.0f}, kWide, "LEAVE", kSecondary,
                OnLobby(lobby, &LobbyMainPanel::OnLeaveGameButtonClicked));
     lobby.InsideRoomPanel = &inside;
+    return lobby;
 }
 
 }  // namespace content

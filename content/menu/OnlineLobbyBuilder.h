@@ -5,6 +5,9 @@
 namespace engine {
 class SceneObject;
 }
+namespace game {
+class LobbyMainPanel;
+}
 
 namespace content {
 
@@ -12,8 +15,8 @@ class OnlineLobbyBuilder {
 public:
     OnlineLobbyBuilder() = delete;
 
-    /// Fills `panel` (the menu's online panel, 1920 x 1080 canvas units).
-    static void Build(engine::SceneObject& panel);
+    /// Fills `panel` (the menu's online panel, 1920 x 1080 canvas units); the lobby steps the menu's BACK.
+    static game::LobbyMainPanel& Build(engine::SceneObject& panel);
 };
 
 }  // namespace content

@@ -7,6 +7,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RectLayout.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
@@ -41,6 +42,12 @@ std::vector<engine::Selectable*> MenuNavigator::Controls() const {
     return controls;
 }
 
+bool MenuNavigator::TypingNow() const {
+    for (engine::SceneObject* object : Object().Hierarchy(engine::Inactive::Skip))
+        if (const auto* field = object->FindComponent<engine::InputField>(); field && field->IsFocused()) return true;
+    return false;
+}
+
 void MenuNavigator::Focus(engine::Selectable* control) {
     if (engine::Selectable* old = focused.Get(); old && old != control) old->PointerExit();
     focused = engine::Handle<engine::Selectable>(control);
@@ -52,6 +59,10 @@ void MenuNavigator::OnFrame() {
     // A control that went away (its panel closed) loses the focus.
     if (engine::Selectable* current = focused.Get(); current && !current->AcceptsInput()) Focus(nullptr);
     if (DrivingNow()) return;
+    if (TypingNow()) {
+        PlaceMarker();
+        return;
+    }
     if (Went(Key::Right, Key::Down, PadButton::DPadRight) || Input::GetPadButtonDown(PadButton::DPadDown))
         Move(1);
     else if (Went(Key::Left, Key::Up, PadButton::DPadLeft) || Input::GetPadButtonDown(PadButton::DPadUp))

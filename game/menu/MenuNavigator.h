@@ -5,6 +5,7 @@
 //
 // Those keys and pad buttons also drive a car, so the navigator takes no input while the player vehicle is
 // controllable and the clock runs: a race screen's buttons then answer only to the pointer and their own keys.
+// Nor while a text box of the screen has the typing focus: Backspace then deletes, Enter and Escape end typing.
 
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
     void Focus(engine::Selectable* control);
     /// Some car could be driven with these keys right now.
     static bool DrivingNow();
+    /// A text box of this screen takes the keys now.
+    bool TypingNow() const;
 
 protected:
     void OnFrame() override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -10,8 +11,9 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/TextLabel.h"
 #include "game/menu/MainMenuManager.h"
+#include "game/online/CarLook.h"
 #include "game/online/PlayerListEntry.h"
-#include "game/online/RoomListEntry.h"
+#include "game/online/UI_OnlineRooms.h"
 
 namespace game {
 namespace {
@@ -39,10 +41,29 @@ void LobbyMainPanel::OnCreate() {
     SetActivePanel(RoomService::Client().IsConnectedAndReady() ? SelectionPanel.Get() : LoginPanel.Get());
 }
 
+// The lobby hears the client only while its panel shows: it catches up with what happened meanwhile.
+void LobbyMainPanel::OnEnable() {
+    registration.emplace(*this);
+    const multiplayer::RoomClient& client = RoomService::Client();
+    if (!client.IsConnected()) {
+        DropPlayerLines();
+        OnLobbyLeft();
+        joinedFromList = false;
+        SetActivePanel(client.State() == multiplayer::ClientState::Connecting ? ConnectingPanel.Get() : LoginPanel.Get());
+    } else if (Shown(ConnectingPanel) || Shown(LoginPanel)) {
+        SetActivePanel(SelectionPanel.Get());
+    }
+}
+
 void LobbyMainPanel::SetActivePanel(const engine::SceneObject* panel) {
     for (const auto* each : {&ConnectingPanel, &LoginPanel, &SelectionPanel, &CreateRoomPanel, &JoinRandomRoomPanel,
                              &RoomListPanel, &InsideRoomPanel})
         if (engine::SceneObject* object = each->Get()) object->SetActive(panel && object->Name() == panel->Name());
+}
+
+bool LobbyMainPanel::Shown(const engine::Handle<engine::SceneObject>& panel) const {
+    const engine::SceneObject* object = panel.Get();
+    return object && object->ActiveSelf();
 }
 
 // --- Buttons -------------------------------------------------------------------------------------------------
@@ -57,7 +78,7 @@ void LobbyMainPanel::OnLoginButtonClicked() {
         return;
     }
     client.SetNickname(name);
-    client.ConnectUsingSettings(RoomService::Settings());
+    if (client.ConnectUsingSettings(RoomService::Settings())) SetActivePanel(ConnectingPanel.Get());
 }
 
 std::uint8_t LobbyMainPanel::MaxPlayersFrom(const std::string& typed) {
@@ -71,30 +92,55 @@ void LobbyMainPanel::OnCreateRoomButtonClicked() {
     const engine::InputField* field = RoomNameInputField.Get();
     std::string roomName = field ? field->Text() : std::string();
     if (roomName.empty()) roomName = RandomName("Room ");
-    const engine::TextLabel* typed = MaxPlayersInput.Get();
+    const engine::InputField* typed = MaxPlayersInput.Get();
     multiplayer::RoomOptions options;
-    options.maxPlayers = MaxPlayersFrom(typed ? typed->text : std::string());
+    options.maxPlayers = MaxPlayersFrom(typed ? typed->Text() : std::string());
     RoomService::Client().CreateRoom(roomName, options);
 }
 
+// A request the client refuses (busy leaving a room, say) leaves the panel as it is: no panel waits for an
+// answer that will not come.
 void LobbyMainPanel::OnJoinRandomRoomButtonClicked() {
-    SetActivePanel(JoinRandomRoomPanel.Get());
-    RoomService::Client().JoinRandomRoom();
+    if (RoomService::Client().JoinRandomRoom()) SetActivePanel(JoinRandomRoomPanel.Get());
 }
 
 void LobbyMainPanel::OnRoomListButtonClicked() {
     multiplayer::RoomClient& client = RoomService::Client();
-    if (!client.InLobby()) client.JoinLobby();
+    if (!client.InLobby() && !client.JoinLobby()) return;
     SetActivePanel(RoomListPanel.Get());
 }
 
 void LobbyMainPanel::OnBackButtonClicked() {
     multiplayer::RoomClient& client = RoomService::Client();
     if (client.InLobby()) client.LeaveLobby();
+    joinedFromList = false;
     SetActivePanel(SelectionPanel.Get());
 }
 
-void LobbyMainPanel::OnLeaveGameButtonClicked() { RoomService::Client().LeaveRoom(/*becomeInactive=*/true); }
+void LobbyMainPanel::OnLeaveGameButtonClicked() {
+    multiplayer::RoomClient& client = RoomService::Client();
+    DropPlayerLines();
+    if (client.InRoom()) client.LeaveRoom(/*becomeInactive=*/true);
+    if (!client.IsConnected()) {
+        joinedFromList = false;
+        SetActivePanel(LoginPanel.Get());
+        return;
+    }
+    // The room list fills again once the server confirms (OnConnectedToMasterServer joins the lobby).
+    SetActivePanel(joinedFromList ? RoomListPanel.Get() : SelectionPanel.Get());
+}
+
+bool LobbyMainPanel::Back() {
+    if (Shown(InsideRoomPanel)) {
+        OnLeaveGameButtonClicked();
+        return true;
+    }
+    if (Shown(CreateRoomPanel) || Shown(RoomListPanel) || Shown(JoinRandomRoomPanel)) {
+        OnBackButtonClicked();
+        return true;
+    }
+    return false;
+}
 
 void LobbyMainPanel::OnStartGameButtonClicked() {
     // Pressed by whoever can reach the button: only a master whose room is ready takes the room along.
@@ -112,37 +158,31 @@ void LobbyMainPanel::LocalPlayerPropertiesUpdated() { UpdateStartButton(); }
 
 // --- Room list -----------------------------------------------------------------------------------------------
 
-void LobbyMainPanel::ClearRoomListView() {
-    for (const auto& [name, line] : roomListEntries) Destroy(line);
-    roomListEntries.clear();
-}
-
 void LobbyMainPanel::OnRoomListChanged(const std::vector<multiplayer::RoomInfo>& rooms) {
-    ClearRoomListView();
-    for (const multiplayer::RoomInfo& room : rooms) {
-        if (!room.open || !room.visible || room.removedFromList)
-            cachedRoomList.erase(room.name);
-        else
-            cachedRoomList[room.name] = room;
-    }
-    engine::SceneObject* content = RoomListContent.Get();
-    if (!content || !RoomListEntryTemplate) return;
-    int row = 0;
-    for (const auto& [name, room] : cachedRoomList) {
-        RoomListEntry& line = RoomListEntryTemplate(*content, row++);
-        line.Initialize(room.name, room.playerCount, room.maxPlayers);
-        roomListEntries[name] = engine::Handle<engine::SceneObject>(&line.Object());
-    }
+    if (UI_OnlineRooms* list = RoomList.Get()) list->Update(rooms);
 }
 
 void LobbyMainPanel::OnLobbyLeft() {
-    cachedRoomList.clear();
-    ClearRoomListView();
+    if (UI_OnlineRooms* list = RoomList.Get()) list->Clear();
 }
 
-// --- Matchmaking ---------------------------------------------------------------------------------------------
+// --- Connection and matchmaking ------------------------------------------------------------------------------
 
-void LobbyMainPanel::OnConnectedToMasterServer() { SetActivePanel(SelectionPanel.Get()); }
+void LobbyMainPanel::OnConnectedToMasterServer() {
+    // Welcomed, or back from a room: to the list the room was joined from, else to the selection.
+    if (std::exchange(joinedFromList, false) && RoomService::Client().JoinLobby()) {
+        SetActivePanel(RoomListPanel.Get());
+        return;
+    }
+    SetActivePanel(SelectionPanel.Get());
+}
+
+void LobbyMainPanel::OnDisconnected(multiplayer::DisconnectCause) {
+    DropPlayerLines();
+    OnLobbyLeft();
+    joinedFromList = false;
+    SetActivePanel(LoginPanel.Get());
+}
 
 void LobbyMainPanel::OnRoomCreateFailed(std::int16_t, const std::string&) { SetActivePanel(SelectionPanel.Get()); }
 
@@ -167,16 +207,24 @@ void LobbyMainPanel::AddPlayerLine(const multiplayer::Player& player, bool withR
 }
 
 void LobbyMainPanel::OnRoomJoined() {
+    joinedFromList = Shown(RoomListPanel);
     SetActivePanel(InsideRoomPanel.Get());
-    if (!playerListEntries) playerListEntries.emplace();
+    DropPlayerLines();
+    playerListEntries.emplace();
     multiplayer::RoomClient& client = RoomService::Client();
+    if (engine::TextLabel* title = InsideRoomTitle.Get(); title && client.CurrentRoom())
+        title->text = "IN " + client.CurrentRoom()->name;
     for (const multiplayer::Player* player : client.PlayerList()) AddPlayerLine(*player, /*withReadyMark=*/true);
     UpdateStartButton();
-    client.SetLocalPlayerProperties({{"PlayerLoadedLevel", false}});
+    // The others' races paint this player's car as the garage does.
+    multiplayer::PropertyTable own = CarLook::OfSelectedCar().ToProperties();
+    own["PlayerLoadedLevel"] = false;
+    client.SetLocalPlayerProperties(own);
 }
 
-void LobbyMainPanel::OnRoomLeft() {
-    SetActivePanel(SelectionPanel.Get());
+void LobbyMainPanel::OnRoomLeft() { DropPlayerLines(); }
+
+void LobbyMainPanel::DropPlayerLines() {
     if (playerListEntries)
         for (const auto& [actor, line] : *playerListEntries) Destroy(line);
     playerListEntries.reset();

@@ -1,7 +1,8 @@
 #pragma once
 // The main menu's online lobby: log in under a name, create a room or join one (at random or from the list),
 // see who is in the room with their colours and ready marks, and, as the room's master once everybody is
-// ready, start the race for the whole room. Seven panels, exactly one shown at a time.
+// ready, start the race for the whole room. Seven panels, exactly one shown at a time; BACK steps out of the
+// room or a sub-panel, and a lost connection returns to the login.
 
 #include <cstdint>
 #include <functional>
@@ -25,7 +26,7 @@ class TextLabel;
 namespace game {
 
 class PlayerListEntry;
-class RoomListEntry;
+class UI_OnlineRooms;
 
 class LobbyMainPanel : public engine::Component, public multiplayer::RoomCallbacks {
 public:
@@ -38,13 +39,12 @@ public:
     engine::Handle<engine::SceneObject> SelectionPanel;
     engine::Handle<engine::SceneObject> CreateRoomPanel;
     engine::Handle<engine::InputField> RoomNameInputField;
-    engine::Handle<engine::TextLabel> MaxPlayersInput;  ///< the typed maximum number of players
+    engine::Handle<engine::InputField> MaxPlayersInput;  ///< the typed maximum number of players
     engine::Handle<engine::SceneObject> JoinRandomRoomPanel;
     engine::Handle<engine::SceneObject> RoomListPanel;
-    engine::Handle<engine::SceneObject> RoomListContent;  ///< parent of the room lines
-    /// Makes one room line under the given parent; `row` counts the lines from 0 (the scene's line template).
-    std::function<RoomListEntry&(engine::SceneObject& parent, int row)> RoomListEntryTemplate;
+    engine::Handle<UI_OnlineRooms> RoomList;  ///< on the room list panel; fed with the lobby's room lists
     engine::Handle<engine::SceneObject> InsideRoomPanel;  ///< also the parent of the player lines
+    engine::Handle<engine::TextLabel> InsideRoomTitle;    ///< names the room
     engine::Handle<engine::Button> StartGameButton;
     std::function<PlayerListEntry&(engine::SceneObject& parent, int row)> PlayerListEntryTemplate;
 
@@ -53,7 +53,12 @@ public:
     void OnJoinRandomRoomButtonClicked();
     void OnRoomListButtonClicked();
     void OnBackButtonClicked();
+    /// Leaves the room for where it was joined from: the room list, or the selection. The view leaves at once,
+    /// so a connection that died unnoticed does not hold the player in the room until it times out.
     void OnLeaveGameButtonClicked();
+    /// The menu's BACK while the online panel shows: one step out (the room, a sub-panel). False when the lobby
+    /// has no step left and the menu goes back itself.
+    bool Back();
     void OnStartGameButtonClicked();
     /// The own player line changed the local player's properties.
     void LocalPlayerPropertiesUpdated();
@@ -62,14 +67,13 @@ public:
     static std::uint8_t MaxPlayersFrom(const std::string& typed);
     /// Every player of the room is ready and this client is its master.
     bool CheckPlayersReady() const;
-    /// The room lines shown now, by room name.
-    const std::map<std::string, engine::Handle<engine::SceneObject>>& RoomLines() const { return roomListEntries; }
     /// The player lines shown now, by actor number; none outside a room.
     const std::optional<std::map<std::int32_t, engine::Handle<engine::SceneObject>>>& PlayerLines() const {
         return playerListEntries;
     }
 
     void OnConnectedToMasterServer() override;
+    void OnDisconnected(multiplayer::DisconnectCause cause) override;
     void OnRoomListChanged(const std::vector<multiplayer::RoomInfo>& rooms) override;
     void OnLobbyLeft() override;
     void OnRoomCreateFailed(std::int16_t code, const std::string& message) override;
@@ -84,18 +88,18 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnEnable() override { registration.emplace(*this); }
+    void OnEnable() override;
     void OnDisable() override { registration.reset(); }
 
 private:
     void SetActivePanel(const engine::SceneObject* panel);
-    void ClearRoomListView();
+    bool Shown(const engine::Handle<engine::SceneObject>& panel) const;
+    void DropPlayerLines();
     void AddPlayerLine(const multiplayer::Player& player, bool withReadyMark);
     void UpdateStartButton();
     std::string RandomName(const char* prefix);
 
-    std::map<std::string, multiplayer::RoomInfo> cachedRoomList;
-    std::map<std::string, engine::Handle<engine::SceneObject>> roomListEntries;
+    bool joinedFromList = false;  // the room was joined from the room list, where leaving it returns
     std::optional<std::map<std::int32_t, engine::Handle<engine::SceneObject>>> playerListEntries;
     std::optional<RoomCallbackRegistration> registration;
     // Names only: a generator of the lobby's own, so the race's seeded randomness is not drawn from.

@@ -15,9 +15,10 @@ constexpr float kSendInterval = 1.0f / multiplayer::kCarStateRateHz;  // (s)
 
 }  // namespace
 
-void NetworkedCar::Bind(std::int32_t id, bool isMine) {
+void NetworkedCar::Bind(std::int32_t id, std::int32_t ownerActor, bool isMine) {
     bound = true;
     viewId = id;
+    owner = ownerActor;
     mine = isMine;
     // States may arrive before the component's first enable: the object is spawned when its message comes.
     if (Object().ActiveInHierarchy()) Listen();

@@ -14,12 +14,13 @@ namespace game {
 
 class NetworkedCar : public engine::Component, public multiplayer::RoomCallbacks {
 public:
-    /// Call once, right after adding: the car's view id, whether it is ours. The states go through the
-    /// runtime's room client.
-    void Bind(std::int32_t viewId, bool isMine);
+    /// Call once, right after adding: the car's view id, its owner's actor number, whether it is ours. The
+    /// states go through the runtime's room client.
+    void Bind(std::int32_t viewId, std::int32_t owner, bool isMine);
 
     bool IsMine() const { return mine; }
     std::int32_t ViewId() const { return viewId; }
+    std::int32_t Owner() const { return owner; }
     std::uint64_t StatesSent() const { return sent; }
     std::uint64_t StatesReceived() const { return received; }
     /// (m) the longest distance between the first received position and any later one.
@@ -41,6 +42,7 @@ private:
 
     bool bound = false;
     std::int32_t viewId = 0;
+    std::int32_t owner = 0;
     bool mine = false;
     std::optional<RoomCallbackRegistration> registration;  // another player's car hears its states
     float sinceSent = 0.0f;  // (s) of game time since the last state went out

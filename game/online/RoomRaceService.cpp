@@ -39,7 +39,7 @@ engine::SceneObject* SpawnCar(const multiplayer::NetworkedObject& object, const 
         engine::Runtime::Current().ActiveScene(), carTemplate, object.position, object.rotation,
         {.registerAsPlayer = false, .controllable = false, .engineRunning = false, .tagAsPlayer = object.isMine});
     NetworkedCar& networked = car.Object().AddComponent<NetworkedCar>();
-    networked.Bind(object.viewId, object.isMine);
+    networked.Bind(object.viewId, object.owner, object.isMine);
     if (!object.isMine && dressOthers) dressOthers(car);
     return &car.Object();
 }

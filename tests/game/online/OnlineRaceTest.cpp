@@ -18,12 +18,17 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/online/CarLook.h"
 #include "game/online/NetworkedCar.h"
+#include "game/online/NetworkedCarLook.h"
 #include "game/online/OnlineScoreboard.h"
 #include "game/online/RoomRaceService.h"
 #include "game/online/RoomService.h"
 #include "game/race/GameplayManager.h"
+#include "game/profile/PreferenceStoreX.h"
 #include "game/race/PlayerManager.h"
+#include "kits/vehicle/WheelCollider.h"
 #include "kits/vehicle/VehicleController.h"
 #include "tests/kits/multiplayer/RoomTestKit.h"
 #include "tests/support/LogCapture.h"
@@ -52,6 +57,12 @@ public:
     }
 };
 
+/// Another player's car as the game dresses it, down to what its look needs: a body mesh to paint.
+void DressWithLook(vehicle::VehicleController& car) {
+    auto& look = car.Object().AddComponent<game::NetworkedCarLook>();
+    look.bodyRenderer = &car.Object().CreateChild("Body").AddComponent<engine::MeshRenderer>();
+}
+
 /// One game process as far as the race needs it.
 struct Game {
     explicit Game(const std::filesystem::path& resources, multiplayer::ConnectionSettings server) {
@@ -62,7 +73,7 @@ struct Game {
         engine::PreferenceStore::SetInt("SelectedMode", 1);
         game::RoomService::OverrideSettings(server);
         multiplayer::RoomClient& client = game::RoomService::Client();
-        game::RoomRaceService::InstallFor(client);
+        game::RoomRaceService::InstallFor(client, DressWithLook);
         client.SetAutomaticSceneSync(true);
         client.ConnectUsingSettings(server);
     }
@@ -114,6 +125,9 @@ protected:
         Write("Achievements", achievements + "]}");
         Write("PlayerCars", R"({"type": "PlayerCars", "playerCars": [{"car": "cars/TestCar", "price": 0}]})");
         Write("cars/TestCar", R"({"type": "CarTemplate", "name": "TestCar"})");
+        Write("SelectableWheels", R"({"type": "SelectableWheels", "wheels": [{"wheel": "wheels/Stock"}, {"wheel": "wheels/Wide"}]})");
+        Write("wheels/Stock", R"({"type": "WheelModel", "name": "Stock", "radius": 0.33, "width": 0.225})");
+        Write("wheels/Wide", R"({"type": "WheelModel", "name": "Wide", "radius": 0.41, "width": 0.3})");
         engine::SceneRegistry::Register(kTrack, "Flat Track", [] { return std::make_unique<FlatTrack>(); });
         host = std::make_unique<Game>(resources.Path(), server.Address());
         guest = std::make_unique<Game>(resources.Path(), server.Address());
@@ -140,8 +154,8 @@ protected:
         }
         return false;
     }
-    /// Both in one room, the host its master, both on the track the host loaded.
-    void StartRace() {
+    /// Both in one room, the host its master, both on the track the host loaded; `inRoom` runs once both are in.
+    void StartRace(const std::function<void()>& inRoom = {}) {
         ASSERT_TRUE(RunUntil([&] {
             return host->In([](auto& c) { return c.IsConnectedAndReady(); }) && guest->In([](auto& c) { return c.IsConnectedAndReady(); });
         }));
@@ -149,6 +163,7 @@ protected:
         ASSERT_TRUE(RunUntil([&] { return host->In([](auto& c) { return c.InRoom(); }); }));
         guest->In([](auto& c) { return c.JoinRoom("Race"); });
         ASSERT_TRUE(RunUntil([&] { return guest->In([](auto& c) { return c.InRoom(); }); }));
+        if (inRoom) inRoom();
         host->In([](auto& c) {
             c.LoadLevel(kTrack);
             return true;
@@ -221,6 +236,61 @@ TEST_F(OnlineRaceTest, ScoresAndTheFinishReachEveryPlayer) {
     // The guest races on and leads nobody's table but its own: both players are listed on both sides.
     EXPECT_EQ(guest->In([&](auto&) { return guest->Scores()->Standings().size(); }), 2u);
     EXPECT_EQ(host->In([&](auto&) { return host->Scores()->Standings().size(); }), 2u);
+}
+
+void ExpectColorNear(engine::Color shown, engine::Color expected, float tolerance) {
+    EXPECT_NEAR(shown.r, expected.r, tolerance);
+    EXPECT_NEAR(shown.g, expected.g, tolerance);
+    EXPECT_NEAR(shown.b, expected.b, tolerance);
+    EXPECT_NEAR(shown.a, expected.a, tolerance);
+}
+
+TEST(CarLookTest, TheLookSurvivesTheTripThroughPlayerPropertiesToEightBitsAChannel) {
+    const std::vector<game::CarLook> looks{
+        {{1.0f, 0.55f, 0.08f, 1.0f}, -1},  // the shop's orange, the car's own wheels
+        {{1.0f, 1.0f, 1.0f, 1.0f}, 4},     // white packs to all bits set, a negative int on the wire
+        {{0.0f, 0.0f, 0.0f, 0.0f}, 0},     // nothing at all
+    };
+    for (const game::CarLook& look : looks) {
+        const std::optional<game::CarLook> back = game::CarLook::FromProperties(look.ToProperties());
+        ASSERT_TRUE(back.has_value());
+        ExpectColorNear(back->paint, look.paint, 0.5f / 255.0f);
+        EXPECT_EQ(back->wheel, look.wheel);
+    }
+    EXPECT_FALSE(game::CarLook::FromProperties({{"IsPlayerReady", true}}).has_value());  // a player who shared none
+}
+
+TEST_F(OnlineRaceTest, EachGameShowsTheOtherCarInThePaintAndWheelsItsOwnerChose) {
+    const engine::Color orange{1.0f, 0.55f, 0.08f, 1.0f};
+    // The host painted its car and fitted the wide wheels in the garage; the lobby shares that on joining.
+    StartRace([&] {
+        host->In([&](auto& c) {
+            game::PreferenceStoreX::SetColor("TestCarBodyColor", orange);
+            engine::PreferenceStore::SetInt("TestCarSelectedWheel", 1);
+            return c.SetLocalPlayerProperties(game::CarLook::OfSelectedCar().ToProperties());
+        });
+    });
+    const auto hostsCarOnTheGuest = [&] {
+        engine::Runtime::Scope scope(guest->runtime);
+        return guest->OthersCar()->Object().FindComponent<game::NetworkedCarLook>();
+    };
+    const auto paintShown = [&] {
+        engine::Runtime::Scope scope(guest->runtime);
+        return hostsCarOnTheGuest()->bodyRenderer->material.baseColor;
+    };
+    ASSERT_TRUE(RunUntil([&] { return hostsCarOnTheGuest()->FittedWheel() == 1; }));
+    ExpectColorNear(paintShown(), orange, 1.0f / 255.0f);
+    {
+        engine::Runtime::Scope scope(guest->runtime);
+        for (const auto& wheel : guest->OthersCar()->Object().FindComponent<vehicle::VehicleController>()->wheels)
+            EXPECT_FLOAT_EQ(wheel->radius, 0.41f);
+    }
+    // The guest's own save is untouched: the look is the host's, shown, not stored.
+    EXPECT_FALSE(guest->In([](auto&) { return engine::PreferenceStore::HasKey("TestCarBodyColor"); }));
+
+    // A change while racing reaches the other side too.
+    host->In([](auto& c) { return c.SetLocalPlayerProperties(game::CarLook{{0.0f, 0.0f, 1.0f, 1.0f}, 1}.ToProperties()); });
+    ASSERT_TRUE(RunUntil([&] { return paintShown().b > 0.99f && paintShown().r < 0.01f; }));
 }
 
 }  // namespace

@@ -1,0 +1,132 @@
+// The main menu's online panel driven as a player drives it: pointer clicks and Escape on the real menu scene,
+// its connector talking to a room server in this process, headless.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "content/SceneCatalog.h"
+#include "engine/core/Resources.h"
+#include "engine/core/SceneLoading.h"
+#include "engine/input/InputSimulator.h"
+#include "engine/input/InputSystem.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/UiFrame.h"
+#include "engine/ui/UiSystem.h"
+#include "tests/game/online/support/OnlineFixture.h"
+
+namespace {
+
+using engine::InputSimulator;
+using engine::SceneObject;
+
+constexpr const char* kLobby = "Online/Lobby/Lobby Panels/";
+
+class OnlineMenuFlowTest : public testing_support::OnlineFixture {
+protected:
+    void SetUp() override {
+        engine::Resources::SetRoot(CS_TEST_RESOURCES);
+        engine::SceneRegistry::Clear();
+        content::RegisterScenes();
+        input = std::make_unique<engine::InputSystem>(runtime);
+        runtime.LoadScene(1);
+        StepFrames(3);
+    }
+    void TearDown() override { engine::SceneRegistry::Clear(); }
+
+    /// An object of the menu screen by its path below "Menu Screen", e.g. "Online/Back".
+    SceneObject* Find(const std::string& path) {
+        SceneObject* object = runtime.ActiveScene().FindRoot("Menu Screen");
+        std::size_t from = 0;
+        while (object && from <= path.size()) {
+            const std::size_t slash = path.find('/', from);
+            object = object->FindChild(path.substr(from, slash == std::string::npos ? std::string::npos : slash - from));
+            if (slash == std::string::npos) break;
+            from = slash + 1;
+        }
+        return object;
+    }
+    bool Shown(const std::string& path) {
+        SceneObject* object = Find(path);
+        return object && object->ActiveInHierarchy();
+    }
+    /// A press and release of the mouse on the middle of the widget, a frame each.
+    void Click(const std::string& path) {
+        SceneObject* object = Find(path);
+        ASSERT_NE(object, nullptr) << path;
+        const engine::UiFrame frame = engine::UiFrame::Build(runtime, engine::Input::ScreenSize());
+        const engine::UiElement* element = frame.Find(object);
+        ASSERT_NE(element, nullptr) << path << " is not on screen";
+        const engine::Vec2 middle = element->PixelRect().Center();
+        InputSimulator::PointerMove(middle);
+        InputSimulator::PointerDown(middle);
+        StepFrames(1);
+        InputSimulator::PointerUp(middle);
+        StepFrames(1);
+    }
+    void Tap(engine::Key key) {
+        InputSimulator::KeyTap(key);
+        StepFrames(1);
+    }
+    void CreateARoom() {
+        Click(std::string(kLobby) + "SelectionPanel/Create Room");
+        Click(std::string(kLobby) + "CreateRoomPanel/Create");
+        ASSERT_TRUE(RunUntil([&] { return Client().InRoom() && Shown(std::string(kLobby) + "InsideRoomPanel"); }));
+    }
+
+    engine::PhysicsWorld physics{runtime};
+    std::unique_ptr<engine::InputSystem> input;
+    engine::UiSystem ui{runtime};
+};
+
+TEST_F(OnlineMenuFlowTest, BackAndEscapeInARoomLeaveItForTheLobbyAndOnlyThenLeaveThePanel) {
+    ASSERT_TRUE(RunUntil([&] { return Client().IsConnectedAndReady(); }));  // the menu's connector connects
+    StepFrames(1);
+    Click("Entrance/Online");
+    StepFrames(1);  // the lobby starts with its panel
+    ASSERT_TRUE(Shown(std::string(kLobby) + "SelectionPanel"));
+
+    CreateARoom();
+    Click("Online/Back");
+    EXPECT_TRUE(Shown(std::string(kLobby) + "SelectionPanel"));
+    ASSERT_TRUE(RunUntil([&] { return !Client().InRoom() && Client().IsConnectedAndReady(); }));
+
+    CreateARoom();
+    Tap(engine::Key::Escape);
+    EXPECT_TRUE(Shown(std::string(kLobby) + "SelectionPanel"));
+    ASSERT_TRUE(RunUntil([&] { return !Client().InRoom() && Client().IsConnectedAndReady(); }));
+
+    // From the lobby's first panel, BACK takes the player out to the entrance.
+    Click("Online/Back");
+    EXPECT_FALSE(Shown("Online"));
+    EXPECT_TRUE(Shown("Entrance"));
+}
+
+TEST_F(OnlineMenuFlowTest, KeysTypeIntoTheRoomNameRatherThanMoveThroughTheMenu) {
+    ASSERT_TRUE(RunUntil([&] { return Client().IsConnectedAndReady(); }));
+    StepFrames(1);
+    Click("Entrance/Online");
+    StepFrames(1);
+    Click(std::string(kLobby) + "SelectionPanel/Create Room");
+    const std::string panel = std::string(kLobby) + "CreateRoomPanel";
+    Click(panel + "/Room Name");
+    auto* field = Find(panel + "/Room Name")->FindComponent<engine::InputField>();
+    ASSERT_TRUE(field->IsFocused());
+
+    field->SetText("");
+    InputSimulator::TypeText("Docks");
+    StepFrames(1);
+    Tap(engine::Key::Backspace);  // deletes, and is no BACK
+    Tap(engine::Key::Left);       // moves no focus
+    EXPECT_EQ(field->Text(), "Dock");
+    EXPECT_TRUE(Shown(panel));
+    Tap(engine::Key::Escape);  // ends the typing only
+    EXPECT_FALSE(field->IsFocused());
+    EXPECT_TRUE(Shown(panel));
+    Tap(engine::Key::Escape);
+    EXPECT_TRUE(Shown(std::string(kLobby) + "SelectionPanel"));
+}
+
+}  // namespace
