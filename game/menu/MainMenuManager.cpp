@@ -24,6 +24,7 @@
 #include "game/menu/PlayerCars.h"
 #include "game/profile/KestrowAPI.h"
 #include "game/profile/PreferenceStoreX.h"
+#include "game/race/OnlineRaceService.h"
 #include "kits/vehicle/VehicleController.h"
 #include "kits/vehicle/VehicleSpawner.h"
 
@@ -264,6 +265,9 @@ void MainMenuManager::LoadTrack(std::int32_t buildIndex) {
         loadLevel(buildIndex);
     else
         engine::Runtime::Current().LoadScene(buildIndex);
+    // A full-screen ad holds this game's clock: over a room's race the others would start without this player.
+    const OnlineRaceService* online = OnlineRaceService::Current();
+    if (online && online->InRoom()) return;
     if (const MenuAds& ads = MenuAds::Current(); ads.gmaInterstitial) ads.gmaInterstitial();
 }
 

@@ -1,5 +1,7 @@
 #include "game/online/OnlineConnector.h"
 
+#include <optional>
+
 #include <imgui.h>
 
 #include "engine/core/Handle.h"
@@ -13,6 +15,7 @@
 #include "game/menu/MainMenuManager.h"
 #include "game/online/RoomRaceService.h"
 #include "game/online/RoomService.h"
+#include "kits/mobile/GamesServices.h"
 
 namespace game {
 namespace {
@@ -113,6 +116,9 @@ void OnlineConnector::OnGui() {
     if (Instance() != this) return;
     UpdateMenuButton();
     if (!engine::UiSystem::GuiActive()) return;
+    // The status belongs to the menu and to a room's race; over an offline race it would only cover the
+    // on-screen controls.
+    if (!MainMenuManager::Instance() && !RoomService::Client().InRoom()) return;
     const ConnectionStatus status = Status();
     const engine::Vec2 screen = engine::Input::ScreenSize();
     ImGui::SetNextWindowPos({kPanelX, screen.y * (1.0f - kBottomBarShare) - kPanelHeight});
@@ -135,7 +141,11 @@ void OnlineConnector::OnGui() {
 
 void OnlineConnector::OnConnectedToMasterServer() {
     // A name the player logged in with is kept; the connector's is for a client that has none.
-    if (RoomService::Client().Nickname().empty()) RoomService::Client().SetNickname(playerName);
+    if (RoomService::Client().Nickname().empty()) {
+        const mobile::GamesServices* services = mobile::GamesServices::Current();
+        const std::optional<mobile::PlayerAccount> account = services ? services->LastSignedInAccount() : std::nullopt;
+        RoomService::Client().SetNickname(account && !account->displayName.empty() ? account->displayName : playerName);
+    }
     engine::Log::Info(kTag, "OnConnectedToMaster() was called. Now this client is connected and could join a room.");
 }
 

@@ -29,7 +29,9 @@ public:
     /// The live connector of this runtime, or nullptr.
     static OnlineConnector* Instance();
 
-    std::string playerName = "Player";  ///< the nickname the client takes once connected
+    /// The nickname the client takes once connected when the player is not signed in to the games services;
+    /// signed in, the account's name is taken, so the players of a room can tell each other apart.
+    std::string playerName = "Player";
     /// Makes the other players' cars visible in a race; set by the scene before the connector starts.
     RoomRaceService::CarDresser dressOtherCars;
 

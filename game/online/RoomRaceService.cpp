@@ -71,4 +71,6 @@ engine::SceneObject* RoomRaceService::InstantiateNetworked(const std::string& re
 
 void RoomRaceService::LeaveRoom(bool becomeInactive) { RoomService::Client().LeaveRoom(becomeInactive); }
 
+bool RoomRaceService::InRoom() const { return RoomService::Client().InRoom(); }
+
 }  // namespace game

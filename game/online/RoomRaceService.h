@@ -31,6 +31,7 @@ public:
     engine::SceneObject* InstantiateNetworked(const std::string& resourcePath, engine::Vec3 position,
                                               engine::Quat rotation) override;
     void LeaveRoom(bool becomeInactive) override;
+    bool InRoom() const override;
 };
 
 }  // namespace game

@@ -35,6 +35,8 @@ public:
                                                       engine::Quat rotation) = 0;
     /// Leaves the room; with becomeInactive the service keeps the player's slot as inactive.
     virtual void LeaveRoom(bool becomeInactive) = 0;
+    /// Whether the local player is in a room, so a scene load starts the room's race.
+    virtual bool InRoom() const = 0;
 };
 
 }  // namespace game

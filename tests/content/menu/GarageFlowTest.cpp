@@ -29,6 +29,7 @@
 #include "game/menu/MenuNavigator.h"
 #include "game/menu/ModificationColor.h"
 #include "game/race/GameplayManager.h"
+#include "game/race/OnlineRaceService.h"
 #include "kits/vehicle/VehicleController.h"
 #include "kits/vehicle/WheelCollider.h"
 #include "kits/vehicle/WheelModel.h"
@@ -246,6 +247,38 @@ TEST_F(GarageFlowTest, APaintAndAWheelSetBoughtInTheGarageShowOnTheRacedCar) {
         ASSERT_TRUE(wheel->model);
         EXPECT_EQ(wheel->model->name, "Meshline");
     }
+}
+
+/// A room as the menu sees it: the player is in one, or not.
+class RoomOfOne final : public game::OnlineRaceService {
+public:
+    explicit RoomOfOne(bool& inRoom) : inRoom(inRoom) {}
+    void SetAutomaticSceneSync(bool) override {}
+    int LocalActorNumber() const override { return 1; }
+    engine::SceneObject* InstantiateNetworked(const std::string&, engine::Vec3, engine::Quat) override { return nullptr; }
+    void LeaveRoom(bool) override {}
+    bool InRoom() const override { return inRoom; }
+
+private:
+    bool& inRoom;
+};
+
+// A full-screen ad holds this game's clock, so a room's race would start without the player under it.
+TEST_F(GarageFlowTest, OpeningATrackShowsTheInterstitialOnlyOutsideARoom) {
+    int interstitials = 0;
+    game::MenuAds::Current().gmaInterstitial = [&] { ++interstitials; };
+    OpenGarage();
+    bool inRoom = true;
+    game::OnlineRaceService::Install(std::make_unique<RoomOfOne>(inRoom));  // over the menu's own
+    RaceFromTheGarage();
+    EXPECT_EQ(interstitials, 0) << "in a room";
+
+    inRoom = false;
+    runtime.LoadScene(1);
+    StepFrames(2);
+    RaceFromTheGarage();
+    EXPECT_EQ(interstitials, 1) << "offline";
+    game::OnlineRaceService::Install(nullptr);
 }
 
 TEST_F(GarageFlowTest, QuitAndFinishBothReturnToTheCarPanelWithTheClockRunning) {

@@ -12,6 +12,7 @@
 #include "engine/ui/Button.h"
 #include "game/menu/MainMenuManager.h"
 #include "game/online/RoomService.h"
+#include "kits/mobile/ScriptedGamesServices.h"
 #include "tests/kits/multiplayer/RoomTestKit.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryPrefs.h"
@@ -99,6 +100,16 @@ TEST_F(OnlineConnectorTest, ConnectsAtStartAndUnlocksTheMenuButtonOnlyOnceReady)
     const game::ConnectionStatus after = OnlineConnector::Instance()->Status();
     EXPECT_FALSE(after.showConnectButton);
     EXPECT_EQ(after.lines.front().text, "Connection: ConnectedToMaster");
+}
+
+TEST_F(OnlineConnectorTest, ASignedInPlayerIsKnownInTheRoomsByTheAccountsName) {
+    auto services = std::make_unique<mobile::ScriptedGamesServices>();
+    services->account = mobile::PlayerAccount{"id-7", "Marisol", ""};
+    mobile::GamesServices::Install(std::move(services));
+    runtime.LoadScene(1);
+    ASSERT_TRUE(RunUntil([&] { return Client().IsConnectedAndReady(); }));
+    EXPECT_EQ(Client().Nickname(), "Marisol");
+    mobile::GamesServices::Install(nullptr);
 }
 
 TEST_F(OnlineConnectorTest, CountsThePlayersOfTheRoomItIsIn) {

@@ -42,6 +42,7 @@ public:
         ++leaves;
         leftInactive = becomeInactive;
     }
+    bool InRoom() const override { return true; }
 };
 
 class GameplayManagerOnlineTest : public RaceFixture {
