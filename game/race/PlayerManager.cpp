@@ -32,8 +32,8 @@ constexpr std::string_view kTag = "race";
 constexpr std::size_t kBankedFortune = 3;   // 500000 points over all races, this one's banked points included
 constexpr std::size_t kSpinOnTheSpot = 5;   // spinning almost on the spot
 constexpr std::size_t kQuick10k = 6;        // 10000 points in the first 30 s
-constexpr std::size_t kQuick30k = 7;        // 30000 in the first 60 s
-constexpr std::size_t kQuick50k = 8;        // 50000 in the first 90 s
+constexpr std::size_t kQuick50k = 7;        // 50000 in the first 60 s
+constexpr std::size_t kQuick70k = 8;        // 70000 in the first 90 s
 constexpr std::size_t kCrashedFortune = 9;  // a crash holding a combo at the top multiplier
 
 // Far beyond one race: a whole race drifted without a break at the top multiplier scores under 300000.
@@ -124,9 +124,9 @@ void PlayerManager::UnlockAchievements() const {
     const double sinceLoad = engine::Time::SecondsSinceSceneLoad();
     const auto reached = [this](float points) { return currentDriftPoints >= points || totalDriftPoints >= points; };
     if (sinceLoad < 30.0 && reached(10000.0f)) KestrowAPI::UnlockAchievementAt(kQuick10k);
-    // Within reach of a strong drive on the wet canal streets; the clock includes the intro before the start.
-    if (sinceLoad < 60.0 && reached(30000.0f)) KestrowAPI::UnlockAchievementAt(kQuick30k);
-    if (sinceLoad < 90.0 && reached(50000.0f)) KestrowAPI::UnlockAchievementAt(kQuick50k);
+    if (sinceLoad < 60.0 && reached(50000.0f)) KestrowAPI::UnlockAchievementAt(kQuick50k);
+    // The best drives found on the wet canal streets score a little over 70000 by then, nowhere near 150000.
+    if (sinceLoad < 90.0 && reached(70000.0f)) KestrowAPI::UnlockAchievementAt(kQuick70k);
 }
 
 void PlayerManager::OnCollisionEnter(const engine::Collision& collision) {

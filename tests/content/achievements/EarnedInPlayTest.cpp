@@ -94,7 +94,8 @@ public:
             from = slash + 1;
         }
         ASSERT_NE(object, nullptr) << path;
-        const engine::UiElement* element = engine::UiFrame::Build(runtime, engine::Input::ScreenSize()).Find(object);
+        const engine::UiFrame frame = engine::UiFrame::Build(runtime, engine::Input::ScreenSize());
+        const engine::UiElement* element = frame.Find(object);
         ASSERT_NE(element, nullptr) << path << " is not on screen";
         const engine::Vec2 middle = element->PixelRect().Center();
         engine::InputSimulator::PointerMove(middle);
@@ -158,9 +159,28 @@ std::shared_ptr<const vehicle::AutopilotSettings> SlidingStyle(const char* overr
     return vehicle::AutopilotSettings::FromJson(json);
 }
 
-// Two sliding styles found by a search over the autopilot's tuning on Canal City's wet streets, kept to the last
-// digit: a drive is chaotic, and a rounded value drives a different race.
-// Slides every bend tighter than 300 m and holds each slide at 0.72 rad for as long as the road bends.
+// Sliding styles found by a search over the autopilot's tuning on Canal City's wet streets, kept to the last digit:
+// a drive is chaotic, and a rounded value drives a different race.
+// Holds each slide near 0.71 rad and flicks into the next bend at once: a combo past 44000, 50000 points by 60 s.
+constexpr const char* kSprinter = R"({"drift": {"minSpeedKmh": 43.71091880925313, "bendRadius": 362.1178670838878,
+      "straightRadius": 341.0917476829602, "speedShare": 1.0242262186674052, "entryOverspeed": 0.6907063399339755,
+      "cooldown": 0.4612260288499882},
+    "flick": {"steerShare": 0.8722155237518231, "endSlip": 0.22391926781373558, "maxTime": 0.47023464011627353},
+    "hold": {"angle": 0.7106714033661372, "maxAngle": 0.7818080822084219, "throttle": 0.3005224015986065,
+      "throttlePerAngle": 0.8293612699892083, "maxSlip": 0.9732796203708867, "minSpeedShare": 0.6085031296172058,
+      "maxTime": 100},
+    "exit": {"liftSlip": 0.4492001565084448, "throttle": 0.14171276176529823, "maxTime": 1.678430965434427}})";
+// Calmer on the throttle through the slide: fewer points early, one long combo late, 70000 points by 90 s.
+constexpr const char* kStayer = R"({"drift": {"minSpeedKmh": 41.51100979368104, "bendRadius": 368.00747070521265,
+      "straightRadius": 475.471691722115, "speedShare": 1.1001164256860152, "entryOverspeed": 0.8696158137095488,
+      "cooldown": 0.7564502172864734},
+    "flick": {"steerShare": 0.8722155237518231, "endSlip": 0.17203512899688095, "maxTime": 0.47023464011627353},
+    "hold": {"angle": 0.7106714033661372, "maxAngle": 0.7330631248842684, "throttle": 0.2266605614049828,
+      "throttlePerAngle": 0.771645496794485, "maxSlip": 0.8671584806948349, "minSpeedShare": 0.716774897553103,
+      "maxTime": 100},
+    "exit": {"liftSlip": 0.4492001565084448, "throttle": 0.14171276176529823, "maxTime": 1.686952673525926}})";
+// Slides every bend tighter than 300 m and holds each slide at 0.72 rad for as long as the road bends: a combo past
+// 20000 before the first minute is out.
 constexpr const char* kCanalDrifter = R"({
     "drift": {"minSpeedKmh": 40.42272055545444, "bendRadius": 304.0536764263302, "straightRadius": 341.0917476829602,
               "speedShare": 1.0242262186674052, "entryOverspeed": 0.4046361788374425, "cooldown": 0.4774147127935187},
@@ -197,6 +217,7 @@ struct Drive {
     std::function<void(vehicle::VehicleController&, game::PlayerManager&)> hands;  ///< after the autopilot, if any
     std::int32_t lifetimePoints = 0;  ///< "TotalPoints" of the races driven before on this save
     bool skipIntro = false;           ///< the options' "skip intro": the race starts as the track loads
+    const char* car = "Quillon";      ///< the car raced, bought before when it is for sale
 };
 
 class EarnedInPlayTest : public ::testing::Test {
@@ -229,10 +250,12 @@ TEST_F(EarnedInPlayTest, EveryDrivingAchievementIsEarnedOnTheRealTracks) {
         {"a power donut", {"Pirouette"}, kCanalCity, nullptr, false, PowerDonut()},
         // 10000 points by 30 s after the track loaded: one long combo from the start straight on.
         {"weaving from the start", {"Quick Spark"}, kCanalCity, kWeaver, true, nullptr},
-        // Over 30000 points by 60 s and 50000 by 90 s; the finish banks more than the top target of 40000, and the
-        // veteran's lifetime total passes half a million during the race.
-        {"a whole race sideways", {"Rising Heat", "Wildfire", "Beyond the Targets", "Half a Million"}, kCanalCity,
-         kCanalDrifter, false, nullptr, 460000, true},
+        // 50000 points by 60 s; the finish banks more than the top target of 40000, and the veteran's lifetime total
+        // passes half a million during the race.
+        {"a sprint sideways", {"Rising Heat", "Beyond the Targets", "Half a Million"}, kCanalCity, kSprinter, false,
+         nullptr, 460000, true, "Corvanta"},
+        // 70000 points by 90 s.
+        {"a long slide", {"Wildfire"}, kCanalCity, kStayer, false, nullptr, 0, true, "Corvanta"},
         // A crash (more than 6 m/s into the wall) while the combo counts ten times.
         {"a wreck at the top multiplier", {"Glorious Wreck"}, kCanalCity, kCanalDrifter, false, IntoTheWallAtTheTopMultiplier,
          0, true},
@@ -242,6 +265,11 @@ TEST_F(EarnedInPlayTest, EveryDrivingAchievementIsEarnedOnTheRealTracks) {
         Session game(dir / (std::string(drive.why) + ".sqlite"));
         PreferenceStore::SetInt("TotalPoints", drive.lifetimePoints);
         PreferenceStore::SetInt("SkipIntro", drive.skipIntro ? 1 : 0);
+        const auto& cars = game::PlayerCars::Instance()->playerCars;
+        const auto raced = std::find_if(cars.begin(), cars.end(), [&](const auto& car) { return car.CarName() == drive.car; });
+        ASSERT_NE(raced, cars.end());
+        PreferenceStore::SetInt(std::string(drive.car) + "Owned", 1);
+        PreferenceStore::SetInt("SelectedPlayerCarIndex", static_cast<std::int32_t>(raced - cars.begin()));
         for (const std::string& name : drive.earns)
             ASSERT_FALSE(PreferenceStore::HasKey("Achievement Unlocked: " + name)) << "a fresh save";
 
