@@ -310,11 +310,14 @@ TEST_F(EarnedInPlayTest, TheGarageAchievementsAreBoughtWithItsButtons) {
     for (const game::Wheels& wheel : wheels->wheels) price += wheel.unlocked ? 0 : wheel.price;
     for (const game::SelectablePlayerCars& car : cars->playerCars) price += car.unlocked ? 0 : car.price;
     PreferenceStore::SetInt("Currency", price);
+    // A save whose races added up past half a million before that counted: the garage gives it on opening.
+    PreferenceStore::SetInt("TotalPoints", 512000);
 
     game.runtime.LoadScene(1);
     game.Step(3);
     game::MainMenuManager* garage = game::MainMenuManager::Instance();
     ASSERT_NE(garage, nullptr);
+    ExpectEarned(game, {"Half a Million"});
     game.Click("Entrance/Play");
     const std::string shop = "Car Select/Paint And Wheel Shop/";
     game.Click(shop + "PAINT");
