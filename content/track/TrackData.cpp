@@ -129,6 +129,18 @@ std::shared_ptr<TrackData> TrackData::FromJson(const json& json) {
             track->covers.push_back(data);
         }
     }
+    if (const auto it = json.find("runOffs"); it != json.end()) {
+        for (const auto& runOff : *it) {
+            RunOffData data;
+            Optional(runOff, "at", data.at);
+            Optional(runOff, "side", data.side);
+            Optional(runOff, "length", data.length);
+            CheckFraction(data.at, "runOffs.at");
+            if (data.side != 1.0f && data.side != -1.0f) Fail("runOffs.side must be 1 (right) or -1 (left)");
+            if (!(data.length > 0.0f)) Fail("runOffs.length must be positive");
+            track->runOffs.push_back(data);
+        }
+    }
     if (const auto it = json.find("traffic"); it != json.end()) {
         TrafficData& traffic = track->traffic;
         Optional(*it, "vehicles", traffic.vehicles);

@@ -43,6 +43,14 @@ struct CoverData {
     float length = 60.0f;         ///< (m) along the road
 };
 
+/// An escape road: an opening in the wall on one side where a car that misses a bend runs straight on, off the
+/// road's edge and onto the grass (off the track: it is put back on the grid).
+struct RunOffData {
+    float at = 0.0f;       ///< lap fraction of the opening's start
+    float side = -1.0f;    ///< 1 right wall, -1 left wall (seen in the driving direction)
+    float length = 30.0f;  ///< (m) along the road
+};
+
 /// Ambient cars on lanes of their own either side of the centre line, half of them against the race direction.
 struct TrafficData {
     int vehicles = 0;              ///< most cars on the track at once; 0: no traffic
@@ -80,11 +88,12 @@ public:
     std::vector<PropData> props;
     std::vector<CameraKey> introCamera;
     std::vector<CoverData> covers;
+    std::vector<RunOffData> runOffs;
     TrafficData traffic;
 
     /// Fails (the loader logs it) on fewer than four control points, a non-positive width or spacing, fractions
     /// outside 0..1, intro keys out of time order,
-    /// an unknown cover kind or a traffic set-up without cars.
+    /// an unknown cover kind, a run-off on no side or of no length, or a traffic set-up without cars.
     static std::shared_ptr<TrackData> FromJson(const nlohmann::json& json);
 };
 

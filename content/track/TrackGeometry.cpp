@@ -165,6 +165,7 @@ std::vector<WallSegment> TrackGeometry::Walls(float pieceLength) const {
         for (std::size_t i = 0; i < samples.size(); i += stride) {
             const TrackSample& a = samples[i];
             const TrackSample& b = samples[(i + stride) % samples.size()];
+            if (InRunOff(a.distance, side) || InRunOff(b.distance, side)) continue;
             const Vec3 start = a.position + a.right * (side * offset);
             const Vec3 end = b.position + b.right * (side * offset);
             const Vec3 along = end - start;
@@ -179,6 +180,14 @@ std::vector<WallSegment> TrackGeometry::Walls(float pieceLength) const {
         }
     }
     return walls;
+}
+
+bool TrackGeometry::InRunOff(float distance, float side) const {
+    for (const RunOffData& runOff : data.runOffs) {
+        const float entrance = Wrap((data.startAt + runOff.at) * length, length);
+        if (runOff.side == side && Wrap(distance - entrance, length) < runOff.length) return true;
+    }
+    return false;
 }
 
 engine::TriangleMesh TrackGeometry::WallMesh(float pieceLength) const {

@@ -48,13 +48,17 @@ public:
     std::vector<bool> CoveredSamples() const;
     /// Kerb strips along both edges, for drawing.
     engine::TriangleMesh KerbMesh(float kerbWidth) const;
-    /// Walls on both sides, `wallDistance` beyond the road's edges, in pieces about `pieceLength` long.
+    /// Walls on both sides, `wallDistance` beyond the road's edges, in pieces about `pieceLength` long; a piece that
+    /// reaches into one of the track's run-offs on its side is left out.
     std::vector<WallSegment> Walls(float pieceLength = 6.0f) const;
     /// The same walls as one closed triangle mesh (a box per piece), outward faces by cross(b - a, c - a): one
     /// static object for the physics world instead of hundreds.
     engine::TriangleMesh WallMesh(float pieceLength = 6.0f) const;
 
 private:
+    /// Whether the centre-line distance (m) lies in a run-off opening of the wall on `side`.
+    bool InRunOff(float distance, float side) const;
+
     const TrackData& data;
     std::vector<TrackSample> samples;
     float length = 0.0f;

@@ -1,7 +1,6 @@
 #include "game/menu/MainMenuManager.h"
 
 #include <algorithm>
-#include <functional>
 #include <string>
 
 #include "engine/audio/AudioListener.h"
@@ -35,8 +34,9 @@ constexpr std::string_view kTag = "menu";
 constexpr std::int32_t kFirstTrackIndex = 2;
 constexpr std::int32_t kLastBuildIndex = 99;
 constexpr std::size_t kEveryCarAchievement = 4;
-constexpr std::size_t kHighScoreAchievement = 3;
-constexpr std::int32_t kHighScore = 500000;
+constexpr std::size_t kLifetimePointsAchievement = 3;
+// Points over every finished race ("TotalPoints"): one race scores a few hundred thousand at the very most.
+constexpr std::int32_t kLifetimePoints = 500000;
 // Full bars at these values: (km/h) top speed and (N m) brake torque; handling is twice the traction assistance.
 constexpr float kFullSpeed = 335.0f;
 constexpr float kFullBrake = 2500.0f;
@@ -97,9 +97,9 @@ void MainMenuManager::OnFirstFrame() {
     }
     ++*playCount;
 
-    std::vector<std::int32_t> best = PreferenceStoreX::GetIntArray("BestScores");
-    std::sort(best.begin(), best.end(), std::greater<>());
-    if (!best.empty() && best.front() >= kHighScore) KestrowAPI::UnlockAchievementAt(kHighScoreAchievement);
+    // A finish whose last combo carried the total past the mark is caught here, back in the garage.
+    if (engine::PreferenceStore::GetInt("TotalPoints", 0) >= kLifetimePoints)
+        KestrowAPI::UnlockAchievementAt(kLifetimePointsAchievement);
     KestrowAPI::CheckAllAchievements();
 }
 

@@ -12,9 +12,20 @@
 namespace game {
 namespace {
 
-constexpr int kWheelsForTheSet = 26;  // wheel indices 0..25
 constexpr int kPaints = 9;
 constexpr std::size_t kEveryModAchievement = 1;
+
+// Every wheel set of the catalogue and every paint. A wheel set the catalogue hands out (flagged unlocked) is
+// owned without a purchase and never gets a key, so it counts as the shop shows it: owned.
+bool OwnsEveryModification() {
+    const auto catalogue = SelectableWheels::Instance();
+    if (!catalogue) return false;
+    for (std::size_t i = 0; i < catalogue->wheels.size(); ++i)
+        if (!catalogue->wheels[i].unlocked && !engine::PreferenceStore::HasKey("OwnedWheel" + std::to_string(i))) return false;
+    for (int i = 0; i < kPaints; ++i)
+        if (!engine::PreferenceStore::HasKey("OwnedColor" + std::to_string(i))) return false;
+    return true;
+}
 
 void SetShown(const engine::Handle<engine::SceneObject>& object, bool shown) {
     if (engine::SceneObject* target = object.Get()) target->SetActive(shown);
@@ -76,10 +87,7 @@ void ModHandler::BuyProperty(std::int32_t price, const std::string& key) {
         KestrowAPI::ConsumeCurrency(price);
         batch.Commit();
     }
-    bool all = true;
-    for (int i = 0; i < kWheelsForTheSet; ++i) all = engine::PreferenceStore::HasKey("OwnedWheel" + std::to_string(i)) && all;
-    for (int i = 0; i < kPaints; ++i) all = engine::PreferenceStore::HasKey("OwnedColor" + std::to_string(i)) && all;
-    if (all) KestrowAPI::UnlockAchievementAt(kEveryModAchievement);
+    if (OwnsEveryModification()) KestrowAPI::UnlockAchievementAt(kEveryModAchievement);
 }
 
 }  // namespace game

@@ -34,7 +34,8 @@ public:
     void CheckButtonColors(engine::Button& tab);
     void ChangeChassisColor(const engine::Color& color);
     void ChangeWheels(std::int32_t wheelIndex);
-    /// Stores the ownership key and pays; every paint and wheel owned unlocks achievement 1.
+    /// Stores the ownership key and pays; every paint and every wheel set of the catalogue owned unlocks
+    /// achievement 1.
     void BuyProperty(std::int32_t price, const std::string& key);
 
     static constexpr engine::Color kPressedTab{0.65f, 1.0f, 0.0f, 1.0f};

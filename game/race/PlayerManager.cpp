@@ -13,6 +13,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/prefs/PreferenceStore.h"
 #include "game/options/CreateAudioSource.h"
 #include "game/options/GameMixerGroups.h"
 #include "game/profile/KestrowAPI.h"
@@ -28,14 +29,16 @@ namespace {
 constexpr std::string_view kTag = "race";
 
 // Catalogue indices of the achievements this component detects.
-constexpr std::size_t kBankedFortune = 3;   // 500000 banked in one run
+constexpr std::size_t kBankedFortune = 3;   // 500000 points over all races, this one's banked points included
 constexpr std::size_t kSpinOnTheSpot = 5;   // spinning almost on the spot
 constexpr std::size_t kQuick10k = 6;        // 10000 points in the first 30 s
 constexpr std::size_t kQuick50k = 7;        // 50000 in the first 60 s
-constexpr std::size_t kQuick150k = 8;       // 150000 in the first 90 s
-constexpr std::size_t kCrashedFortune = 9;  // a crash holding a 500000 combo
+constexpr std::size_t kQuick70k = 8;        // 70000 in the first 90 s
+constexpr std::size_t kCrashedFortune = 9;  // a crash holding a combo at the top multiplier
 
+// Far beyond one race: a whole race drifted without a break at the top multiplier scores under 300000.
 constexpr float kFortune = 500000.0f;
+constexpr float kTopMultiplierCombo = 20000.0f;  // from here on the combo counts ten times (UpdateMultiplier)
 constexpr float kSilentCrashPoints = 10.0f;  // a combo this small is lost without a sound
 constexpr float kSpinMaxSpeed = 30.0f;       // (km/h)
 constexpr float kSpinMinYawRate = 2.0f;      // (rad/s)
@@ -111,7 +114,9 @@ void PlayerManager::UpdateMultiplier() {
 
 void PlayerManager::UnlockAchievements() const {
     // Repeated every frame while a condition holds; an unlocked achievement makes the call a lookup.
-    if (totalDriftPoints >= kFortune) KestrowAPI::UnlockAchievementAt(kBankedFortune);
+    // The stored lifetime total grows at each finish; until then this run's banked points are added to it.
+    const float lifetime = static_cast<float>(engine::PreferenceStore::GetInt("TotalPoints", 0)) + totalDriftPoints;
+    if (lifetime >= kFortune) KestrowAPI::UnlockAchievementAt(kBankedFortune);
     if (const engine::RigidBody* body = rigid.Get();
         body && speed < kSpinMaxSpeed && std::fabs(body->AngularVelocity().y) >= kSpinMinYawRate)
         KestrowAPI::UnlockAchievementAt(kSpinOnTheSpot);
@@ -120,7 +125,8 @@ void PlayerManager::UnlockAchievements() const {
     const auto reached = [this](float points) { return currentDriftPoints >= points || totalDriftPoints >= points; };
     if (sinceLoad < 30.0 && reached(10000.0f)) KestrowAPI::UnlockAchievementAt(kQuick10k);
     if (sinceLoad < 60.0 && reached(50000.0f)) KestrowAPI::UnlockAchievementAt(kQuick50k);
-    if (sinceLoad < 90.0 && reached(150000.0f)) KestrowAPI::UnlockAchievementAt(kQuick150k);
+    // The best drives found on the wet canal streets score a little over 70000 by then, nowhere near 150000.
+    if (sinceLoad < 90.0 && reached(70000.0f)) KestrowAPI::UnlockAchievementAt(kQuick70k);
 }
 
 void PlayerManager::OnCollisionEnter(const engine::Collision& collision) {
@@ -142,7 +148,7 @@ void PlayerManager::OnCollisionEnter(const engine::Collision& collision) {
     const int otherLayer = collision.OtherObject().Layer();
     if (otherLayer == road || otherLayer == prop) return;
 
-    if (currentDriftPoints >= kFortune) KestrowAPI::UnlockAchievementAt(kCrashedFortune);
+    if (currentDriftPoints >= kTopMultiplierCombo) KestrowAPI::UnlockAchievementAt(kCrashedFortune);
     if (currentDriftPoints > kSilentCrashPoints) PlayCrashSound();
     // The combo is lost: nothing is banked and no score event is raised.
     driftingTime = 0.0f;

@@ -74,6 +74,35 @@ TEST_F(TrackGeometryTest, RoadFacesUpAndWallsNeverCrossIt) {
     }
 }
 
+// A run-off opens its side's wall for its length and no more; the other side stays closed.
+TEST(TrackGeometryRunOff, OpensOnlyItsSideOfTheWallForItsLength) {
+    const auto json = nlohmann::json::parse(R"({"type":"Track","controlPoints":[[0,0],[0,200],[100,200],[100,0]],
+                                                 "startAt":0,"runOffs":[{"at":0.1,"side":-1,"length":30}]})");
+    const auto withRunOff = TrackData::FromJson(json);
+    auto closed = std::make_shared<TrackData>(*withRunOff);
+    closed->runOffs.clear();
+    const TrackGeometry open(*withRunOff), wall(*closed);
+    const float entrance = 0.1f * open.Length();
+
+    // Wall pieces on one side (-1 left, 1 right) whose middle lies between two distances along the centre line.
+    const auto piecesAlong = [](const TrackGeometry& geometry, float side, float from, float to) {
+        int count = 0;
+        for (const content::WallSegment& piece : geometry.Walls()) {
+            const engine::Vec3 centre(piece.center.x, 0.0f, piece.center.z);
+            const content::TrackSample at = geometry.AtDistance(geometry.NearestDistance(centre));
+            const bool onSide = glm::dot(centre - at.position, at.right) * side > 0.0f;
+            if (onSide && at.distance > from && at.distance < to) ++count;
+        }
+        return count;
+    };
+    EXPECT_EQ(piecesAlong(open, -1.0f, entrance + 3.0f, entrance + 27.0f), 0) << "the opening is clear";
+    EXPECT_GE(piecesAlong(wall, -1.0f, entrance + 3.0f, entrance + 27.0f), 3) << "where the closed track has wall";
+    EXPECT_EQ(piecesAlong(open, -1.0f, entrance + 45.0f, entrance + 100.0f),
+              piecesAlong(wall, -1.0f, entrance + 45.0f, entrance + 100.0f)) << "beyond it the wall stands";
+    EXPECT_EQ(piecesAlong(open, 1.0f, 0.0f, open.Length()), piecesAlong(wall, 1.0f, 0.0f, wall.Length()))
+        << "the other side is whole";
+}
+
 TEST(TrackDataTest, UnsoundTracksFailToLoad) {
     testing_support::LogCapture log;
     const struct {
@@ -89,6 +118,8 @@ TEST(TrackDataTest, UnsoundTracksFailToLoad) {
         {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"roadFriction":0})", "a road without friction"},
         {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"covers":[{"kind":"awning","at":0.5}]})", "cover kind"},
         {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"covers":[{"at":0.5,"length":0}]})", "cover length"},
+        {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"runOffs":[{"at":0.5,"side":0}]})", "run-off on no side"},
+        {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"runOffs":[{"at":0.5,"length":0}]})", "run-off length"},
         {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"traffic":{"vehicles":3}})", "traffic without cars"},
         {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"traffic":{"vehicles":3,"cars":["c"],"laneOffset":6}})", "lanes off the road"},
         {R"({"type":"Track","controlPoints":[[0,0],[9,0],[9,9],[0,9]],"props":[{"kind":"cone","count":3.5e10}]})", "a count that is no whole number and beyond its type"},

@@ -171,13 +171,19 @@ TEST_F(ShopTest, TheLastMissingItemOfAllWheelsAndPaintsUnlocksTheAchievement) {
     auto& shop = Create("Shop").AddComponent<game::ModHandler>();
     StepFrames(1);
     const std::string unlockKey = "Achievement Unlocked: " + game::Achievements::Instance()->achievement.at(1).achievementName;
-    for (int i = 0; i < 26; ++i) PreferenceStore::SetInt("OwnedWheel" + std::to_string(i), 1);
+    // Every wheel set the catalogue sells bought except the last; those it hands out are never bought.
+    const auto& wheels = game::SelectableWheels::Instance()->wheels;
+    const std::size_t last = wheels.size() - 1;
+    ASSERT_FALSE(wheels[last].unlocked);
+    for (std::size_t i = 0; i < last; ++i)
+        if (!wheels[i].unlocked) PreferenceStore::SetInt("OwnedWheel" + std::to_string(i), 1);
     for (int i = 0; i < 7; ++i) PreferenceStore::SetInt("OwnedColor" + std::to_string(i), 1);
     shop.BuyProperty(100, "OwnedColor7");
-    EXPECT_FALSE(PreferenceStore::HasKey(unlockKey)) << "paint 8 is still missing";
     shop.BuyProperty(100, "OwnedColor8");
+    EXPECT_FALSE(PreferenceStore::HasKey(unlockKey)) << "the last wheel set is still missing";
+    shop.BuyProperty(100, "OwnedWheel" + std::to_string(last));
     EXPECT_TRUE(PreferenceStore::HasKey(unlockKey));
-    EXPECT_EQ(PreferenceStore::GetInt("Currency", 0), -200);
+    EXPECT_EQ(PreferenceStore::GetInt("Currency", 0), -300);
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ const CrashCase kCrashCases[] = {
     {"10 points are wiped silently", {0, 0, 10}, {0, 0, -1}, 10, true, false},
     {"10.5 points play the sound", {0, 0, 10}, {0, 0, -1}, 10.5f, true, true},
     {"an empty combo is wiped silently", {0, 0, 10}, {0, 0, -1}, 0, true, false},
-    {"a crash holding 500000 unlocks its achievement", {0, 0, 10}, {0, 0, -1}, 500000, true, true, true},
-    {"499999 does not", {0, 0, 10}, {0, 0, -1}, 499999, true, true, false},
+    {"a crash holding a combo at the top multiplier (20000) unlocks its achievement", {0, 0, 10}, {0, 0, -1}, 20000, true, true, true},
+    {"19999 does not", {0, 0, 10}, {0, 0, -1}, 19999, true, true, false},
     {"a report without contact points is ignored", {0, 0, 30}, {0, 0, -1}, 500, false, false, false, "Default",
      0, true},
 };
@@ -127,6 +127,7 @@ struct AchievementCase {
     std::set<int> unlocked;
     float speed = 50.0f;
     Vec3 angularVelocity{0.0f};
+    std::int32_t lifetime = 0;  ///< "TotalPoints" stored by earlier finishes
 };
 
 const AchievementCase kAchievementCases[] = {
@@ -136,10 +137,13 @@ const AchievementCase kAchievementCases[] = {
     {"10000 just before 30 s", 29.5, 10000, 0, {6}},
     {"10000 after 30 s", 30, 10000, 0, {}},
     {"50000 just before 60 s", 59.5, 50000, 0, {7}},
-    {"150000 before 60 s counts for both", 59.5, 0, 150000, {7, 8}},
-    {"150000 just before 90 s", 89.5, 150000, 0, {8}},
-    {"150000 after 90 s", 90, 0, 150000, {}},
+    {"70000 before 60 s counts for both", 59.5, 0, 70000, {7, 8}},
+    {"70000 just before 90 s", 89.5, 70000, 0, {8}},
+    {"69999 is not enough", 89.5, 69999, 0, {}},
+    {"70000 after 90 s", 90, 0, 70000, {}},
     {"500000 banked at any time", 200, 0, 500000, {3}},
+    {"a lifetime total of 490000 and 10000 banked make half a million", 200, 0, 10000, {3}, 50.0f, Vec3(0.0f), 490000},
+    {"489999 and 10000 do not", 200, 0, 10000, {}, 50.0f, Vec3(0.0f), 489999},
     {"500000 banked early takes the time ones too", 0, 0, 500000, {3, 6, 7, 8}},
     {"500000 in the combo is not a banked total", 200, 500000, 0, {}},
     {"a spin to the right on the spot", 200, 0, 0, {5}, 29.5f, {0, 2, 0}},
@@ -169,6 +173,7 @@ TEST_F(PlayerManagerTest, AchievementsUnlockWhileTheirConditionsHold) {
         car.scoring->driftingTime = 4.5f;  // the combo stays unbanked through the checked frame
         car.scoring->currentDriftPoints = c.combo;
         car.scoring->totalDriftPoints = c.total;
+        if (c.lifetime > 0) engine::PreferenceStore::SetInt("TotalPoints", c.lifetime);
         runtime.Step(kQuarter);
 
         std::set<int> unlocked;
