@@ -8,6 +8,7 @@
 #include "engine/input/Sensors.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RectLayout.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/TextLabel.h"
@@ -38,6 +39,7 @@ constexpr Color kDim{0.0f, 0.0f, 0.0f, 0.6f};
 constexpr Color kAccent{1.0f, 0.55f, 0.08f, 1.0f};
 constexpr Color kSecondary{0.28f, 0.31f, 0.38f, 1.0f};
 constexpr Color kUnavailable{0.45f, 0.47f, 0.52f, 0.6f};
+constexpr Color kFieldColor{0.86f, 0.88f, 0.92f, 1.0f};  // a text box: the typed text is drawn in dark ink on it
 
 
 constexpr float kRowHeight = 58.0f;   // (canvas units) one toggle or slider row
@@ -138,6 +140,25 @@ engine::Slider& Level(Column& column, const std::string& caption, float min, flo
     return slider;
 }
 
+/// A caption over a text box; what was typed is handed over when the typing ends (Enter or a click elsewhere).
+engine::InputField& TextBox(Column& column, const std::string& caption, Handle<engine::InputField>& slot,
+                            OptionsManager& options, void (OptionsManager::*set)(engine::InputField&)) {
+    SceneObject& captionRow = column.Row(caption + " Caption", caption, 40.0f);
+    captionRow.FindComponentInChildren<engine::TextLabel>(engine::Inactive::Include)->color = kCaption;
+    SceneObject& row = Placed(column.card, caption, kTop, {column.x + 20.0f, kFirstRow - static_cast<float>(column.rows) * (kRowHeight + 8.0f)},
+                              {kColumnWidth - 40.0f, kRowHeight}, {0.0f, 0.5f});
+    column.Skip();
+    Plate(row, kFieldColor, 10.0f).raycastTarget = true;
+    auto& field = row.AddComponent<engine::InputField>();
+    field.characterLimit = 64;
+    slot = &field;
+    Handle<OptionsManager> manager(&options);
+    field.onEndEdit.Add([manager, set, self = Handle<engine::InputField>(&field)](const std::string&) {
+        if (OptionsManager* live = manager.Get(); live && self.Get()) (live->*set)(*self.Get());
+    });
+    return field;
+}
+
 engine::Button& Action(SceneObject& card, const std::string& caption, float x, Color color, std::function<void()> onClick) {
     SceneObject& object = Placed(card, caption, kBottom, {x, 70.0f}, {320.0f, 84.0f}, kCenter);
     Plate(object, color, 20.0f);
@@ -226,6 +247,7 @@ game::OptionsManager& OptionsPanelBuilder::Build(SceneObject& parent, std::funct
     Level(sound, "MASTER VOLUME", 0.0f, 1.0f, false, options.masterVolume, options, &OptionsManager::SetMasterVolume);
     Level(sound, "MUSIC VOLUME", 0.0f, 1.0f, false, options.musicVolume, options, &OptionsManager::SetMusicVolume);
     Switch(sound, "SHOW ADS", options.showAds, options, &OptionsManager::SetShowAds);
+    TextBox(sound, "ROOM SERVER", options.roomServer, options, &OptionsManager::SetRoomServer);
 
     Handle<SceneObject> self(&panel);
     const float backX = settings.withQuitButton ? -190.0f : 0.0f;

@@ -49,6 +49,7 @@ struct State {
     Vec2 screen = kHeadlessScreen;
     Vec2 pointsPerPixel{1.0f, 1.0f};
     std::string text;
+    std::string edits;  // text and '\b' for each Backspace press or repeat, in order
 
     std::vector<ControllerState> controllers;
     std::vector<TouchZone> zones;
@@ -114,6 +115,7 @@ void HandleKey(const SDL_KeyboardEvent& key) {
     State& s = S();
     const std::int32_t code = key.keysym.sym;
     if (key.type == SDL_KEYDOWN) {
+        if (code == SDLK_BACKSPACE) s.edits += '\b';
         if (key.repeat || s.keysHeld.contains(code)) return;
         s.keysHeld.insert(code);
         s.keysDown.insert(code);
@@ -287,6 +289,7 @@ void Input::SetScreenSize(Vec2 pixels, Vec2 pointsPerPixel) {
 }
 
 const std::string& Input::TextTyped() { return S().text; }
+const std::string& Input::TextEdits() { return S().edits; }
 
 // --- Controllers -----------------------------------------------------------------------------------------
 
@@ -360,7 +363,10 @@ void Input::HandleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: HandleKey(event.key); break;
-        case SDL_TEXTINPUT: s.text += event.text.text; break;
+        case SDL_TEXTINPUT:
+            s.text += event.text.text;
+            s.edits += event.text.text;
+            break;
         case SDL_MOUSEMOTION:
             if (event.motion.which == SDL_TOUCH_MOUSEID || s.pointerFromFinger) break;
             s.pointer = FromWindowPoints(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
@@ -426,6 +432,7 @@ void Input::EndFrame(float unscaledDelta) {
     s.buttonsDown.fill(false);
     s.buttonsUp.fill(false);
     s.text.clear();
+    s.edits.clear();
     for (ControllerState& c : s.controllers) {
         c.down.reset();
         c.up.reset();

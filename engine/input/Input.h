@@ -84,6 +84,9 @@ public:
 
     /// UTF-8 text typed this frame.
     static const std::string& TextTyped();
+    /// The typing of this frame in the order it came: the text typed and a '\b' for each press of Backspace,
+    /// its key repeats included (several can come within one frame, and every one erases a character).
+    static const std::string& TextEdits();
 
     // --- Game controllers ---------------------------------------------------------------------------
     static int ControllerCount();

@@ -30,6 +30,16 @@ void InputField::Type(std::string_view typed) {
     if (!typed.empty()) SetText(text + std::string(typed));
 }
 
+void InputField::Edit(std::string_view edits) {
+    while (!edits.empty()) {
+        const std::size_t erase = edits.find('\b');
+        Type(edits.substr(0, erase));
+        if (erase == std::string_view::npos) return;
+        Backspace();
+        edits.remove_prefix(erase + 1);
+    }
+}
+
 void InputField::Backspace() {
     if (text.empty()) return;
     std::size_t cut = text.size() - 1;

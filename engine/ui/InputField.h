@@ -32,6 +32,8 @@ public:
     void Type(std::string_view typed);
     /// Removes the last character (all the bytes of a UTF-8 sequence).
     void Backspace();
+    /// Applies a frame's typing in order: text is added, each '\b' removes the last character.
+    void Edit(std::string_view edits);
 
 private:
     std::string text;

@@ -184,8 +184,7 @@ void PointerRouter::SetFocus(InputField* field) {
 void PointerRouter::EditFocused() {
     InputField* field = focused.Get();
     if (!field) return;
-    field->Type(Input::TextTyped());
-    if (Input::GetKeyDown(Key::Backspace)) field->Backspace();
+    field->Edit(Input::TextEdits());
     if (Input::GetKeyDown(Key::Return) || Input::GetKeyDown(Key::KeypadEnter) || Input::GetKeyDown(Key::Escape)) {
         focused.Reset();
         field->Unfocus();

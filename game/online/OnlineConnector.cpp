@@ -13,6 +13,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/UiSystem.h"
 #include "game/menu/MainMenuManager.h"
+#include "game/options/OptionsManager.h"
 #include "game/online/RoomRaceService.h"
 #include "game/online/RoomService.h"
 #include "kits/mobile/GamesServices.h"
@@ -56,9 +57,23 @@ void OnlineConnector::OnEnable() {
     if (Instance() != this) return;
     RoomService::Client().AddCallbackTarget(*this);
     registered = true;
+    optionsChanged = OptionsManager::OnOptionsChanged.Connect([this] { FollowSettings(); });
+}
+
+void OnlineConnector::FollowSettings() {
+    if (!target || RoomService::Settings() == *target) return;
+    multiplayer::RoomClient& client = RoomService::Client();
+    if (client.InRoom()) return;
+    if (client.State() == multiplayer::ClientState::Disconnected) {
+        ConnectNow();
+        return;
+    }
+    reconnect = true;
+    client.Disconnect();
 }
 
 void OnlineConnector::OnDisable() {
+    optionsChanged.Disconnect();
     if (!registered) return;
     if (RoomService::HasClient()) RoomService::Client().RemoveCallbackTarget(*this);
     registered = false;
@@ -73,6 +88,7 @@ void OnlineConnector::OnFirstFrame() {
 
 void OnlineConnector::ConnectNow() {
     const multiplayer::ConnectionSettings settings = RoomService::Settings();
+    target = settings;
     engine::Log::Info(kTag, "ConnectNow() will now call ConnectUsingSettings() with " + settings.host + ":" +
                                 std::to_string(settings.port));
     RoomService::Client().ConnectUsingSettings(settings);
@@ -167,6 +183,10 @@ void OnlineConnector::OnRoomCreateFailed(std::int16_t code, const std::string& m
 
 void OnlineConnector::OnDisconnected(multiplayer::DisconnectCause cause) {
     engine::Log::Info(kTag, std::string("OnDisconnected(") + multiplayer::DisconnectCauseName(cause) + ")");
+    if (reconnect) {
+        reconnect = false;
+        ConnectNow();
+    }
 }
 
 }  // namespace game

@@ -3,13 +3,15 @@
 // client every frame, logs each connection and matchmaking callback, keeps the menu's ONLINE button usable
 // only while the client is connected and ready, and draws a small status panel with a "Connect" retry.
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/core/Color.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "game/online/RoomRaceService.h"
-#include "engine/core/Color.h"
+#include "kits/multiplayer/ConnectionSettings.h"
 #include "kits/multiplayer/RoomCallbacks.h"
 
 namespace game {
@@ -61,9 +63,15 @@ protected:
 
 private:
     void UpdateMenuButton() const;
+    /// After the options named another room server: connects there, leaving the old one first. A room's race
+    /// keeps the server it runs on.
+    void FollowSettings();
 
     bool registered = false;
+    std::optional<multiplayer::ConnectionSettings> target;  ///< where the last connection was asked to go
+    bool reconnect = false;  ///< connect again once the old connection is closed
     engine::Connection sceneLoaded;
+    engine::Connection optionsChanged;
 };
 
 }  // namespace game

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/core/Instance.h"
@@ -10,9 +12,11 @@
 #include "engine/core/SceneObject.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/render/GraphicsQuality.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
 #include "game/menu/MainMenuManager.h"
+#include "game/online/RoomService.h"
 #include "game/profile/PreferenceStoreX.h"
 #include "game/services/AdManager.h"
 #include "game/services/GMA_Manager.h"
@@ -84,6 +88,7 @@ void OptionsManager::OnEnable() {
         slider->SetValueWithoutNotify(engine::PreferenceStore::GetFloat("MasterVolume", 1.0f));
     if (engine::Slider* slider = musicVolume.Get())
         slider->SetValueWithoutNotify(engine::PreferenceStore::GetFloat("MusicVolume", 1.0f));
+    if (engine::InputField* field = roomServer.Get()) field->SetText(RoomService::Settings().Text());
 }
 
 void OptionsManager::SetControllerType(engine::Toggle& toggle) {
@@ -140,6 +145,19 @@ void OptionsManager::SetShowAds(engine::Toggle& toggle) {
         if (GMA_Manager* gma = GMA_Manager::Instance()) gma->HideBanner();
         if (UA_Manager* ua = UA_Manager::Instance()) ua->HideBanner();
     }
+    OnOptionsChanged.Raise();
+}
+
+void OptionsManager::SetRoomServer(engine::InputField& field) {
+    const std::optional<multiplayer::ConnectionSettings> typed = multiplayer::ConnectionSettings::Parse(field.Text());
+    if (!typed) {
+        engine::Log::Warning(kTag, "\"" + field.Text() + "\" names no room server; expected host, host:port or :port");
+        field.SetText(RoomService::Settings().Text());
+        return;
+    }
+    if (!typed->Store()) engine::Log::Error(kTag, "The room server could not be saved: " + engine::PreferenceStore::LastError());
+    RoomService::OverrideSettings(*typed);
+    field.SetText(typed->Text());
     OnOptionsChanged.Raise();
 }
 

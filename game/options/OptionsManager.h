@@ -11,6 +11,7 @@
 #include "engine/core/RuntimeLocal.h"
 
 namespace engine {
+class InputField;
 class Slider;
 class Toggle;
 }  // namespace engine
@@ -36,6 +37,7 @@ public:
     engine::Handle<engine::Slider> masterVolume;  ///< 0..1, every sound
     engine::Handle<engine::Slider> musicVolume;   ///< 0..1, the music on top of the master volume
     engine::Handle<engine::Toggle> showAds;       ///< banners and interstitials; off stores "AdsOff"; may be empty
+    engine::Handle<engine::InputField> roomServer;  ///< the room server as "host:port"; may be left empty
 
     /// Raised after each stored change, and by OnUpdate.
     static inline engine::RuntimeEvent<> OnOptionsChanged;
@@ -61,6 +63,10 @@ public:
     /// Stores "AdsOff" as the toggle's opposite (rewarded ads stay, the player asks for those) and raises
     /// OnOptionsChanged.
     void SetShowAds(engine::Toggle& toggle);
+    /// A typed room server ("host", "host:port" or ":port") is stored under "OnlineServerAddress" and
+    /// "OnlineServerPort", used from now on (over the command line's), and OnOptionsChanged is raised; a text
+    /// that names no server is logged and stores nothing, and the field shows the server in use again.
+    void SetRoomServer(engine::InputField& field);
     /// Stores the value truncated to whole metres under "DrawDistance".
     void SetDrawDistance(engine::Slider& slider);
     void SetMasterVolume(engine::Slider& slider);

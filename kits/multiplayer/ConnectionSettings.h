@@ -27,6 +27,10 @@ struct ConnectionSettings {
     bool Store() const;
     /// "host", "host:port" or ":port" as typed on a command line; nothing when the port is not 1..65535.
     static std::optional<ConnectionSettings> Parse(std::string_view text);
+    /// "host:port", as Parse reads it back.
+    std::string Text() const { return host + ":" + std::to_string(port); }
+
+    friend bool operator==(const ConnectionSettings&, const ConnectionSettings&) = default;
 };
 
 }  // namespace multiplayer

@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "engine/input/Input.h"
 #include "engine/input/InputSimulator.h"
@@ -317,6 +318,16 @@ TEST_F(PointerRoutingTest, TogglesFlipAndInputFieldsTakeTheFocusAndTheTyping) {
     runtime.Step(kFrame);
     EXPECT_EQ(field.Text(), "Drift");
     InputSimulator::KeyTap(engine::Key::Backspace);
+    runtime.Step(kFrame);
+    EXPECT_EQ(field.Text(), "Drif");
+    // A fast typist's frame: every press and key repeat of Backspace erases one, in order with the typing.
+    InputSimulator::KeyTap(engine::Key::Backspace);
+    InputSimulator::KeyTap(engine::Key::Backspace);
+    InputSimulator::TypeText("ft");
+    InputSimulator::KeyDown(engine::Key::Backspace);
+    engine::Input::HandleEvent(InputSimulator::KeyEvent(engine::Key::Backspace, /*down=*/true, /*repeat=*/true));
+    InputSimulator::KeyUp(engine::Key::Backspace);
+    InputSimulator::TypeText("if");
     runtime.Step(kFrame);
     EXPECT_EQ(field.Text(), "Drif");
     InputSimulator::KeyTap(engine::Key::Return);

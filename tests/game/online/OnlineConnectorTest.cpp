@@ -12,6 +12,7 @@
 #include "engine/ui/Button.h"
 #include "game/menu/MainMenuManager.h"
 #include "game/online/RoomService.h"
+#include "game/options/OptionsManager.h"
 #include "kits/mobile/ScriptedGamesServices.h"
 #include "tests/kits/multiplayer/RoomTestKit.h"
 #include "tests/support/LogCapture.h"
@@ -110,6 +111,26 @@ TEST_F(OnlineConnectorTest, ASignedInPlayerIsKnownInTheRoomsByTheAccountsName) {
     ASSERT_TRUE(RunUntil([&] { return Client().IsConnectedAndReady(); }));
     EXPECT_EQ(Client().Nickname(), "Marisol");
     mobile::GamesServices::Install(nullptr);
+}
+
+// The player names another room server in the options: the connection moves there, not before it is asked.
+TEST_F(OnlineConnectorTest, AnotherServerNamedInTheOptionsTakesTheConnectionThere) {
+    runtime.LoadScene(1);
+    ASSERT_TRUE(RunUntil([&] { return Client().IsConnectedAndReady(); }));
+    game::OptionsManager::OnOptionsChanged.Raise();  // nothing changed: the connection stays
+    StepFrames(2);
+    EXPECT_TRUE(Client().IsConnectedAndReady());
+    EXPECT_EQ(server->server->ClientCount(), 1u);
+
+    InProcessRoomServer second;
+    RoomService::OverrideSettings(second.Address());
+    game::OptionsManager::OnOptionsChanged.Raise();
+    ASSERT_TRUE(RunUntil([&] {
+        second.Pump();
+        return Client().IsConnectedAndReady() && second.server->ClientCount() == 1;
+    }));
+    for (int i = 0; i < 20; ++i) server->Pump();
+    EXPECT_EQ(server->server->ClientCount(), 0u) << "the first server was left";
 }
 
 TEST_F(OnlineConnectorTest, CountsThePlayersOfTheRoomItIsIn) {

@@ -13,11 +13,14 @@
 #include "engine/render/Camera.h"
 #include "engine/render/GraphicsQuality.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
+#include "game/online/RoomService.h"
 #include "game/options/ImageEffectsOptions.h"
 #include "game/profile/PreferenceStoreX.h"
 #include "game/services/AdManager.h"
+#include "kits/multiplayer/ConnectionSettings.h"
 #include "kits/vehicle/InputSettings.h"
 #include "tests/support/MemoryPrefs.h"
 #include "tests/support/RuntimeFixture.h"
@@ -218,6 +221,34 @@ TEST_F(OptionsManagerTest, PickingAControlSchemeStoresItSetsTheKitAndSwitchesThe
     StepFrames(1);
     Show();
     EXPECT_FALSE(On(&OptionsManager::joystick));
+}
+
+TEST_F(OptionsManagerTest, ATypedRoomServerIsStoredAndUsedAndANonsenseOneIsRefused) {
+    auto& field = screen->CreateChild("Room Server").AddComponent<engine::InputField>();
+    manager->roomServer = &field;
+    Show();
+    EXPECT_EQ(field.Text(), game::RoomService::Settings().Text()) << "shows the server in use";
+
+    struct Case {
+        const char* typed;
+        const char* shown;  // afterwards; what is stored when the text names a server
+        bool stored;
+    } cases[] = {
+        {"rooms.example.net:7001", "rooms.example.net:7001", true},
+        {":7002", "127.0.0.1:7002", true},
+        {"10.0.0.9", "10.0.0.9:7790", true},
+        {"10.0.0.9:99999", "10.0.0.9:7790", false},  // no such port: the server in use stays
+        {"10.0.0.9:seven", "10.0.0.9:7790", false},
+    };
+    for (const Case& c : cases) {
+        const int before = raised;
+        field.SetText(c.typed);
+        manager->SetRoomServer(field);
+        EXPECT_EQ(field.Text(), c.shown) << c.typed;
+        EXPECT_EQ(game::RoomService::Settings().Text(), c.shown) << c.typed;
+        EXPECT_EQ(multiplayer::ConnectionSettings::FromPreferences().Text(), c.shown) << c.typed;
+        EXPECT_EQ(raised, before + (c.stored ? 1 : 0)) << c.typed;
+    }
 }
 
 TEST_F(OptionsManagerTest, PickingAQualityLevelSetsTheEngineOnlyAndSwitchesTheOtherTwoOff) {
