@@ -11,6 +11,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderFrame.h"
+#include "engine/render/SceneTarget.h"
 #include "engine/render/ShaderSources.h"
 #include "engine/render/ShadowPass.h"
 
@@ -41,7 +42,10 @@ bool LitMeshPass::Build() {
         .lightPosition = program.Locate("uLightPosition"),
         .lightColor = program.Locate("uLightColor"),
         .lightDirection = program.Locate("uLightDirection"),
+        .targetSize = program.Locate("uTargetSize"),
+        .velocityScale = program.Locate("uVelocityScale"),
         .model = program.Locate("uModel"),
+        .previousModelViewProjection = program.Locate("uPreviousModelViewProjection"),
         .normalMatrix = program.Locate("uNormalMatrix"),
         .baseColor = program.Locate("uBaseColor"),
         .emission = program.Locate("uEmission"),
@@ -53,6 +57,7 @@ bool LitMeshPass::Build() {
     // The sampler's texture unit never changes; a program keeps its uniforms.
     program.Use();
     glUniform1i(program.Locate("uShadowMap"), kShadowMapUnit);
+    glUniform1f(at.velocityScale, SceneTarget::kVelocityScale);
     glUseProgram(0);
     return true;
 }
@@ -121,6 +126,8 @@ void LitMeshPass::SetFrameUniforms(const FrameView& view, const SceneLights& lig
     glUniform1f(at.shadowFadeEnd, shadow.distance);
     glUniform3fv(at.fogColor, 1, glm::value_ptr(Rgb(view.env.fogColor)));
     glUniform1f(at.fogDensity, std::max(view.env.fogDensity, 0.0f));
+    glUniform2f(at.targetSize, static_cast<float>(view.width), static_cast<float>(view.height));
+    previousViewProjection = view.previousViewProjection;
 
     std::array<Vec4, ShaderSources::kMaxLights> positions{};
     std::array<Vec4, ShaderSources::kMaxLights> colors{};
@@ -145,6 +152,8 @@ void LitMeshPass::Draw(const DrawItem& item, GpuMeshCache& meshes, RenderSystem:
     const GpuMeshCache::GpuMesh& mesh = meshes.Upload(item.renderer->mesh);
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
     glUniformMatrix4fv(at.model, 1, GL_FALSE, glm::value_ptr(item.model));
+    const Mat4 previousModelViewProjection = previousViewProjection * item.previousModel;
+    glUniformMatrix4fv(at.previousModelViewProjection, 1, GL_FALSE, glm::value_ptr(previousModelViewProjection));
     glUniformMatrix3fv(at.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
     glUniform4f(at.baseColor, material.baseColor.r, material.baseColor.g, material.baseColor.b,
                 std::clamp(material.baseColor.a, 0.0f, 1.0f));

@@ -1,12 +1,15 @@
 #pragma once
 // Private to the renderer: the scene's meshes, lit by the sun (with its shadow map), the ambient light and the
 // nearest point and spot lights, and fogged. Opaque meshes go first with depth writes; see-through ones
-// (base colour alpha below 1) are kept and drawn later, far to near, over the skid marks.
+// (base colour alpha below 1) are kept and drawn later, far to near, over the skid marks. Each draw also
+// gives the shader its last frame's pose (DrawItem::previousModel), from which the opaque ones write their
+// motion on screen while the scene target takes it (SceneTarget::WriteVelocity).
 
 #include <vector>
 
 #include <epoxy/gl.h>
 
+#include "engine/core/Math.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/ShaderProgram.h"
 
@@ -51,8 +54,11 @@ private:
         GLint lightPosition = -1;   // arrays of ShaderSources::kMaxLights
         GLint lightColor = -1;
         GLint lightDirection = -1;
+        GLint targetSize = -1;
+        GLint velocityScale = -1;
         // Per mesh
         GLint model = -1;
+        GLint previousModelViewProjection = -1;
         GLint normalMatrix = -1;
         GLint baseColor = -1;
         GLint emission = -1;
@@ -62,6 +68,7 @@ private:
         GLint receiveShadows = -1;
     } at;
     std::vector<const DrawItem*> seeThrough;
+    Mat4 previousViewProjection{1.0f};  // this frame's FrameView::previousViewProjection
 };
 
 }  // namespace engine
