@@ -392,7 +392,7 @@ void BM_RenderRaceFrame(benchmark::State& state) {
                     NameOf(setting), reinterpret_cast<const char*>(glGetString(GL_RENDERER)), median, p99, frames.size(),
                     last.drawCalls, last.triangles, last.culled, last.lights, last.smokeParticles, last.skidSegments);
     }
-    engine::GraphicsQuality::SetShadowsEnabled(true);
+    // The quality and shadow switches lived in that runtime and went with it.
     engine::Log::SetEchoToStderr(true);
 }
 
