@@ -81,17 +81,20 @@ void LitMeshPass::DrawOpaque(const FrameView& view, const SceneLights& lights, c
     glBindTexture(GL_TEXTURE_2D, shadow.depth);
     glActiveTexture(GL_TEXTURE0);
 
+    opaque.clear();
     seeThrough.clear();
     for (const DrawItem& item : items) {
         if (!SphereVisible(view.frustum, item.center, item.radius)) {
             ++stats.culled;
             continue;
         }
-        if (item.opaque)
-            Draw(item, meshes, stats);
-        else
-            seeThrough.push_back(&item);
+        (item.opaque ? opaque : seeThrough).push_back(&item);
     }
+    // Near to far: what is hidden behind a nearer mesh fails the depth test before it is shaded, which on a
+    // software rasteriser is most of the frame's cost. Equal depths keep the order they were enabled in.
+    std::stable_sort(opaque.begin(), opaque.end(),
+                     [](const DrawItem* a, const DrawItem* b) { return a->viewDepth < b->viewDepth; });
+    for (const DrawItem* item : opaque) Draw(*item, meshes, stats);
 }
 
 void LitMeshPass::DrawSeeThrough(GpuMeshCache& meshes, RenderSystem::FrameStats& stats) {

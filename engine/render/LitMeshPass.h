@@ -1,6 +1,6 @@
 #pragma once
 // Private to the renderer: the scene's meshes, lit by the sun (with its shadow map), the ambient light and the
-// nearest point and spot lights, and fogged. Opaque meshes go first with depth writes; see-through ones
+// nearest point and spot lights, and fogged. Opaque meshes go first, near to far, with depth writes; see-through ones
 // (base colour alpha below 1) are kept and drawn later, far to near, over the skid marks. Each draw also
 // gives the shader its last frame's pose (DrawItem::previousModel), from which the opaque ones write their
 // motion on screen while the scene target takes it (SceneTarget::WriteVelocity).
@@ -67,6 +67,7 @@ private:
         GLint unlit = -1;
         GLint receiveShadows = -1;
     } at;
+    std::vector<const DrawItem*> opaque;      // this frame's in view, near to far; kept to reuse the storage
     std::vector<const DrawItem*> seeThrough;
     Mat4 previousViewProjection{1.0f};  // this frame's FrameView::previousViewProjection
 };

@@ -7,9 +7,10 @@
 //   gather       FrameView, SceneLights, DrawItem (RenderFrame.h): the eye, the lights and the meshes, read once;
 //                MotionHistory: the last view and, with motion blur on, each mesh's last drawn pose
 //   shadow       ShadowPass: the sun's depth map of the casters near the view
-//   sky          SkyPass: into the cleared offscreen SceneTarget
-//   opaque       LitMeshPass: opaque meshes, lit, shadowed and fogged, with depth writes (and, with motion blur
-//                on, their motion on screen into the target's velocity attachment)
+//   opaque       LitMeshPass: into the cleared offscreen SceneTarget, opaque meshes near to far, lit, shadowed
+//                and fogged, with depth writes (and, with motion blur on, their motion on screen into the target's
+//                velocity attachment)
+//   sky          SkyPass: at the far plane, behind them, only where they left the depth clear
 //   skid marks   SpritePass: strips on the road, blended
 //   see-through  LitMeshPass: meshes with alpha below 1, far to near
 //   smoke        SpritePass: camera-facing puffs, far to near
@@ -190,10 +191,10 @@ void RenderSystem::DrawFrame(int width, int height) {
 
     const SunShadow shadow = g.shadow.Draw(view, lights, g.items, g.meshes, stats);  // before the frame is bound
     g.target.BindAndClear();
-    g.sky.Draw(view, lights, stats);                                   // behind everything, writes no depth
     g.target.WriteVelocity(motionBlur);                                // read by the motion blur alone
     g.lit.DrawOpaque(view, lights, shadow, g.items, g.meshes, stats);  // road, scenery, cars
     g.target.WriteVelocity(false);
+    g.sky.Draw(view, lights, stats);                                   // where nothing opaque is, writes no depth
     g.sprites.DrawSkidMarks(view, stats);                              // on the road, under see-through meshes
     g.lit.DrawSeeThrough(g.meshes, stats);
     g.sprites.DrawSmoke(view, lights, stats);                          // it veils all of the scene
