@@ -22,10 +22,10 @@ constexpr GLint kShadowMapUnit = 1;
 
 }  // namespace
 
-bool LitMeshPass::Build() {
-    const ShaderSource& source = ShaderSources::Lit();
+bool LitMeshPass::BuildVariant(Variant& variant, const ShaderSource& source, bool writesVelocity) {
+    ShaderProgram& program = variant.program;
     if (!program.Build(source.name, source.vertex, source.fragment)) return false;
-    at = {
+    variant.at = {
         .viewProjection = program.Locate("uViewProjection"),
         .shadowMatrix = program.Locate("uShadowMatrix"),
         .cameraPosition = program.Locate("uCameraPosition"),
@@ -42,10 +42,9 @@ bool LitMeshPass::Build() {
         .lightPosition = program.Locate("uLightPosition"),
         .lightColor = program.Locate("uLightColor"),
         .lightDirection = program.Locate("uLightDirection"),
-        .targetSize = program.Locate("uTargetSize"),
-        .velocityScale = program.Locate("uVelocityScale"),
+        .targetSize = writesVelocity ? program.Locate("uTargetSize") : -1,
         .model = program.Locate("uModel"),
-        .previousModelViewProjection = program.Locate("uPreviousModelViewProjection"),
+        .previousModelViewProjection = writesVelocity ? program.Locate("uPreviousModelViewProjection") : -1,
         .normalMatrix = program.Locate("uNormalMatrix"),
         .baseColor = program.Locate("uBaseColor"),
         .emission = program.Locate("uEmission"),
@@ -57,15 +56,25 @@ bool LitMeshPass::Build() {
     // The sampler's texture unit never changes; a program keeps its uniforms.
     program.Use();
     glUniform1i(program.Locate("uShadowMap"), kShadowMapUnit);
-    glUniform1f(at.velocityScale, SceneTarget::kVelocityScale);
+    if (writesVelocity) glUniform1f(program.Locate("uVelocityScale"), SceneTarget::kVelocityScale);
     glUseProgram(0);
     return true;
 }
 
-void LitMeshPass::Release() { program.Release(); }
+bool LitMeshPass::Build() {
+    current = &plain;
+    return BuildVariant(plain, ShaderSources::Lit(), false) &&
+           BuildVariant(withVelocity, ShaderSources::LitWithVelocity(), true);
+}
+
+void LitMeshPass::Release() {
+    plain.program.Release();
+    withVelocity.program.Release();
+}
 
 void LitMeshPass::DrawOpaque(const FrameView& view, const SceneLights& lights, const SunShadow& shadow,
-                             const std::vector<DrawItem>& items, GpuMeshCache& meshes, RenderSystem::FrameStats& stats) {
+                             const std::vector<DrawItem>& items, bool writeVelocity, GpuMeshCache& meshes,
+                             RenderSystem::FrameStats& stats) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
@@ -75,7 +84,8 @@ void LitMeshPass::DrawOpaque(const FrameView& view, const SceneLights& lights, c
     // Faces whose cross(b - a, c - a) points at the viewer land clockwise on screen in the engine's
     // left-handed axes.
     glFrontFace(GL_CW);
-    program.Use();
+    current = writeVelocity ? &withVelocity : &plain;
+    current->program.Use();
     SetFrameUniforms(view, lights, shadow);
     glActiveTexture(GL_TEXTURE0 + kShadowMapUnit);
     glBindTexture(GL_TEXTURE_2D, shadow.depth);
@@ -106,7 +116,7 @@ void LitMeshPass::DrawSeeThrough(GpuMeshCache& meshes, RenderSystem::FrameStats&
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glDepthMask(GL_FALSE);
     glEnable(GL_CULL_FACE);
-    program.Use();
+    current->program.Use();  // its frame's uniforms are set; the target takes no velocity now
     for (const DrawItem* item : seeThrough) Draw(*item, meshes, stats);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
@@ -115,6 +125,7 @@ void LitMeshPass::DrawSeeThrough(GpuMeshCache& meshes, RenderSystem::FrameStats&
 }
 
 void LitMeshPass::SetFrameUniforms(const FrameView& view, const SceneLights& lights, const SunShadow& shadow) {
+    const Locations& at = current->at;
     const Vec3 ambient = Rgb(view.env.ambient) * view.env.ambientIntensity;
     glUniformMatrix4fv(at.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
     glUniformMatrix4fv(at.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadow.matrix));
@@ -151,12 +162,15 @@ void LitMeshPass::SetFrameUniforms(const FrameView& view, const SceneLights& lig
 }
 
 void LitMeshPass::Draw(const DrawItem& item, GpuMeshCache& meshes, RenderSystem::FrameStats& stats) {
+    const Locations& at = current->at;
     const Material& material = item.renderer->material;
     const GpuMeshCache::GpuMesh& mesh = meshes.Upload(item.renderer->mesh);
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
     glUniformMatrix4fv(at.model, 1, GL_FALSE, glm::value_ptr(item.model));
-    const Mat4 previousModelViewProjection = previousViewProjection * item.previousModel;
-    glUniformMatrix4fv(at.previousModelViewProjection, 1, GL_FALSE, glm::value_ptr(previousModelViewProjection));
+    if (current == &withVelocity) {
+        const Mat4 previousModelViewProjection = previousViewProjection * item.previousModel;
+        glUniformMatrix4fv(at.previousModelViewProjection, 1, GL_FALSE, glm::value_ptr(previousModelViewProjection));
+    }
     glUniformMatrix3fv(at.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
     glUniform4f(at.baseColor, material.baseColor.r, material.baseColor.g, material.baseColor.b,
                 std::clamp(material.baseColor.a, 0.0f, 1.0f));

@@ -192,7 +192,7 @@ void RenderSystem::DrawFrame(int width, int height) {
     const SunShadow shadow = g.shadow.Draw(view, lights, g.items, g.meshes, stats);  // before the frame is bound
     g.target.BindAndClear();
     g.target.WriteVelocity(motionBlur);                                // read by the motion blur alone
-    g.lit.DrawOpaque(view, lights, shadow, g.items, g.meshes, stats);  // road, scenery, cars
+    g.lit.DrawOpaque(view, lights, shadow, g.items, motionBlur, g.meshes, stats);  // road, scenery, cars
     g.target.WriteVelocity(false);
     g.sky.Draw(view, lights, stats);                                   // where nothing opaque is, writes no depth
     g.sprites.DrawSkidMarks(view, stats);                              // on the road, under see-through meshes

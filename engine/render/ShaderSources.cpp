@@ -1,5 +1,7 @@
 #include "engine/render/ShaderSources.h"
 
+#include <string>
+
 namespace engine {
 namespace {
 
@@ -16,13 +18,15 @@ uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uViewProjection;
 uniform mat4 uShadowMatrix;
-uniform mat4 uPreviousModelViewProjection;
 uniform vec4 uBaseColor;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec4 vShadow;
+#ifdef WRITE_VELOCITY
+uniform mat4 uPreviousModelViewProjection;
 out vec4 vPreviousClip;
+#endif
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
@@ -31,7 +35,9 @@ void main() {
     vec3 tint = mix(vec3(1.0), uBaseColor.rgb, aColor.a);
     vColor = vec4(aColor.rgb * tint, uBaseColor.a);
     vShadow = uShadowMatrix * world;
+#ifdef WRITE_VELOCITY
     vPreviousClip = uPreviousModelViewProjection * vec4(aPosition, 1.0);
+#endif
     gl_Position = uViewProjection * world;
 }
 )";
@@ -42,13 +48,14 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec4 vShadow;
-in vec4 vPreviousClip;
 layout(location = 0) out vec4 fragColor;
-// Where this point was in the window last frame, as (now - then) in 1/uVelocityScale pixels; written only while
-// the scene target takes it (motion blur on).
+#ifdef WRITE_VELOCITY
+// Where this point was in the window last frame, as (now - then) in 1/uVelocityScale pixels.
+in vec4 vPreviousClip;
 layout(location = 1) out ivec2 fragVelocity;
 uniform vec2 uTargetSize;
 uniform float uVelocityScale;
+#endif
 uniform vec3 uCameraPosition;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
@@ -125,10 +132,15 @@ void main() {
     // Opaque surfaces leave their gloss (the specular strength) in alpha for the reflections; see-through ones
     // blend by their alpha and keep the gloss behind them.
     fragColor = vec4(max(color, vec3(0.0)), vColor.a < 1.0 ? vColor.a : uSpecular);
+#ifdef WRITE_VELOCITY
     vec2 then = (vPreviousClip.xy / max(vPreviousClip.w, 1e-6) * 0.5 + 0.5) * uTargetSize;
     fragVelocity = ivec2(round(clamp((gl_FragCoord.xy - then) * uVelocityScale, vec2(-32767.0), vec2(32767.0))));
+#endif
 }
 )";
+
+// The lit shader's second form, for frames with motion blur: it also writes each pixel's motion on screen.
+constexpr std::string_view kWriteVelocity = "#define WRITE_VELOCITY\n";
 
 constexpr std::string_view kShadowVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -538,6 +550,12 @@ const ShaderSource& ShaderSources::Lit() {
     static const ShaderSource source{"lit", kLitVertex, kLitFragment};
     return source;
 }
+const ShaderSource& ShaderSources::LitWithVelocity() {
+    static const std::string vertex = std::string(kWriteVelocity) + std::string(kLitVertex);
+    static const std::string fragment = std::string(kWriteVelocity) + std::string(kLitFragment);
+    static const ShaderSource source{"lit with velocity", vertex, fragment};
+    return source;
+}
 const ShaderSource& ShaderSources::ShadowDepth() {
     static const ShaderSource source{"shadow", kShadowVertex, kShadowFragment};
     return source;
@@ -583,8 +601,8 @@ const ShaderSource& ShaderSources::Fxaa() {
     return source;
 }
 std::vector<const ShaderSource*> ShaderSources::All() {
-    return {&Lit(),        &ShadowDepth(), &Sky(),        &Sprite(),      &Flare(),       &Composite(),
-            &BrightPass(), &Blur(),        &Occlusion(),  &MotionBlur(),  &Reflections(), &Fxaa()};
+    return {&Lit(),       &LitWithVelocity(), &ShadowDepth(), &Sky(),        &Sprite(),      &Flare(), &Composite(),
+            &BrightPass(), &Blur(),           &Occlusion(),   &MotionBlur(), &Reflections(), &Fxaa()};
 }
 
 }  // namespace engine
