@@ -17,7 +17,7 @@
 //
 // The scene target may be smaller than the window (the quality's resolution scale): the composite (or FXAA)
 // scales it up with bilinear filtering. The HDR pictures take the scene target's colour format (SceneTarget.h:
-// half-float, or the 8-bit sRGB fallback that clips at 1, where bloom's threshold is lowered to match).
+// half-float, or the 8-bit sRGB fallback that clips at 1, where bloom's threshold is lowered and its gain raised).
 
 #include <epoxy/gl.h>
 
