@@ -5,9 +5,11 @@
 //
 // The effects case draws the same race with the race screen over it, timing every picture option in turns
 // with the empty frame (clear, race screen, swap), and prints each as a ratio to the empty frame, as a ratio to
-// the plain race frame of its quality, and as the cost it adds in empty frames.
+// the plain race frame of its quality, and as the cost it adds in empty frames. Each figure comes twice: by the
+// wall clock and by the process's CPU time (llvmpipe's drawing threads included), which a busy shared machine
+// disturbs far less.
 //
-// Under llvmpipe the plain race frame alone is about 20 empty frames, so a goal of "everything within 6 empty
+// Under llvmpipe the plain race frame alone is 20 to 30 empty frames, so a goal of "everything within 6 empty
 // frames" cannot be met by any effect chain here; the budget that is checked is therefore the one below, of
 // frame time over the plain race frame of the same quality (a ratio that the machine's load moves little):
 //   everything at quality 2 (incl. fine reflections)   within 2.6 x the plain frame
@@ -23,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -325,6 +328,14 @@ struct RaceScene {
     }
 };
 
+/// (ms) CPU time of the whole process, llvmpipe's drawing threads included: on a shared machine it moves far less
+/// with the load than the wall clock does, since a thread waiting for a core is not counted.
+double ProcessCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
 double Percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
     const std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(fraction * static_cast<double>(values.size())));
@@ -373,13 +384,15 @@ void BM_RenderRaceFrame(benchmark::State& state) {
             race.Advance(kDt);
             runtime.Step(kDt);
         }
-        std::vector<double> frames;
+        std::vector<double> frames, cpu;
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = ProcessCpuMs();
             race.Advance(kDt);
             runtime.Step(kDt);
             glFinish();  // llvmpipe draws on its own threads; count the frame once it is really done
             frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            cpu.push_back(ProcessCpuMs() - cpuStart);
         }
         const engine::RenderSystem::FrameStats& last = render.LastFrame();
         const double median = Percentile(frames, 0.5);
@@ -387,12 +400,14 @@ void BM_RenderRaceFrame(benchmark::State& state) {
         state.counters["median_ms"] = median;
         state.counters["p99_ms"] = p99;
         state.counters["draws"] = last.drawCalls;
-        std::printf("RenderBench %s at 1280x720 on %s: median %.2f ms, p99 %.2f ms over %zu frames "
+        state.counters["cpu_ms"] = Percentile(cpu, 0.5);
+        std::printf("RenderBench %s at 1280x720 on %s: median %.2f ms (cpu %.1f ms), p99 %.2f ms over %zu frames "
                     "(%d draws, %d triangles, %d culled, %d lights, %d puffs, %d skid pieces)\n",
-                    NameOf(setting), reinterpret_cast<const char*>(glGetString(GL_RENDERER)), median, p99, frames.size(),
+                    NameOf(setting), reinterpret_cast<const char*>(glGetString(GL_RENDERER)), median, Percentile(cpu, 0.5),
+                    p99, frames.size(),
                     last.drawCalls, last.triangles, last.culled, last.lights, last.smokeParticles, last.skidSegments);
     }
-    engine::GraphicsQuality::SetShadowsEnabled(true);
+    // The quality and shadow switches lived in that runtime and went with it.
     engine::Log::SetEchoToStderr(true);
 }
 
@@ -405,9 +420,14 @@ struct EffectCase {
     float budget;  ///< most frame time allowed, as a multiple of the empty frame; 0: none (a reference)
 };
 
-/// Frame times (ms) of `frames` frames, the race moving on each from where `restart` puts it.
+/// Wall-clock and process CPU times (ms) of frames.
+struct FrameTimes {
+    std::vector<double> wall, cpu;
+};
+
+/// Times `frames` frames, the race moving on each from where `restart` puts it.
 void TimeFrames(engine::Runtime& runtime, RaceScene* race, const std::vector<float>& restart, int frames,
-                std::vector<double>& times) {
+                FrameTimes& times) {
     constexpr float kDt = 1.0f / 60.0f;
     if (race) {
         for (std::size_t c = 0; c < race->cars.size(); ++c) race->cars[c].distance = restart[c];
@@ -415,10 +435,13 @@ void TimeFrames(engine::Runtime& runtime, RaceScene* race, const std::vector<flo
     }
     for (int i = 0; i < frames + 3; ++i) {  // the first three settle the chain's targets and last view
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessCpuMs();
         if (race) race->Advance(kDt);
         runtime.Step(kDt);
         glFinish();
-        if (i >= 3) times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (i < 3) continue;
+        times.wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.cpu.push_back(ProcessCpuMs() - cpuStart);
     }
 }
 
@@ -480,8 +503,8 @@ void BM_RenderEffects(benchmark::State& state) {
         std::vector<float> restart;
         for (const Car& car : race.cars) restart.push_back(car.distance);
         constexpr std::size_t kCases = std::size(cases);
-        std::vector<double> emptyTimes;
-        std::vector<std::vector<double>> caseTimes(kCases);
+        FrameTimes emptyTimes;
+        std::vector<FrameTimes> caseTimes(kCases);
         for (int round = 0; round < kRounds; ++round) {
             // The empty frame: no camera (a clear), the race screen, the swap.
             eye.SetActive(false);
@@ -494,14 +517,24 @@ void BM_RenderEffects(benchmark::State& state) {
                 TimeFrames(runtime, &race, restart, kFramesPerRound, caseTimes[i]);
             }
         }
-        const double empty = Percentile(emptyTimes, 0.5);
-        std::printf("RenderBench effects at 1280x720 on %s, empty frame (clear, race screen, swap) %.2f ms\n",
-                    reinterpret_cast<const char*>(glGetString(GL_RENDERER)), empty);
+        const double empty = Percentile(emptyTimes.wall, 0.5);
+        const double emptyCpu = Percentile(emptyTimes.cpu, 0.5);
+        std::printf("RenderBench effects at 1280x720 on %s, empty frame (clear, race screen, swap) %.2f ms (cpu %.2f ms)\n",
+                    reinterpret_cast<const char*>(glGetString(GL_RENDERER)), empty, emptyCpu);
         std::vector<std::pair<std::string, double>> millis;
-        for (std::size_t i = 0; i < kCases; ++i) millis.emplace_back(cases[i].name, Percentile(caseTimes[i], 0.5));
+        std::vector<double> cpuMillis;
+        for (std::size_t i = 0; i < kCases; ++i) {
+            millis.emplace_back(cases[i].name, Percentile(caseTimes[i].wall, 0.5));
+            cpuMillis.push_back(Percentile(caseTimes[i].cpu, 0.5));
+        }
         const auto msOf = [&](const char* name) {
             for (const auto& [caseName, ms] : millis)
                 if (caseName == name) return ms;
+            return 0.0;
+        };
+        const auto cpuOf = [&](const char* name) {
+            for (std::size_t i = 0; i < kCases; ++i)
+                if (millis[i].first == name) return cpuMillis[i];
             return 0.0;
         };
         const double plain1 = msOf("plain race, quality 1");
@@ -510,8 +543,10 @@ void BM_RenderEffects(benchmark::State& state) {
             const EffectCase& c = cases[i];
             const double ms = millis[i].second;
             const double plain = c.quality == 1 ? plain1 : plain2;
-            std::printf("  %-44s %7.2f ms  %5.1f x empty  %4.2f x plain  adds %+5.1f empty", c.name, ms, ms / empty,
-                        ms / plain, (ms - plain) / empty);
+            const double plainCpu = cpuOf(c.quality == 1 ? "plain race, quality 1" : "plain race, quality 2");
+            std::printf("  %-44s %7.2f ms  %5.1f x empty  %4.2f x plain  adds %+5.1f empty  | cpu %6.1f ms %5.1f x empty %4.2f x plain",
+                        c.name, ms, ms / empty, ms / plain, (ms - plain) / empty, cpuMillis[i], cpuMillis[i] / emptyCpu,
+                        cpuMillis[i] / plainCpu);
             if (c.budget > 0.0f) std::printf("  (budget %.2f x plain: %s)", c.budget, ms / plain <= c.budget ? "within" : "OVER");
             std::printf("\n");
         }
@@ -521,6 +556,9 @@ void BM_RenderEffects(benchmark::State& state) {
         }
         std::printf("  goals against the empty frame: everything at quality 2 %.1f x (goal 6), default set %.1f x (goal 3)\n",
                     msOf("everything, quality 2") / empty, msOf("default set (flares, bloom, AA), quality 1") / empty);
+        std::printf("  the same in CPU time: everything at quality 2 %.1f x, default set %.1f x, plain race (quality 1) %.1f x\n",
+                    cpuOf("everything, quality 2") / emptyCpu, cpuOf("default set (flares, bloom, AA), quality 1") / emptyCpu,
+                    cpuOf("plain race, quality 1") / emptyCpu);
         const auto ratioOf = [&](const char* name) { return msOf(name) / empty; };
         state.counters["empty_ms"] = empty;
         state.counters["all_q2_ratio"] = ratioOf("everything, quality 2");

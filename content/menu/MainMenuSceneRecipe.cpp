@@ -23,6 +23,7 @@
 #include "game/menu/MainMenuManager.h"
 #include "game/menu/PlayerCars.h"
 #include "game/online/OnlineConnector.h"
+#include "game/options/ImageEffectsOptions.h"
 
 namespace content {
 namespace {
@@ -89,6 +90,8 @@ void BuildStudio(engine::Scene& scene) {
     SceneObject& camera = scene.CreateObject("Showroom Camera");
     camera.AddComponent<engine::Camera>().fieldOfView = 42.0f;
     camera.AddComponent<ShowroomCamera>();
+    // The player's picture options, as on the tracks; the studio keeps its own fog and near walls.
+    camera.AddComponent<game::ImageEffectsOptions>().applyDrawDistance = false;
     camera.AddComponent<engine::AudioListener>();
 }
 

@@ -12,7 +12,7 @@ namespace engine {
 /// frame. What each costs and does is written at the top of PostChain.h.
 struct CameraEffects {
     bool bloom = false;             ///< bright parts glow: threshold, blur chain, added back
-    bool motionBlur = false;        ///< smears along the camera's motion between frames
+    bool motionBlur = false;        ///< smears along the motion between frames: the camera's and each moving mesh's
     bool ambientOcclusion = false;  ///< darkens creases and contact corners (screen-space, half resolution)
     bool antiAliasing = false;      ///< FXAA on the final picture
     bool screenSpaceReflections = false;  ///< glossy and wet ground mirrors what is on screen

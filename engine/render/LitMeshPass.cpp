@@ -11,6 +11,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderFrame.h"
+#include "engine/render/SceneTarget.h"
 #include "engine/render/ShaderSources.h"
 #include "engine/render/ShadowPass.h"
 
@@ -21,10 +22,10 @@ constexpr GLint kShadowMapUnit = 1;
 
 }  // namespace
 
-bool LitMeshPass::Build() {
-    const ShaderSource& source = ShaderSources::Lit();
+bool LitMeshPass::BuildVariant(Variant& variant, const ShaderSource& source, bool writesVelocity) {
+    ShaderProgram& program = variant.program;
     if (!program.Build(source.name, source.vertex, source.fragment)) return false;
-    at = {
+    variant.at = {
         .viewProjection = program.Locate("uViewProjection"),
         .shadowMatrix = program.Locate("uShadowMatrix"),
         .cameraPosition = program.Locate("uCameraPosition"),
@@ -41,7 +42,9 @@ bool LitMeshPass::Build() {
         .lightPosition = program.Locate("uLightPosition"),
         .lightColor = program.Locate("uLightColor"),
         .lightDirection = program.Locate("uLightDirection"),
+        .targetSize = writesVelocity ? program.Locate("uTargetSize") : -1,
         .model = program.Locate("uModel"),
+        .previousModelViewProjection = writesVelocity ? program.Locate("uPreviousModelViewProjection") : -1,
         .normalMatrix = program.Locate("uNormalMatrix"),
         .baseColor = program.Locate("uBaseColor"),
         .emission = program.Locate("uEmission"),
@@ -53,14 +56,25 @@ bool LitMeshPass::Build() {
     // The sampler's texture unit never changes; a program keeps its uniforms.
     program.Use();
     glUniform1i(program.Locate("uShadowMap"), kShadowMapUnit);
+    if (writesVelocity) glUniform1f(program.Locate("uVelocityScale"), SceneTarget::kVelocityScale);
     glUseProgram(0);
     return true;
 }
 
-void LitMeshPass::Release() { program.Release(); }
+bool LitMeshPass::Build() {
+    current = &plain;
+    return BuildVariant(plain, ShaderSources::Lit(), false) &&
+           BuildVariant(withVelocity, ShaderSources::LitWithVelocity(), true);
+}
+
+void LitMeshPass::Release() {
+    plain.program.Release();
+    withVelocity.program.Release();
+}
 
 void LitMeshPass::DrawOpaque(const FrameView& view, const SceneLights& lights, const SunShadow& shadow,
-                             const std::vector<DrawItem>& items, GpuMeshCache& meshes, RenderSystem::FrameStats& stats) {
+                             const std::vector<DrawItem>& items, bool writeVelocity, GpuMeshCache& meshes,
+                             RenderSystem::FrameStats& stats) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
@@ -70,23 +84,27 @@ void LitMeshPass::DrawOpaque(const FrameView& view, const SceneLights& lights, c
     // Faces whose cross(b - a, c - a) points at the viewer land clockwise on screen in the engine's
     // left-handed axes.
     glFrontFace(GL_CW);
-    program.Use();
+    current = writeVelocity ? &withVelocity : &plain;
+    current->program.Use();
     SetFrameUniforms(view, lights, shadow);
     glActiveTexture(GL_TEXTURE0 + kShadowMapUnit);
     glBindTexture(GL_TEXTURE_2D, shadow.depth);
     glActiveTexture(GL_TEXTURE0);
 
+    opaque.clear();
     seeThrough.clear();
     for (const DrawItem& item : items) {
         if (!SphereVisible(view.frustum, item.center, item.radius)) {
             ++stats.culled;
             continue;
         }
-        if (item.opaque)
-            Draw(item, meshes, stats);
-        else
-            seeThrough.push_back(&item);
+        (item.opaque ? opaque : seeThrough).push_back(&item);
     }
+    // Near to far: what is hidden behind a nearer mesh fails the depth test before it is shaded, which on a
+    // software rasteriser is most of the frame's cost. Equal depths keep the order they were enabled in.
+    std::stable_sort(opaque.begin(), opaque.end(),
+                     [](const DrawItem* a, const DrawItem* b) { return a->viewDepth < b->viewDepth; });
+    for (const DrawItem* item : opaque) Draw(*item, meshes, stats);
 }
 
 void LitMeshPass::DrawSeeThrough(GpuMeshCache& meshes, RenderSystem::FrameStats& stats) {
@@ -98,7 +116,7 @@ void LitMeshPass::DrawSeeThrough(GpuMeshCache& meshes, RenderSystem::FrameStats&
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glDepthMask(GL_FALSE);
     glEnable(GL_CULL_FACE);
-    program.Use();
+    current->program.Use();  // its frame's uniforms are set; the target takes no velocity now
     for (const DrawItem* item : seeThrough) Draw(*item, meshes, stats);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
@@ -107,6 +125,7 @@ void LitMeshPass::DrawSeeThrough(GpuMeshCache& meshes, RenderSystem::FrameStats&
 }
 
 void LitMeshPass::SetFrameUniforms(const FrameView& view, const SceneLights& lights, const SunShadow& shadow) {
+    const Locations& at = current->at;
     const Vec3 ambient = Rgb(view.env.ambient) * view.env.ambientIntensity;
     glUniformMatrix4fv(at.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
     glUniformMatrix4fv(at.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadow.matrix));
@@ -121,6 +140,8 @@ void LitMeshPass::SetFrameUniforms(const FrameView& view, const SceneLights& lig
     glUniform1f(at.shadowFadeEnd, shadow.distance);
     glUniform3fv(at.fogColor, 1, glm::value_ptr(Rgb(view.env.fogColor)));
     glUniform1f(at.fogDensity, std::max(view.env.fogDensity, 0.0f));
+    glUniform2f(at.targetSize, static_cast<float>(view.width), static_cast<float>(view.height));
+    previousViewProjection = view.previousViewProjection;
 
     std::array<Vec4, ShaderSources::kMaxLights> positions{};
     std::array<Vec4, ShaderSources::kMaxLights> colors{};
@@ -141,10 +162,15 @@ void LitMeshPass::SetFrameUniforms(const FrameView& view, const SceneLights& lig
 }
 
 void LitMeshPass::Draw(const DrawItem& item, GpuMeshCache& meshes, RenderSystem::FrameStats& stats) {
+    const Locations& at = current->at;
     const Material& material = item.renderer->material;
     const GpuMeshCache::GpuMesh& mesh = meshes.Upload(item.renderer->mesh);
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
     glUniformMatrix4fv(at.model, 1, GL_FALSE, glm::value_ptr(item.model));
+    if (current == &withVelocity) {
+        const Mat4 previousModelViewProjection = previousViewProjection * item.previousModel;
+        glUniformMatrix4fv(at.previousModelViewProjection, 1, GL_FALSE, glm::value_ptr(previousModelViewProjection));
+    }
     glUniformMatrix3fv(at.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
     glUniform4f(at.baseColor, material.baseColor.r, material.baseColor.g, material.baseColor.b,
                 std::clamp(material.baseColor.a, 0.0f, 1.0f));

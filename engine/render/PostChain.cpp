@@ -8,6 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MotionHistory.h"
 #include "engine/render/RenderFrame.h"
 #include "engine/render/SceneTarget.h"
 #include "engine/render/ShaderSources.h"
@@ -22,8 +23,13 @@ constexpr GLint kUnitBloomNear = 2;
 constexpr GLint kUnitBloomFar = 3;
 constexpr GLint kUnitOcclusion = 4;
 constexpr GLint kUnitReflection = 5;
+constexpr GLint kUnitVelocity = 6;
 
 constexpr float kBloomThreshold = 1.2f;   // linear light: above sunlit white paint; the sun disc is 3, lamp glass 1.5+
+// The 8-bit scene clips at 1, where the sun and lamps are plain white: a lower threshold and more gain make them
+// glow at all (and sunlit white paint with them).
+constexpr float kBloomThresholdClipped = 0.8f;
+constexpr float kBloomStrengthClipped = 1.5f;
 constexpr float kBloomStrength = 0.5f;
 constexpr float kOcclusionRadius = 0.6f;  // (m)
 constexpr float kOcclusionIntensity = 0.35f;
@@ -50,14 +56,18 @@ void SetUnit(const ShaderProgram& program, const char* name, GLint unit) {
 
 // --- Targets -----------------------------------------------------------------------------------------------
 
-bool PostChain::Target::Ensure(int w, int h, GLenum internalFormat, GLenum format, GLenum type) {
+bool PostChain::Target::Ensure(int w, int h, const SceneColorFormat& format) {
+    return Ensure(w, h, format.internalFormat, format.format, format.type);
+}
+
+bool PostChain::Target::Ensure(int w, int h, GLenum internal, GLenum format, GLenum type) {
     w = std::max(w, 1);
     h = std::max(h, 1);
-    if (fbo != 0 && w == width && h == height) return true;
+    if (fbo != 0 && w == width && h == height && internal == internalFormat) return true;
     Release();
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), w, h, 0, format, type, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), w, h, 0, format, type, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -74,6 +84,7 @@ bool PostChain::Target::Ensure(int w, int h, GLenum internalFormat, GLenum forma
     }
     width = w;
     height = h;
+    internalFormat = internal;
     return true;
 }
 
@@ -82,6 +93,7 @@ void PostChain::Target::Release() {
     if (texture != 0) glDeleteTextures(1, &texture);
     fbo = texture = 0;
     width = height = 0;
+    internalFormat = 0;
 }
 
 void PostChain::Target::Bind() const {
@@ -112,10 +124,12 @@ bool PostChain::Build() {
                    occlusion.Locate("uProjectionScale"), occlusion.Locate("uAspect"), occlusion.Locate("uRadius"),
                    occlusion.Locate("uIntensity"),       occlusion.Locate("uSamples")};
     SetUnit(occlusion, "uDepth", kUnitDepth);
-    motionAt = {motion.Locate("uCurrentToPrevious"), motion.Locate("uShutter"), motion.Locate("uMaxLength"),
-                motion.Locate("uStillLength"), motion.Locate("uSamples")};
+    motionAt = {motion.Locate("uCurrentToPrevious"), motion.Locate("uViewMoved"), motion.Locate("uTargetSize"), motion.Locate("uVelocityScale"),
+                motion.Locate("uShutter"),           motion.Locate("uMaxLength"),  motion.Locate("uStillLength"),
+                motion.Locate("uSamples")};
     SetUnit(motion, "uScene", kUnitImage);
     SetUnit(motion, "uDepth", kUnitDepth);
+    SetUnit(motion, "uVelocity", kUnitVelocity);
     reflectionsAt = {reflections.Locate("uInverseViewProjection"), reflections.Locate("uViewProjection"),
                      reflections.Locate("uEye"),                   reflections.Locate("uStrength"),
                      reflections.Locate("uMaxDistance"),           reflections.Locate("uSteps"),
@@ -137,7 +151,6 @@ void PostChain::Release() {
     if (emptyVao != 0) glDeleteVertexArrays(1, &emptyVao);
     emptyVao = 0;
     for (ShaderProgram* program : {&composite, &bright, &blur, &occlusion, &motion, &reflections, &fxaa}) program->Release();
-    hasPrevious = false;
 }
 
 // --- The passes --------------------------------------------------------------------------------------------
@@ -183,7 +196,7 @@ GLuint PostChain::Occlusion(const FrameView& view, const SceneTarget& scene, Ren
 }
 
 GLuint PostChain::Reflections(const FrameView& view, const SceneTarget& scene, RenderSystem::FrameStats& stats) {
-    if (!reflection.Ensure(scene.Width() / 2, scene.Height() / 2, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT)) return 0;
+    if (!reflection.Ensure(scene.Width() / 2, scene.Height() / 2, scene.Format())) return 0;
     const bool fine = view.camera->effects.highQualityReflections;
     reflections.Use();
     reflection.Bind();
@@ -205,13 +218,17 @@ GLuint PostChain::Reflections(const FrameView& view, const SceneTarget& scene, R
 
 GLuint PostChain::MotionBlur(const FrameView& view, const SceneTarget& scene, GLuint source, Target& into,
                              RenderSystem::FrameStats& stats) {
-    if (!into.Ensure(scene.Width(), scene.Height(), GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT)) return source;
+    if (!into.Ensure(scene.Width(), scene.Height(), scene.Format())) return source;
     motion.Use();
     into.Bind();
     BindTexture(kUnitImage, source);
     BindTexture(kUnitDepth, scene.DepthTexture());
-    const Mat4 currentToPrevious = previousViewProjection * glm::inverse(view.viewProjection);
+    BindTexture(kUnitVelocity, scene.VelocityTexture());
+    const Mat4 currentToPrevious = view.previousViewProjection * glm::inverse(view.viewProjection);
     glUniformMatrix4fv(motionAt.currentToPrevious, 1, GL_FALSE, glm::value_ptr(currentToPrevious));
+    glUniform1i(motionAt.viewMoved, view.previousViewProjection != view.viewProjection ? 1 : 0);
+    glUniform2f(motionAt.targetSize, static_cast<float>(scene.Width()), static_cast<float>(scene.Height()));
+    glUniform1f(motionAt.velocityScale, SceneTarget::kVelocityScale);
     glUniform1f(motionAt.shutter, kShutter);
     glUniform1f(motionAt.maxLength, kMaxBlur);
     glUniform1f(motionAt.stillLength, 0.5f / static_cast<float>(std::max(scene.Width(), scene.Height())));
@@ -220,15 +237,15 @@ GLuint PostChain::MotionBlur(const FrameView& view, const SceneTarget& scene, GL
     return into.texture;
 }
 
-void PostChain::Bloom(GLuint source, int width, int height, RenderSystem::FrameStats& stats) {
+void PostChain::Bloom(GLuint source, const SceneTarget& scene, RenderSystem::FrameStats& stats) {
+    const int width = scene.Width();
+    const int height = scene.Height();
+    const SceneColorFormat& format = scene.Format();
     const int hw = std::max(width / 2, 1), hh = std::max(height / 2, 1);
     const int qw = std::max(width / 4, 1), qh = std::max(height / 4, 1);
     const int ew = std::max(width / 8, 1), eh = std::max(height / 8, 1);
-    if (!brightHalf.Ensure(hw, hh, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT) ||
-        !quarter.Ensure(qw, qh, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT) ||
-        !quarterScratch.Ensure(qw, qh, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT) ||
-        !eighth.Ensure(ew, eh, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT) ||
-        !eighthScratch.Ensure(ew, eh, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT))
+    if (!brightHalf.Ensure(hw, hh, format) || !quarter.Ensure(qw, qh, format) || !quarterScratch.Ensure(qw, qh, format) ||
+        !eighth.Ensure(ew, eh, format) || !eighthScratch.Ensure(ew, eh, format))
         return;
     bright.Use();
     const auto downsample = [&](const Target& into, GLuint from, int fromWidth, int fromHeight, float threshold) {
@@ -238,7 +255,7 @@ void PostChain::Bloom(GLuint source, int width, int height, RenderSystem::FrameS
         glUniform1f(brightAt.threshold, threshold);
         Draw(stats);
     };
-    downsample(brightHalf, source, width, height, kBloomThreshold);
+    downsample(brightHalf, source, width, height, format.highDynamicRange ? kBloomThreshold : kBloomThresholdClipped);
     downsample(quarter, brightHalf.texture, hw, hh, 0.0f);
     downsample(eighth, quarter.texture, qw, qh, 0.0f);
     BlurInPlace(quarter, quarterScratch, stats);
@@ -247,25 +264,23 @@ void PostChain::Bloom(GLuint source, int width, int height, RenderSystem::FrameS
 
 // --- Run -----------------------------------------------------------------------------------------------------
 
-void PostChain::Run(const FrameView& view, const SceneTarget& scene, int windowWidth, int windowHeight,
-                    RenderSystem::FrameStats& stats) {
+void PostChain::Run(const FrameView& view, const SceneTarget& scene, const MotionHistory& motion, int windowWidth,
+                    int windowHeight, RenderSystem::FrameStats& stats) {
     const CameraEffects& effects = view.camera->effects;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDepthMask(GL_FALSE);
-    // Another camera's last view says nothing about this one's motion.
-    if (!hasPrevious || previousCamera.lock() != view.camera->Life()) previousViewProjection = view.viewProjection;
 
     GLuint image = scene.ColorTexture();
     const GLuint ao = effects.ambientOcclusion ? Occlusion(view, scene, stats) : 0;
     const GLuint mirrored =
         effects.screenSpaceReflections || effects.highQualityReflections ? Reflections(view, scene, stats) : 0;
-    // A camera that has not moved leaves nothing to smear (and far pixels would only show the matrices' rounding).
-    const bool moved = previousViewProjection != view.viewProjection;
-    if (effects.motionBlur && moved) image = MotionBlur(view, scene, image, blurred, stats);
-    if (effects.bloom) Bloom(image, scene.Width(), scene.Height(), stats);
+    // Nothing that moved leaves nothing to smear (and far pixels would only show the matrices' rounding).
+    if (effects.motionBlur && motion.Moved()) image = MotionBlur(view, scene, image, blurred, stats);
+    if (effects.bloom) Bloom(image, scene, stats);
 
+    scene.EncodeWrites(false);  // the composite writes the screen's gamma itself
     const bool antialias = effects.antiAliasing && finished.Ensure(windowWidth, windowHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
     if (antialias) {
         finished.Bind();
@@ -280,7 +295,7 @@ void PostChain::Run(const FrameView& view, const SceneTarget& scene, int windowW
     BindTexture(kUnitOcclusion, ao);
     BindTexture(kUnitReflection, mirrored);
     glUniform1i(compositeAt.bloomOn, effects.bloom && quarter.texture != 0 ? 1 : 0);
-    glUniform1f(compositeAt.bloomStrength, kBloomStrength);
+    glUniform1f(compositeAt.bloomStrength, scene.Format().highDynamicRange ? kBloomStrength : kBloomStrengthClipped);
     glUniform1i(compositeAt.occlusionOn, ao != 0 ? 1 : 0);
     glUniform1i(compositeAt.reflectionOn, mirrored != 0 ? 1 : 0);
     Draw(stats);
@@ -294,12 +309,10 @@ void PostChain::Run(const FrameView& view, const SceneTarget& scene, int windowW
         Draw(stats);
     }
 
-    for (GLint unit : {kUnitReflection, kUnitOcclusion, kUnitBloomFar, kUnitBloomNear, kUnitDepth, kUnitImage}) BindTexture(unit, 0);
+    for (GLint unit : {kUnitVelocity, kUnitReflection, kUnitOcclusion, kUnitBloomFar, kUnitBloomNear, kUnitDepth, kUnitImage})
+        BindTexture(unit, 0);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
-    previousViewProjection = view.viewProjection;
-    previousCamera = view.camera->Life();
-    hasPrevious = true;
 }
 
 }  // namespace engine

@@ -6,8 +6,9 @@
 //   occlusion     half resolution, N samples from depth, then blurred across and down   (darkens creases)
 //   reflections   half resolution, a march of N steps (fine: twice the steps and a refined hit) on upward
 //                 faces, blended in the composite by Fresnel times the surface's gloss (a wet road mirrors)
-//   motion blur   full resolution, N taps along each pixel's motion since the last frame, the motion taken
-//                 from depth and the camera's last view (camera motion: turning and driving)
+//   motion blur   full resolution, N taps along each pixel's motion since the last frame: the scene target's
+//                 velocity, written by the lit pass from each mesh's last drawn pose and the camera's last view
+//                 (a car moving on its own, turning and driving), and for the sky from depth and the last view
 //   bloom         bright pass to half resolution (threshold 1.2 with a soft knee), downsampled to a quarter and
 //                 an eighth, each blurred across and down, both added in the composite
 //   composite     (scene mixed with its reflection, × occlusion, + bloom) clamped and gamma-encoded, to the window or, with AA, to an
@@ -15,13 +16,11 @@
 //   antialiasing  FXAA from that target to the window
 //
 // The scene target may be smaller than the window (the quality's resolution scale): the composite (or FXAA)
-// scales it up with bilinear filtering.
+// scales it up with bilinear filtering. The HDR pictures take the scene target's colour format (SceneTarget.h:
+// half-float, or the 8-bit sRGB fallback that clips at 1, where bloom's threshold is lowered and its gain raised).
 
 #include <epoxy/gl.h>
 
-#include <memory>
-
-#include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/ShaderProgram.h"
@@ -29,16 +28,18 @@
 namespace engine {
 
 struct FrameView;
+class MotionHistory;
 class SceneTarget;
+struct SceneColorFormat;
 
 class PostChain {
 public:
     bool Build();
     void Release();
     /// Runs the camera's passes on the drawn scene and leaves the window's framebuffer bound with its full
-    /// viewport (windowWidth x windowHeight pixels).
-    void Run(const FrameView& view, const SceneTarget& scene, int windowWidth, int windowHeight,
-             RenderSystem::FrameStats& stats);
+    /// viewport (windowWidth x windowHeight pixels). The motion blur runs only when `motion` saw something move.
+    void Run(const FrameView& view, const SceneTarget& scene, const MotionHistory& motion, int windowWidth,
+             int windowHeight, RenderSystem::FrameStats& stats);
 
 private:
     /// One colour texture with its framebuffer.
@@ -47,7 +48,9 @@ private:
         GLuint texture = 0;
         int width = 0;
         int height = 0;
-        bool Ensure(int w, int h, GLenum internalFormat, GLenum format, GLenum type);
+        GLenum internalFormat = 0;
+        bool Ensure(int w, int h, GLenum internal, GLenum format, GLenum type);
+        bool Ensure(int w, int h, const SceneColorFormat& format);
         void Release();
         void Bind() const;
     };
@@ -57,7 +60,7 @@ private:
     GLuint Reflections(const FrameView& view, const SceneTarget& scene, RenderSystem::FrameStats& stats);
     GLuint MotionBlur(const FrameView& view, const SceneTarget& scene, GLuint source, Target& into,
                       RenderSystem::FrameStats& stats);
-    void Bloom(GLuint source, int width, int height, RenderSystem::FrameStats& stats);
+    void Bloom(GLuint source, const SceneTarget& scene, RenderSystem::FrameStats& stats);
     void BlurInPlace(Target& image, Target& scratch, RenderSystem::FrameStats& stats);
 
     ShaderProgram composite, bright, blur, occlusion, motion, reflections, fxaa;
@@ -75,7 +78,8 @@ private:
               samples = -1;
     } occlusionAt;
     struct {
-        GLint currentToPrevious = -1, shutter = -1, maxLength = -1, stillLength = -1, samples = -1;
+        GLint currentToPrevious = -1, viewMoved = -1, targetSize = -1, velocityScale = -1, shutter = -1, maxLength = -1, stillLength = -1,
+              samples = -1;
     } motionAt;
     struct {
         GLint inverseViewProjection = -1, viewProjection = -1, eye = -1, strength = -1, maxDistance = -1, steps = -1,
@@ -91,9 +95,6 @@ private:
     Target brightHalf, quarter, quarterScratch, eighth, eighthScratch;
     Target finished;                  // the composite's 8-bit picture, for FXAA
     GLuint emptyVao = 0;
-    Mat4 previousViewProjection{1.0f};
-    std::weak_ptr<Lifetime> previousCamera;  // the camera that last view was of
-    bool hasPrevious = false;
 };
 
 }  // namespace engine

@@ -46,6 +46,7 @@ FrameView FrameView::Of(const Camera& camera, int width, int height) {
     v.view = Camera::ViewMatrix(v.eye, v.eyeRotation);
     v.projection = camera.ProjectionMatrix(v.aspect);
     v.viewProjection = v.projection * v.view;
+    v.previousViewProjection = v.viewProjection;
     v.frustum = FrustumOf(v.viewProjection);
     v.nearClip = std::max(camera.nearClip, 1e-4f);
     v.farClip = std::max(camera.farClip, v.nearClip * 1.001f);
@@ -90,7 +91,7 @@ void DrawItem::Gather(const FrameView& view, std::vector<DrawItem>& out) {
         const float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
         const Vec3 center = Vec3(model * Vec4(bounds.Center(), 1.0f));
         out.push_back({&renderer, model, center, glm::length(bounds.HalfSize()) * scale,
-                       glm::dot(center - view.eye, view.eyeForward), !(renderer.material.baseColor.a < 1.0f)});
+                       glm::dot(center - view.eye, view.eyeForward), !(renderer.material.baseColor.a < 1.0f), model});
     });
 }
 

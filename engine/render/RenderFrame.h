@@ -42,6 +42,7 @@ struct FrameView {
     Mat4 view{1.0f};
     Mat4 projection{1.0f};
     Mat4 viewProjection{1.0f};
+    Mat4 previousViewProjection{1.0f};  ///< last frame's (MotionHistory), or this frame's when there is none
     Frustum frustum{};
     float nearClip = 0.3f;  ///< (m) the camera's, kept above 0
     float farClip = 1000.0f;  ///< (m) the camera's, kept beyond nearClip
@@ -67,6 +68,7 @@ struct DrawItem {
     float radius;     ///< (m) of a sphere round those bounds
     float viewDepth;  ///< (m) of the centre along the view
     bool opaque;      ///< base colour alpha 1: drawn with depth writes, casts shadows
+    Mat4 previousModel{1.0f};  ///< the model matrix it was drawn with last frame (MotionHistory); `model` if none
     /// Every enabled mesh renderer with a mesh, in the order they were enabled.
     static void Gather(const FrameView& view, std::vector<DrawItem>& out);
 };

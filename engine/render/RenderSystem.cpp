@@ -4,10 +4,13 @@
 //
 // One frame, in order; each pass is a class of its own in this folder and owns its program and the uniform
 // locations it looked up once when the program was linked:
-//   gather       FrameView, SceneLights, DrawItem (RenderFrame.h): the eye, the lights and the meshes, read once
+//   gather       FrameView, SceneLights, DrawItem (RenderFrame.h): the eye, the lights and the meshes, read once;
+//                MotionHistory: the last view and, with motion blur on, each mesh's last drawn pose
 //   shadow       ShadowPass: the sun's depth map of the casters near the view
-//   sky          SkyPass: into the cleared offscreen SceneTarget
-//   opaque       LitMeshPass: opaque meshes, lit, shadowed and fogged, with depth writes
+//   opaque       LitMeshPass: into the cleared offscreen SceneTarget, opaque meshes near to far, lit, shadowed
+//                and fogged, with depth writes (and, with motion blur on, their motion on screen into the target's
+//                velocity attachment)
+//   sky          SkyPass: at the far plane, behind them, only where they left the depth clear
 //   skid marks   SpritePass: strips on the road, blended
 //   see-through  LitMeshPass: meshes with alpha below 1, far to near
 //   smoke        SpritePass: camera-facing puffs, far to near
@@ -31,6 +34,7 @@
 #include "engine/render/GpuMeshCache.h"
 #include "engine/render/GraphicsQuality.h"
 #include "engine/render/LitMeshPass.h"
+#include "engine/render/MotionHistory.h"
 #include "engine/render/PostChain.h"
 #include "engine/render/RenderFrame.h"
 #include "engine/render/SceneTarget.h"
@@ -57,6 +61,7 @@ struct RenderSystem::Gpu {
     SpritePass sprites;
     FlarePass flares;
     PostChain post;
+    MotionHistory motion;
     std::vector<DrawItem> items;  // this frame's, kept to reuse the storage
 
     bool Build() {
@@ -72,12 +77,14 @@ struct RenderSystem::Gpu {
         sprites.Release();
         flares.Release();
         post.Release();
+        motion.Reset();
     }
 };
 
 // --- Life, the frame and screenshots -------------------------------------------------------------------
 
-RenderSystem::RenderSystem(Runtime& runtime, Window& targetWindow) : RuntimeSystem(runtime), window(targetWindow) {
+RenderSystem::RenderSystem(Runtime& runtime, Window& targetWindow, RenderOptions options)
+    : RuntimeSystem(runtime), window(targetWindow) {
     assert(runtime.FindSystem<RenderSystem>() == this && "one render system per runtime");
     if (!window.IsOpen()) {
         Log::Warning(kTag, "No window is open: nothing will be drawn");
@@ -88,6 +95,15 @@ RenderSystem::RenderSystem(Runtime& runtime, Window& targetWindow) : RuntimeSyst
         Log::Error(kTag, "Renderer shaders failed to build: nothing will be drawn");
         gpu->Release();
         gpu.reset();
+        return;
+    }
+    if (!options.forceEightBitScene && SceneColorFormat::HalfFloatRenderable()) {
+        Log::Info(kTag, "Scene target: RGBA16F half-float (HDR)");
+    } else {
+        gpu->target.UseFormat(SceneColorFormat::EightBit());
+        Log::Info(kTag, std::string("Scene target: SRGB8_ALPHA8 ") +
+                            (options.forceEightBitScene ? "(asked for)" : "(half-float targets are not renderable here)") +
+                            ": colours clip at 1 before the post chain");
     }
 }
 
@@ -101,6 +117,8 @@ RenderSystem* RenderSystem::Current() {
 }
 
 bool RenderSystem::Ready() const { return gpu != nullptr && window.IsOpen(); }
+
+bool RenderSystem::HighDynamicRange() const { return gpu != nullptr && gpu->target.Format().highDynamicRange; }
 
 void RenderSystem::RequestScreenshot(std::string path, std::int64_t frame) {
     screenshotPath = std::move(path);
@@ -163,20 +181,25 @@ void RenderSystem::DrawFrame(int width, int height) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         return;
     }
-    const FrameView view = FrameView::Of(*camera, sceneWidth, sceneHeight);
+    FrameView view = FrameView::Of(*camera, sceneWidth, sceneHeight);
     const SceneLights lights = SceneLights::Gather(view);
     stats.lights = static_cast<int>(lights.locals.size());
     DrawItem::Gather(view, g.items);
+    const bool motionBlur = camera->effects.motionBlur;
+    g.motion.Begin(view, g.items, motionBlur, framesDrawn);
+    view.previousViewProjection = g.motion.PreviousViewProjection();
 
     const SunShadow shadow = g.shadow.Draw(view, lights, g.items, g.meshes, stats);  // before the frame is bound
     g.target.BindAndClear();
-    g.sky.Draw(view, lights, stats);                                   // behind everything, writes no depth
-    g.lit.DrawOpaque(view, lights, shadow, g.items, g.meshes, stats);  // road, scenery, cars
+    g.target.WriteVelocity(motionBlur);                                // read by the motion blur alone
+    g.lit.DrawOpaque(view, lights, shadow, g.items, motionBlur, g.meshes, stats);  // road, scenery, cars
+    g.target.WriteVelocity(false);
+    g.sky.Draw(view, lights, stats);                                   // where nothing opaque is, writes no depth
     g.sprites.DrawSkidMarks(view, stats);                              // on the road, under see-through meshes
     g.lit.DrawSeeThrough(g.meshes, stats);
     g.sprites.DrawSmoke(view, lights, stats);                          // it veils all of the scene
     g.sprites.DrawRain(view, lights, stats);                           // last in the scene: nearer the eye than anything
-    g.post.Run(view, g.target, width, height, stats);                 // ends with the window bound
+    g.post.Run(view, g.target, g.motion, width, height, stats);       // ends with the window bound
     if (camera->drawLensFlares) g.flares.Draw(view, g.target.DepthTexture(), stats);  // an option per camera
 }
 

@@ -32,10 +32,18 @@ namespace engine {
 
 class Window;
 
+/// How the renderer sets itself up; the defaults are what the game uses.
+struct RenderOptions {
+    /// Draws into the 8-bit sRGB scene target even where half-float targets are renderable, as a context
+    /// without them would (SceneTarget.h says what differs).
+    bool forceEightBitScene = false;
+};
+
 class RenderSystem : public RuntimeSystem {
 public:
-    /// Needs an open window; without one (or when the shaders do not build) it logs and draws nothing.
-    explicit RenderSystem(Runtime& runtime, Window& window);
+    /// Needs an open window; without one (or when the shaders do not build) it logs and draws nothing. Logs once
+    /// which scene target it draws into.
+    explicit RenderSystem(Runtime& runtime, Window& window, RenderOptions options = {});
     ~RenderSystem() override;
     RenderSystem(const RenderSystem&) = delete;
     RenderSystem& operator=(const RenderSystem&) = delete;
@@ -43,6 +51,8 @@ public:
     /// The current runtime's render system, or nullptr.
     static RenderSystem* Current();
     bool Ready() const;
+    /// Whether the scene is drawn into the half-float (HDR) target rather than the 8-bit fallback.
+    bool HighDynamicRange() const;
 
     /// Draws one frame, raises OnDrawOverlay, takes a due screenshot and swaps (unless presenting is off).
     void Render() override;

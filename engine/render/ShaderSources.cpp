@@ -1,5 +1,7 @@
 #include "engine/render/ShaderSources.h"
 
+#include <string>
+
 namespace engine {
 namespace {
 
@@ -21,6 +23,10 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec4 vShadow;
+#ifdef WRITE_VELOCITY
+uniform mat4 uPreviousModelViewProjection;
+out vec4 vPreviousClip;
+#endif
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
@@ -29,6 +35,9 @@ void main() {
     vec3 tint = mix(vec3(1.0), uBaseColor.rgb, aColor.a);
     vColor = vec4(aColor.rgb * tint, uBaseColor.a);
     vShadow = uShadowMatrix * world;
+#ifdef WRITE_VELOCITY
+    vPreviousClip = uPreviousModelViewProjection * vec4(aPosition, 1.0);
+#endif
     gl_Position = uViewProjection * world;
 }
 )";
@@ -39,7 +48,14 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec4 vShadow;
-out vec4 fragColor;
+layout(location = 0) out vec4 fragColor;
+#ifdef WRITE_VELOCITY
+// Where this point was in the window last frame, as (now - then) in 1/uVelocityScale pixels.
+in vec4 vPreviousClip;
+layout(location = 1) out ivec2 fragVelocity;
+uniform vec2 uTargetSize;
+uniform float uVelocityScale;
+#endif
 uniform vec3 uCameraPosition;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
@@ -116,8 +132,15 @@ void main() {
     // Opaque surfaces leave their gloss (the specular strength) in alpha for the reflections; see-through ones
     // blend by their alpha and keep the gloss behind them.
     fragColor = vec4(max(color, vec3(0.0)), vColor.a < 1.0 ? vColor.a : uSpecular);
+#ifdef WRITE_VELOCITY
+    vec2 then = (vPreviousClip.xy / max(vPreviousClip.w, 1e-6) * 0.5 + 0.5) * uTargetSize;
+    fragVelocity = ivec2(round(clamp((gl_FragCoord.xy - then) * uVelocityScale, vec2(-32767.0), vec2(32767.0))));
+#endif
 }
 )";
+
+// The lit shader's second form, for frames with motion blur: it also writes each pixel's motion on screen.
+constexpr std::string_view kWriteVelocity = "#define WRITE_VELOCITY\n";
 
 constexpr std::string_view kShadowVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -374,27 +397,40 @@ void main() {
 }
 )";
 
-// Where each pixel's point was on the screen last frame, from its depth and last frame's view: the
-// picture is averaged along that path, so turning and driving smear it the way a camera shutter would.
+// Each pixel's motion since the last frame: an opaque mesh left it in the velocity buffer (its own motion and the
+// view's, from its last drawn pose and last frame's view); the sky, which has none, is carried back through last
+// frame's view from its depth. The picture is averaged along that path, the way a camera shutter smears it.
 constexpr std::string_view kMotionBlurFragment = R"(
 in vec2 vUv;
 out vec4 fragColor;
 uniform sampler2D uScene;
 uniform sampler2D uDepth;
+uniform highp isampler2D uVelocity;
 uniform mat4 uCurrentToPrevious;
+uniform int uViewMoved;
+uniform vec2 uTargetSize;
+uniform float uVelocityScale;
 uniform float uShutter;
 uniform float uMaxLength;
 uniform float uStillLength;
 uniform int uSamples;
 void main() {
     float depth = textureLod(uDepth, vUv, 0.0).r;
-    vec4 previous = uCurrentToPrevious * vec4(vUv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
-    vec2 previousUv = previous.xy / previous.w * 0.5 + 0.5;
-    vec2 velocity = (vUv - previousUv) * uShutter;
+    vec2 motion;
+    if (depth < 1.0) {
+        motion = vec2(texelFetch(uVelocity, ivec2(gl_FragCoord.xy), 0).xy) / (uVelocityScale * uTargetSize);
+    } else if (uViewMoved == 0) {
+        motion = vec2(0.0);  // carried through the far plane the identity would only show the matrices' rounding
+    } else {
+        vec4 previous = uCurrentToPrevious * vec4(vUv * 2.0 - 1.0, 1.0, 1.0);
+        motion = vUv - (previous.xy / previous.w * 0.5 + 0.5);
+    }
+    vec2 velocity = motion * uShutter;
     float len = length(velocity);
     if (len > uMaxLength) velocity *= uMaxLength / len;
     // Under half a pixel is the rounding of the matrices, not motion: the pixel is left as it was.
-    if (len < uStillLength) { fragColor = texture(uScene, vUv); return; }
+    // Copied texel for texel (the target is the scene's size), so a still pixel is exactly what it was.
+    if (len < uStillLength) { fragColor = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0); return; }
     vec3 sum = vec3(0.0);
     for (int i = 0; i < 32; ++i) {
         if (i >= uSamples) break;
@@ -514,6 +550,12 @@ const ShaderSource& ShaderSources::Lit() {
     static const ShaderSource source{"lit", kLitVertex, kLitFragment};
     return source;
 }
+const ShaderSource& ShaderSources::LitWithVelocity() {
+    static const std::string vertex = std::string(kWriteVelocity) + std::string(kLitVertex);
+    static const std::string fragment = std::string(kWriteVelocity) + std::string(kLitFragment);
+    static const ShaderSource source{"lit with velocity", vertex, fragment};
+    return source;
+}
 const ShaderSource& ShaderSources::ShadowDepth() {
     static const ShaderSource source{"shadow", kShadowVertex, kShadowFragment};
     return source;
@@ -559,8 +601,8 @@ const ShaderSource& ShaderSources::Fxaa() {
     return source;
 }
 std::vector<const ShaderSource*> ShaderSources::All() {
-    return {&Lit(),        &ShadowDepth(), &Sky(),        &Sprite(),      &Flare(),       &Composite(),
-            &BrightPass(), &Blur(),        &Occlusion(),  &MotionBlur(),  &Reflections(), &Fxaa()};
+    return {&Lit(),       &LitWithVelocity(), &ShadowDepth(), &Sky(),        &Sprite(),      &Flare(), &Composite(),
+            &BrightPass(), &Blur(),           &Occlusion(),   &MotionBlur(), &Reflections(), &Fxaa()};
 }
 
 }  // namespace engine

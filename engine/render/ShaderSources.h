@@ -19,6 +19,8 @@ public:
     static constexpr int kMaxLights = 16;
 
     static const ShaderSource& Lit();
+    /// Lit, also writing each pixel's motion on screen since the last frame to output 1 (motion blur on).
+    static const ShaderSource& LitWithVelocity();
     static const ShaderSource& ShadowDepth();
     static const ShaderSource& Sky();
     static const ShaderSource& Sprite();

@@ -29,7 +29,11 @@ void SkyPass::Release() {
 }
 
 void SkyPass::Draw(const FrameView& view, const SceneLights& lights, RenderSystem::FrameStats& stats) {
-    glDisable(GL_DEPTH_TEST);
+    // Drawn after the opaque meshes, at the far plane: only the pixels nothing covers pass the depth test and
+    // are shaded.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     // Directions only: the sky is as far away wherever the camera stands.
@@ -45,6 +49,8 @@ void SkyPass::Draw(const FrameView& view, const SceneLights& lights, RenderSyste
     glUniform3fv(at.sunColor, 1, glm::value_ptr(lights.sunColor));
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
     ++stats.drawCalls;
 }
 

@@ -42,6 +42,7 @@ void ImageEffectsOptions::Check() {
         effects.screenSpaceReflections = PreferenceStoreX::GetBool("SSR", false);
         effects.highQualityReflections = PreferenceStoreX::GetBool("RTReflections", false);
     }
+    if (!applyDrawDistance) return;
     const auto drawDistance = static_cast<float>(engine::PreferenceStore::GetInt("DrawDistance", kDefaultDrawDistance));
     if (engine::Camera* main = engine::Camera::Main()) main->farClip = drawDistance;
     // A foggy scene keeps its fog ending at the draw distance; a clear one stays clear.

@@ -16,9 +16,12 @@
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/UiFrame.h"
 #include "engine/ui/UiSystem.h"
@@ -28,6 +31,8 @@
 #include "game/menu/MenuAds.h"
 #include "game/menu/MenuNavigator.h"
 #include "game/menu/ModificationColor.h"
+#include "game/options/OptionsManager.h"
+#include "game/profile/PreferenceStoreX.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/OnlineRaceService.h"
 #include "kits/vehicle/VehicleController.h"
@@ -155,6 +160,32 @@ TEST_F(GarageFlowTest, AFreshSaveShowsCarZeroOwnedWithItsSelectButtonAndShop) {
     EXPECT_EQ(Find("Car Select/Stats/Car Name")->FindComponent<engine::TextLabel>()->text, "Quillon");
     EXPECT_GT(garage.speed->Value(), 0.0f);
     EXPECT_EQ(Find("Coins/Currency")->FindComponent<engine::TextLabel>()->text, "0");
+}
+
+TEST_F(GarageFlowTest, ThePlayersPictureOptionsReachTheShowroomCameraAndTheGaragesSwitchesChangeIt) {
+    game::PreferenceStoreX::SetBool("SSR", true);
+    game::PreferenceStoreX::SetBool("LensFlare", false);
+    OpenGarage();
+    SceneObject* eye = runtime.ActiveScene().FindRoot("Showroom Camera");
+    ASSERT_NE(eye, nullptr);
+    const engine::Camera& camera = *eye->FindComponent<engine::Camera>();
+    EXPECT_TRUE(camera.effects.screenSpaceReflections) << "as stored";
+    EXPECT_FALSE(camera.drawLensFlares) << "as stored";
+    EXPECT_TRUE(camera.effects.bloom && camera.effects.antiAliasing) << "a fresh save's defaults";
+    const float farClip = camera.farClip;
+    const float fog = engine::RenderSettings::Active()->environment.fogDensity;
+
+    SceneObject* panel = Find("Options/Options Panel");
+    ASSERT_NE(panel, nullptr);
+    game::OptionsManager& options = *panel->FindComponent<game::OptionsManager>();
+    engine::Toggle& bloom = *options.bloom.Get();
+    bloom.SetIsOnWithoutNotify(false);
+    options.SetBloom(bloom);
+    EXPECT_FALSE(camera.effects.bloom) << "the garage's own options panel switches it at once";
+    options.drawDistance.Get()->SetValueWithoutNotify(620.0f);
+    options.SetDrawDistance(*options.drawDistance.Get());
+    EXPECT_EQ(camera.farClip, farClip) << "the studio is a room: the draw distance is the tracks'";
+    EXPECT_EQ(engine::RenderSettings::Active()->environment.fogDensity, fog);
 }
 
 TEST_F(GarageFlowTest, NextAndPreviousWrapAroundTheCatalogue) {

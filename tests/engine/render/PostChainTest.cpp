@@ -60,6 +60,14 @@ protected:
         return {static_cast<int>(s.x), kHeight - 1 - static_cast<int>(s.y)};
     }
 
+    /// Replaces the render system with one drawing into the 8-bit fallback scene target.
+    void UseEightBitScene() {
+        render.reset();
+        render = std::make_unique<engine::RenderSystem>(*runtime, window, engine::RenderOptions{.forceEightBitScene = true});
+        ASSERT_TRUE(render->Ready());
+        render->SetPresent(false);
+    }
+
     engine::MeshRenderer* box = nullptr;
     engine::Camera* camera = nullptr;
 };
@@ -171,6 +179,58 @@ TEST_F(PostChainTest, MotionBlurSmearsTheBoxAsTheCameraSweepsPast) {
     EXPECT_GT(blended(smeared), blended(sharp) + 4) << blended(sharp) << " -> " << blended(smeared);
 }
 
+TEST_F(PostChainTest, MotionBlurSmearsABoxDrivingAcrossAStillCameraAndLeavesTheStillStreetSharp) {
+    BuildStreet();
+    const auto drive = [&](CameraEffects effects) {
+        box->Object().SetPosition({-1.2f, 1.0f, 6.0f});
+        With(effects);
+        box->Object().SetPosition({0.6f, 1.0f, 6.0f});  // 1.8 m in a frame to the right: 108 m/s across the view
+        return With(effects);
+    };
+    const Frame sharp = drive({});
+    const Frame smeared = drive({.motionBlur = true});
+    Save(smeared, "post-motion-blur-object");
+    // The box's outline on screen now, a pixel wider each way for the rasteriser's rounding.
+    int left = kWidth, right = 0, top = kHeight, bottom = 0;
+    for (float x : {-0.4f, 1.6f})
+        for (float y : {0.0f, 2.0f})
+            for (float z : {5.0f, 7.0f}) {
+                const auto [sx, sy] = OnScreen({x, y, z});
+                left = std::min(left, sx - 1), right = std::max(right, sx + 1);
+                top = std::min(top, sy - 1), bottom = std::max(bottom, sy + 1);
+            }
+    int changedOnBox = 0, changedElsewhere = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const Pixel p = sharp.At(x, y), q = smeared.At(x, y);
+            if (p == q) continue;
+            const bool onBox = x >= left && x <= right && y >= top && y <= bottom;
+            ++(onBox ? changedOnBox : changedElsewhere);
+        }
+    EXPECT_GT(changedOnBox, 30) << "the moving box is smeared";
+    EXPECT_EQ(changedElsewhere, 0) << "the road and the sky stood still";
+    // Along its motion: its left and right edges blend with the road, its top edge (moving along itself) does not.
+    const auto blended = [](const Pixel& p) {
+        const int redness = p.r - (p.g + p.b) / 2;
+        return redness > 25 && redness < 110;
+    };
+    const auto [cx, cy] = OnScreen({0.6f, 1.0f, 5.0f});
+    int acrossSharp = 0, acrossSmeared = 0, downSharp = 0, downSmeared = 0;
+    for (int x = 0; x < kWidth; ++x) acrossSharp += blended(sharp.At(x, cy)), acrossSmeared += blended(smeared.At(x, cy));
+    for (int y = 0; y < kHeight; ++y) downSharp += blended(sharp.At(cx, y)), downSmeared += blended(smeared.At(cx, y));
+    EXPECT_GT(acrossSmeared, acrossSharp + 4) << acrossSharp << " -> " << acrossSmeared;
+    EXPECT_LE(downSmeared, downSharp + 1) << downSharp << " -> " << downSmeared;
+}
+
+TEST_F(PostChainTest, AfterAPauseInMotionBlurABoxThatMovedMeanwhileIsNotSmearedAcrossTheGap) {
+    BuildStreet();
+    With({.motionBlur = true});
+    box->Object().SetPosition({3.0f, 1.0f, 6.0f});  // moved while the blur was off
+    const Frame without = With({});
+    const Frame after = With({.motionBlur = true});
+    EXPECT_EQ(Differing(without, after), 0) << "no history from the frame before: nothing to smear";
+}
+
 TEST_F(PostChainTest, ACameraThatTakesOverStartsSharp) {
     BuildStreet();
     engine::Camera& other = AddCamera({6.0f, 2.0f, -8.0f}, {5.0f, -20.0f, 0.0f});
@@ -227,6 +287,39 @@ TEST_F(PostChainTest, TheLowLevelDrawsTheSceneSmallerAndScalesItToTheWindow) {
     // The same picture, only softer: the box is where it was.
     EXPECT_GT(scaled.Around(kWidth / 2, kHeight / 2).r, 120);
     EXPECT_LE(std::abs(scaled.Around(kWidth / 2, 4).Sum() - full.Around(kWidth / 2, 4).Sum()), 6);
+}
+
+TEST_F(PostChainTest, TheEightBitFallbackDrawsThePlainFrameAlikeSaysSoOnceAndStillGlowsAndSmears) {
+    BuildStreet();
+    const Vec3 lamp{2.5f, 0.5f, 5.0f};
+    AddBox(lamp, Vec3(0.3f), {1.0f, 1.0f, 1.0f, 1.0f}).material.emission = {1.0f, 0.9f, 0.7f, 3.0f};
+    ASSERT_TRUE(render->HighDynamicRange()) << "llvmpipe renders half floats";
+    const Frame hdr = With({});
+    const CameraEffects everything{.bloom = true, .motionBlur = true, .ambientOcclusion = true, .antiAliasing = true,
+                                   .screenSpaceReflections = true, .highQualityReflections = true};
+    UseEightBitScene();
+    EXPECT_FALSE(render->HighDynamicRange());
+    int said = 0;
+    for (const std::string& line : engine::Log::Messages(engine::LogLevel::Info))
+        if (line.find("Scene target: SRGB8_ALPHA8 (asked for)") != std::string::npos) ++said;
+    EXPECT_EQ(said, 1);
+
+    const Frame plain = With({});
+    Save(plain, "post-eight-bit-plain");
+    EXPECT_EQ(Differing(hdr, plain, 3), 0) << "the composite clips at 1 either way; only rounding differs";
+    const Frame glowing = With({.bloom = true});
+    const auto [x, y] = OnScreen(lamp);
+    EXPECT_GT(glowing.Around(x, y - 9, 1).Sum(), plain.Around(x, y - 9, 1).Sum() + 15) << "the clipped lamp still glows";
+    With(everything);
+    EXPECT_EQ(Differing(plain, With({})), 0) << "every effect off again is the plain frame";
+
+    const auto sweep = [&](CameraEffects effects) {
+        camera->Object().SetPosition({0.0f, 3.0f, -10.0f});
+        With(effects);
+        camera->Object().SetPosition({1.2f, 3.0f, -10.0f});
+        return With(effects);
+    };
+    EXPECT_GT(Differing(sweep({}), sweep({.motionBlur = true}), 2), 20) << "the motion blur works on the fallback target too";
 }
 
 }  // namespace
