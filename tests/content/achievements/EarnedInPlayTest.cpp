@@ -42,6 +42,7 @@
 #include "kits/vehicle/AutopilotSettings.h"
 #include "kits/vehicle/VehicleController.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MenuClicks.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -85,24 +86,7 @@ public:
 
     /// Pointer press and release on the middle of a menu widget, by its path below "Menu Screen".
     void Click(const std::string& path) {
-        engine::SceneObject* object = runtime.ActiveScene().FindRoot("Menu Screen");
-        std::size_t from = 0;
-        while (object) {
-            const std::size_t slash = path.find('/', from);
-            object = object->FindChild(path.substr(from, slash == std::string::npos ? std::string::npos : slash - from));
-            if (slash == std::string::npos) break;
-            from = slash + 1;
-        }
-        ASSERT_NE(object, nullptr) << path;
-        const engine::UiFrame frame = engine::UiFrame::Build(runtime, engine::Input::ScreenSize());
-        const engine::UiElement* element = frame.Find(object);
-        ASSERT_NE(element, nullptr) << path << " is not on screen";
-        const engine::Vec2 middle = element->PixelRect().Center();
-        engine::InputSimulator::PointerMove(middle);
-        engine::InputSimulator::PointerDown(middle);
-        Step();
-        engine::InputSimulator::PointerUp(middle);
-        Step();
+        testing_support::ClickMiddle(runtime, testing_support::FindByPath(runtime, path), path, [this] { Step(); });
     }
 
     engine::Runtime runtime;  // seed 1: a drive replays exactly

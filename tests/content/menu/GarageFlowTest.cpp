@@ -39,6 +39,7 @@
 #include "kits/vehicle/WheelCollider.h"
 #include "kits/vehicle/WheelModel.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MenuClicks.h"
 #include "tests/support/MemoryPrefs.h"
 #include "tests/support/RuntimeFixture.h"
 
@@ -72,16 +73,7 @@ protected:
 
     /// An object of the menu screen by its path below "Menu Screen", e.g. "Car Select/Next".
     SceneObject* Find(const std::string& path, const char* root = "Menu Screen") {
-        SceneObject* object = runtime.ActiveScene().FindRoot(root);
-        std::size_t from = 0;
-        while (object && from <= path.size()) {
-            const std::size_t slash = path.find('/', from);
-            const std::string part = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
-            object = object->FindChild(part);
-            if (slash == std::string::npos) break;
-            from = slash + 1;
-        }
-        return object;
+        return testing_support::FindByPath(runtime, path, root);
     }
 
     bool Shown(const std::string& path, const char* root = "Menu Screen") {
@@ -91,17 +83,7 @@ protected:
 
     /// A press and release of the mouse on the middle of the widget, a frame each.
     void Click(const std::string& path, const char* root = "Menu Screen") {
-        SceneObject* object = Find(path, root);
-        ASSERT_NE(object, nullptr) << path;
-        const engine::UiFrame frame = engine::UiFrame::Build(runtime, engine::Input::ScreenSize());
-        const engine::UiElement* element = frame.Find(object);
-        ASSERT_NE(element, nullptr) << path << " is not on screen";
-        const engine::Vec2 middle = element->PixelRect().Center();
-        InputSimulator::PointerMove(middle);
-        InputSimulator::PointerDown(middle);
-        StepFrames(1);
-        InputSimulator::PointerUp(middle);
-        StepFrames(1);
+        testing_support::ClickMiddle(runtime, Find(path, root), path, [this] { StepFrames(1); });
     }
 
     void Tap(Key key) {

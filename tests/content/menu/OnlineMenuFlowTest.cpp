@@ -16,6 +16,7 @@
 #include "engine/ui/UiFrame.h"
 #include "engine/ui/UiSystem.h"
 #include "tests/game/online/support/OnlineFixture.h"
+#include "tests/support/MenuClicks.h"
 
 namespace {
 
@@ -37,34 +38,14 @@ protected:
     void TearDown() override { engine::SceneRegistry::Clear(); }
 
     /// An object of the menu screen by its path below "Menu Screen", e.g. "Online/Back".
-    SceneObject* Find(const std::string& path) {
-        SceneObject* object = runtime.ActiveScene().FindRoot("Menu Screen");
-        std::size_t from = 0;
-        while (object && from <= path.size()) {
-            const std::size_t slash = path.find('/', from);
-            object = object->FindChild(path.substr(from, slash == std::string::npos ? std::string::npos : slash - from));
-            if (slash == std::string::npos) break;
-            from = slash + 1;
-        }
-        return object;
-    }
+    SceneObject* Find(const std::string& path) { return testing_support::FindByPath(runtime, path); }
     bool Shown(const std::string& path) {
         SceneObject* object = Find(path);
         return object && object->ActiveInHierarchy();
     }
     /// A press and release of the mouse on the middle of the widget, a frame each.
     void Click(const std::string& path) {
-        SceneObject* object = Find(path);
-        ASSERT_NE(object, nullptr) << path;
-        const engine::UiFrame frame = engine::UiFrame::Build(runtime, engine::Input::ScreenSize());
-        const engine::UiElement* element = frame.Find(object);
-        ASSERT_NE(element, nullptr) << path << " is not on screen";
-        const engine::Vec2 middle = element->PixelRect().Center();
-        InputSimulator::PointerMove(middle);
-        InputSimulator::PointerDown(middle);
-        StepFrames(1);
-        InputSimulator::PointerUp(middle);
-        StepFrames(1);
+        testing_support::ClickMiddle(runtime, Find(path), path, [this] { StepFrames(1); });
     }
     void Tap(engine::Key key) {
         InputSimulator::KeyTap(key);
