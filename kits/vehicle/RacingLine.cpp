@@ -29,10 +29,14 @@ RacingLine::RacingLine(std::vector<Point> input, bool closedLine) : closed(close
     }
     starts.reserve(SegmentCount());
     segmentLengths.reserve(SegmentCount());
+    directions.reserve(SegmentCount());
     for (std::size_t i = 0; i < SegmentCount(); ++i) {
         starts.push_back(length);
         segmentLengths.push_back(glm::distance(Flat(points[i].position), Flat(Next(i).position)));
         length += segmentLengths.back();
+        const engine::Vec2 d = Flat(Next(i).position) - Flat(points[i].position);
+        const float l = glm::length(d);
+        directions.push_back(l > 0.0f ? engine::Vec3(d.x / l, 0.0f, d.y / l) : engine::kForward);
     }
     BuildTables();
 }
@@ -121,8 +125,7 @@ std::size_t RacingLine::StationBefore(float wrapped) const {
     return std::min(static_cast<std::size_t>(wrapped / kStationStep), stationSegments.size() - 1);
 }
 
-std::size_t RacingLine::SegmentAt(float distance) const {
-    const float d = Wrap(distance);
+std::size_t RacingLine::SegmentOfWrapped(float d) const {
     if (!(d >= 0.0f)) return SearchSegment(d);  // NaN
     // From the station's segment on to the last one starting at or before d, which is what the search finds. (The
     // station is never past d while its step is a power of two; the walk back keeps the answer should it be.)
@@ -180,22 +183,37 @@ float RacingLine::Project(engine::Vec3 position, float hint, float window) const
     return Wrap(best);
 }
 
-engine::Vec3 RacingLine::PositionAt(float distance) const {
-    if (!Usable()) return engine::Vec3(0.0f);
-    const float d = Wrap(distance);
-    const std::size_t i = SegmentAt(d);
+engine::Vec3 RacingLine::PositionOn(std::size_t i, float d) const {
     const engine::Vec3 a = points[i].position, b = Next(i).position;
     const float segmentLength = segmentLengths[i];
     const float t = segmentLength > 0.0f ? std::clamp((d - starts[i]) / segmentLength, 0.0f, 1.0f) : 0.0f;
     return glm::mix(a, b, t);
 }
 
+engine::Vec3 RacingLine::PositionAt(float distance) const {
+    if (!Usable()) return engine::Vec3(0.0f);
+    const float d = Wrap(distance);
+    return PositionOn(SegmentAt(d), d);
+}
+
 engine::Vec3 RacingLine::DirectionAt(float distance) const {
     if (!Usable()) return engine::kForward;
-    const std::size_t i = SegmentAt(distance);
-    const engine::Vec2 d = Flat(Next(i).position) - Flat(points[i].position);
-    const float l = glm::length(d);
-    return l > 0.0f ? engine::Vec3(d.x / l, 0.0f, d.y / l) : engine::kForward;
+    return directions[SegmentAt(distance)];
+}
+
+RacingLine::Place RacingLine::PlaceAt(float distance) const {
+    if (!Usable()) return {engine::Vec3(0.0f), engine::kForward};
+    const float d = Wrap(distance);
+    // PositionAt looks its segment up from d wrapped once more, which is d itself but for a distance that wrapped
+    // onto the very end of a closed line (or NaN); DirectionAt from d. One lookup serves both but there.
+    const float again = Wrap(d);
+    const std::size_t i = SegmentOfWrapped(again);
+    return {PositionOn(i, d), directions[again == d ? i : SegmentOfWrapped(d)]};
+}
+
+float RacingLine::Place::OffsetOf(engine::Vec3 point) const {
+    const engine::Vec3 right{direction.z, 0.0f, -direction.x};
+    return glm::dot(point - position, right);
 }
 
 float RacingLine::SpeedAt(float distance) const {
@@ -234,11 +252,6 @@ std::partial_ordering RacingLine::CompareBend(float distance, float limit) const
     return CurvatureAt(distance, kBendSpan) <=> limit;
 }
 
-float RacingLine::Offset(engine::Vec3 position, float distance) const {
-    const engine::Vec3 on = PositionAt(distance);
-    const engine::Vec3 forward = DirectionAt(distance);
-    const engine::Vec3 right{forward.z, 0.0f, -forward.x};
-    return glm::dot(position - on, right);
-}
+float RacingLine::Offset(engine::Vec3 position, float distance) const { return PlaceAt(distance).OffsetOf(position); }
 
 }  // namespace vehicle

@@ -19,6 +19,13 @@ public:
         engine::Vec3 position{0.0f};  ///< (m)
         float targetSpeed = 0.0f;     ///< (km/h)
     };
+    /// A place on the line: where it is and which way the line runs there, read with one lookup.
+    struct Place {
+        engine::Vec3 position{0.0f};             ///< (m) as PositionAt answers
+        engine::Vec3 direction = engine::kForward;  ///< unit, as DirectionAt answers
+        /// (m) how far `point` lies to the right (positive) or left of the line here.
+        float OffsetOf(engine::Vec3 point) const;
+    };
 
     RacingLine() = default;
     /// Points closer than 1 cm to the one before are dropped; a line needs two points left to be usable.
@@ -42,6 +49,8 @@ public:
     engine::Vec3 PositionAt(float distance) const;
     /// Unit direction of travel at that distance.
     engine::Vec3 DirectionAt(float distance) const;
+    /// PositionAt and DirectionAt of one distance, for readers that need both.
+    Place PlaceAt(float distance) const;
     /// (km/h) interpolated between the points.
     float SpeedAt(float distance) const;
     /// (1/m) how sharply the line bends around that distance, positive for a right-hand bend, measured over
@@ -70,7 +79,11 @@ private:
     void BuildTables();
     /// The segment a binary search over the starts finds; builds the station table SegmentAt starts from.
     std::size_t SearchSegment(float wrapped) const;
-    std::size_t SegmentAt(float distance) const;
+    std::size_t SegmentAt(float distance) const { return SegmentOfWrapped(Wrap(distance)); }
+    /// SegmentAt of a distance already brought into 0..Length.
+    std::size_t SegmentOfWrapped(float wrapped) const;
+    /// Where segment i reaches at `wrapped`, a distance within it.
+    engine::Vec3 PositionOn(std::size_t i, float wrapped) const;
     /// The last station at or before a distance within 0..Length.
     std::size_t StationBefore(float wrapped) const;
     std::size_t SegmentCount() const { return closed ? points.size() : points.size() - 1; }
@@ -79,6 +92,7 @@ private:
     std::vector<Point> points;
     std::vector<float> starts;          // distance at the start of each segment
     std::vector<float> segmentLengths;  // (m) of each segment in the ground plane
+    std::vector<engine::Vec3> directions;  // unit direction of each segment in the ground plane
     std::vector<std::uint32_t> stationSegments;  // the segment holding each station
     std::vector<BendRange> bendRanges;           // from each station to the next
     bool closed = false;

@@ -1,7 +1,9 @@
 #include "kits/vehicle/RacingLine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <compare>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -94,8 +96,9 @@ TEST(RacingLine, ProjectionWithAHintKeepsToTheStretchTheCarIsOn) {
     EXPECT_NEAR(line.Project(line.PositionAt(2.0f), line.Length() - 3.0f, 20.0f), 2.0f, 0.5f);
 }
 
-/// The speed at `distance` found the slow way: walking the segments from the first point.
-float SpeedByWalking(const RacingLine& line, float distance) {
+/// The segment holding `distance` found the slow way, walking the segments from the first point: its first
+/// point's index and the distance along the line where it starts.
+std::pair<std::size_t, float> SegmentByWalking(const RacingLine& line, float distance) {
     const auto& points = line.Points();
     const std::size_t segments = line.Closed() ? points.size() : points.size() - 1;
     const float d = line.Wrap(distance);
@@ -105,12 +108,25 @@ float SpeedByWalking(const RacingLine& line, float distance) {
         const RacingLine::Point& b = points[(i + 1) % points.size()];
         const float length =
             glm::distance(engine::Vec2(a.position.x, a.position.z), engine::Vec2(b.position.x, b.position.z));
-        if (d < start + length || i + 1 == segments) {
-            const float t = std::clamp((d - start) / length, 0.0f, 1.0f);
-            return a.targetSpeed + (b.targetSpeed - a.targetSpeed) * t;
-        }
+        if (d < start + length || i + 1 == segments) return {i, start};
         start += length;
     }
+}
+
+float SpeedByWalking(const RacingLine& line, float distance) {
+    const auto [i, start] = SegmentByWalking(line, distance);
+    const RacingLine::Point& a = line.Points()[i];
+    const RacingLine::Point& b = line.Points()[(i + 1) % line.Points().size()];
+    const float length = glm::distance(engine::Vec2(a.position.x, a.position.z), engine::Vec2(b.position.x, b.position.z));
+    const float t = std::clamp((line.Wrap(distance) - start) / length, 0.0f, 1.0f);
+    return a.targetSpeed + (b.targetSpeed - a.targetSpeed) * t;
+}
+
+Vec3 DirectionByWalking(const RacingLine& line, float distance) {
+    const std::size_t i = SegmentByWalking(line, distance).first;
+    const Vec3 a = line.Points()[i].position, b = line.Points()[(i + 1) % line.Points().size()].position;
+    const engine::Vec2 d(b.x - a.x, b.z - a.z);
+    return Vec3(d.x / glm::length(d), 0.0f, d.y / glm::length(d));
 }
 
 /// An open line that wiggles, with uneven point spacing, kilometres from the origin where positions round coarsely.
@@ -133,6 +149,10 @@ TEST(RacingLine, TheTablesAnswerAsTheDirectComputationDoes) {
         // Readings run ahead of the car past the end of a closed line, and off both ends of an open one.
         for (float at = -20.0f; at < 2.0f * line->Length() + 20.0f; at += 0.0173f) {
             ASSERT_EQ(line->SpeedAt(at), SpeedByWalking(*line, at)) << "at " << at;
+            ASSERT_EQ(line->DirectionAt(at), DirectionByWalking(*line, at)) << "at " << at;
+            const RacingLine::Place place = line->PlaceAt(at);
+            ASSERT_EQ(place.position, line->PositionAt(at)) << "at " << at;
+            ASSERT_EQ(place.direction, line->DirectionAt(at)) << "at " << at;
             const float curvature = line->CurvatureAt(at, RacingLine::kBendSpan);
             for (float limit : limits) {
                 ASSERT_EQ(line->CompareBend(at, limit), curvature <=> limit) << "at " << at << " against " << limit;
