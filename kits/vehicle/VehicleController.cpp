@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/RuntimeLocal.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Units.h"
@@ -47,6 +50,7 @@ struct VehicleController::State {
     engine::PhysicsWorld* world = nullptr;  // the world the dynamics were built in
     btRigidBody* chassis = nullptr;
     engine::Handle<engine::RigidBody> body;
+    std::uint64_t bodySearchedAt = 0;  // the runtime's structure version when the body was last looked for
     std::array<float, CarDynamics::kWheels> appliedRadius{};
     std::array<float, CarDynamics::kWheels> tyreFriction{};  // each wheel's own, as the dynamics were built
     bool reportedNoTemplate = false;
@@ -92,7 +96,14 @@ void VehicleController::OnDestroy() { ReleaseDynamics(); }
 
 void VehicleController::EnsureDynamics() {
     engine::PhysicsWorld* world = engine::PhysicsWorld::Current();
-    engine::RigidBody* body = Object().FindComponent<engine::RigidBody>();
+    // The body the dynamics were built on is still the first one on the object while it lives and no component
+    // was added since, so the object is searched again only then.
+    const std::uint64_t version = Object().OwnerScene().OwnerRuntime().StructureVersion();
+    engine::RigidBody* body = state->dynamics && version == state->bodySearchedAt ? state->body.Get() : nullptr;
+    if (!body) {
+        body = Object().FindComponent<engine::RigidBody>();
+        state->bodySearchedAt = version;
+    }
     btRigidBody* native = body && body->IsActiveAndEnabled() ? body->Native() : nullptr;
     if (state->dynamics && (native != state->chassis || world != state->world || !state->body.Alive())) ReleaseDynamics();
     if (state->dynamics || !native || !world) return;
