@@ -299,10 +299,7 @@ float Autopilot::AllowedSpeed(float at, float speed) const {
     return allowed;
 }
 
-bool Autopilot::TighterThan(float at, float radius) const {
-    const float curvature = 1.0f / radius;
-    return line->CompareBend(at, curvature) > 0 || line->CompareBend(at, -curvature) < 0;
-}
+bool Autopilot::TighterThan(float at, float radius) const { return line->BendsBeyond(at, 1.0f / radius); }
 
 bool Autopilot::GentlerThan(float at, float radius) const {
     const float curvature = 1.0f / radius;

@@ -252,6 +252,21 @@ std::partial_ordering RacingLine::CompareBend(float distance, float limit) const
     return CurvatureAt(distance, kBendSpan) <=> limit;
 }
 
+bool RacingLine::BendsBeyond(float distance, float curvature) const {
+    const float d = Wrap(distance);
+    if (bendRanges.empty() || !(d >= 0.0f))
+        return CompareBend(distance, curvature) > 0 || CompareBend(distance, -curvature) < 0;
+    // What the table settles of each comparison, as CompareBend decides it; the rest needs the computation.
+    enum class Known { No, Yes, Unsettled };
+    const BendRange& range = bendRanges[std::min(StationBefore(d), bendRanges.size() - 1)];
+    const Known right = range.low > curvature ? Known::Yes : range.high < curvature ? Known::No : Known::Unsettled;
+    const Known left = range.low > -curvature ? Known::No : range.high < -curvature ? Known::Yes : Known::Unsettled;
+    if (right == Known::Yes || left == Known::Yes) return true;
+    if (right == Known::No && left == Known::No) return false;
+    const float bend = CurvatureAt(distance, kBendSpan);
+    return (right == Known::Unsettled && bend > curvature) || (left == Known::Unsettled && bend < -curvature);
+}
+
 float RacingLine::Offset(engine::Vec3 position, float distance) const { return PlaceAt(distance).OffsetOf(position); }
 
 }  // namespace vehicle

@@ -67,6 +67,9 @@ public:
     /// answer: the bend table decides where the curvature between the stations round `distance` stays clear of the
     /// limit, the computation itself within a station or two of where it crosses the limit.
     std::partial_ordering CompareBend(float distance, float limit) const;
+    /// Whether CompareBend(distance, curvature) > 0 or CompareBend(distance, -curvature) < 0: the line bends either
+    /// way more sharply than `curvature` (1/m). One reading of the bend table and at most one computation.
+    bool BendsBeyond(float distance, float curvature) const;
 
 private:
     /// (1/m) the least and greatest curvature over kBendSpan between two stations, widened by what the samples

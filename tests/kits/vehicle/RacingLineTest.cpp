@@ -156,6 +156,7 @@ TEST(RacingLine, TheTablesAnswerAsTheDirectComputationDoes) {
             const float curvature = line->CurvatureAt(at, RacingLine::kBendSpan);
             for (float limit : limits) {
                 ASSERT_EQ(line->CompareBend(at, limit), curvature <=> limit) << "at " << at << " against " << limit;
+                ASSERT_EQ(line->BendsBeyond(at, limit), curvature > limit || curvature < -limit) << "at " << at << " beyond " << limit;
             }
         }
     }
