@@ -42,6 +42,25 @@ RacingLine::RacingLine(std::vector<Point> input, bool closedLine) : closed(close
 }
 
 void RacingLine::BuildTables() {
+    for (const Point& p : points)
+        farthest = std::max({farthest, std::fabs(p.position.x), std::fabs(p.position.z)});
+    // Each block's circle holds the ends of its segments, and so the segments between them.
+    for (std::size_t first = 0; first < SegmentCount(); first += kBlockSegments) {
+        const std::size_t end = std::min(first + kBlockSegments, SegmentCount());
+        engine::Vec2 low = Flat(points[first].position), high = low;
+        for (std::size_t i = first; i < end; ++i)
+            for (const engine::Vec2 q : {Flat(points[i].position), Flat(Next(i).position)}) {
+                low = glm::min(low, q);
+                high = glm::max(high, q);
+            }
+        Block b{(low + high) * 0.5f, 0.0f};
+        for (std::size_t i = first; i < end; ++i)
+            for (const engine::Vec2 q : {Flat(points[i].position), Flat(Next(i).position)})
+                b.radius = std::max(b.radius, glm::distance(b.centre, q));
+        b.radius *= 1.0f + 1e-5f;  // its own rounding
+        blocks.push_back(b);
+    }
+
     const auto stations = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(length / kStationStep)));
     stationSegments.reserve(stations + 1);
     for (std::size_t k = 0; k <= stations; ++k) {
@@ -166,18 +185,31 @@ float RacingLine::Project(engine::Vec3 position, float hint, float window) const
         if (closed) gap = std::min(gap, length - std::max(std::fabs(starts[i] - at), std::fabs(segmentEnd - at)));
         return gap;
     };
+    // A segment of a block that lies, all of it, clearly farther than the nearest point so far cannot win, so it is
+    // not looked at: the answer stays the one the full walk gives. "Clearly" is by more than the rounding of the
+    // distances, which grows with the coordinates.
+    const float margin = 1e-3f + 1e-5f * std::max({farthest, std::fabs(p.x), std::fabs(p.y)});
+    std::size_t block = blocks.size();
+    float blockGap = 0.0f;  // (m) from p to the nearest point the current block could hold, less the margin
+    const auto mayWin = [&](std::size_t i) {
+        if (i / kBlockSegments != block) {
+            block = i / kBlockSegments;
+            blockGap = glm::distance(p, blocks[block].centre) - blocks[block].radius - margin;
+        }
+        return !(blockGap > 0.0f && blockGap * blockGap > bestSquared);
+    };
     for (int direction : {1, -1}) {
+        std::size_t i = centre;
         for (std::size_t step = 1; step < count; ++step) {
-            std::size_t i;
-            if (closed) {
-                i = (centre + count + static_cast<std::size_t>(direction) * step) % count;
+            if (direction > 0) {
+                if (i + 1 == count && !closed) break;
+                i = i + 1 == count ? 0 : i + 1;
             } else {
-                const auto signedIndex = static_cast<long long>(centre) + direction * static_cast<long long>(step);
-                if (signedIndex < 0 || signedIndex >= static_cast<long long>(count)) break;
-                i = static_cast<std::size_t>(signedIndex);
+                if (i == 0 && !closed) break;
+                i = i == 0 ? count - 1 : i - 1;
             }
             if (along(i) > window) break;
-            consider(i);
+            if (mayWin(i)) consider(i);
         }
     }
     return Wrap(best);

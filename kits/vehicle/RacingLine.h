@@ -79,6 +79,13 @@ private:
         float high = 0.0f;
     };
 
+    /// A circle on the ground holding kBlockSegments consecutive segments, which lets Project pass over them.
+    struct Block {
+        engine::Vec2 centre{0.0f};  // (m) x and z
+        float radius = 0.0f;        // (m)
+    };
+    static constexpr std::size_t kBlockSegments = 8;
+
     void BuildTables();
     /// The segment a binary search over the starts finds; builds the station table SegmentAt starts from.
     std::size_t SearchSegment(float wrapped) const;
@@ -98,6 +105,8 @@ private:
     std::vector<engine::Vec3> directions;  // unit direction of each segment in the ground plane
     std::vector<std::uint32_t> stationSegments;  // the segment holding each station
     std::vector<BendRange> bendRanges;           // from each station to the next
+    std::vector<Block> blocks;                   // segment i is in block i / kBlockSegments
+    float farthest = 0.0f;                       // (m) the largest coordinate of a point, x or z
     bool closed = false;
     float length = 0.0f;
 };
