@@ -208,8 +208,24 @@ float RacingLine::Project(engine::Vec3 position, float hint, float window) const
                 if (i == 0 && !closed) break;
                 i = i == 0 ? count - 1 : i - 1;
             }
-            if (along(i) > window) break;
-            if (mayWin(i)) consider(i);
+            if (mayWin(i)) {
+                if (along(i) > window) break;
+                consider(i);
+                continue;
+            }
+            // Nothing from here to the block's end can win. Where none of it lies farther from the hint than the
+            // window either (no segment is farther along than its start, and the starts only grow within a block),
+            // the walk passes over all of it at once; else it goes on one segment at a time.
+            const std::size_t blockFirst = block * kBlockSegments;
+            const std::size_t blockLast = std::min(blockFirst + kBlockSegments, count) - 1;
+            const std::size_t run = std::min(direction > 0 ? blockLast - i : i - blockFirst, count - 1 - step);
+            const std::size_t far = direction > 0 ? i + run : i - run;
+            if (std::max(std::fabs(starts[i] - at), std::fabs(starts[far] - at)) <= window) {
+                i = far;
+                step += run;
+            } else if (along(i) > window) {
+                break;
+            }
         }
     }
     return Wrap(best);

@@ -214,12 +214,13 @@ TEST(RacingLine, ProjectionWithAHintAnswersAsTheWalkOverTheWholeWindow) {
             // On the line, beside it, well off it (a car spun into the infield), and where the hint lags behind.
             const Vec3 on = line->PositionAt(at);
             const Vec3 right = line->PlaceAt(at).direction;
-            for (const float off : {0.0f, 1.5f, -4.0f, 25.0f})
-                for (const float lag : {0.0f, 3.0f, -12.0f, 35.0f}) {
-                    const Vec3 position = on + Vec3(right.z, 0.0f, -right.x) * off;
-                    ASSERT_EQ(line->Project(position, at - lag, 40.0f), ProjectByWalking(*line, position, at - lag, 40.0f))
-                        << "at " << at << ", " << off << " m off, hint " << lag << " m behind";
-                }
+            for (const float off : {0.0f, 1.5f, -4.0f, 25.0f, -25.0f})
+                for (const float lag : {0.0f, 3.0f, -12.0f, 35.0f})
+                    for (const float window : {40.0f, 12.0f}) {
+                        const Vec3 position = on + Vec3(right.z, 0.0f, -right.x) * off;
+                        ASSERT_EQ(line->Project(position, at - lag, window), ProjectByWalking(*line, position, at - lag, window))
+                            << "at " << at << ", " << off << " m off, hint " << lag << " m behind, window " << window;
+                    }
         }
     }
 }
