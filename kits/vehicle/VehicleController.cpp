@@ -204,8 +204,9 @@ void VehicleController::PoseWheels() {
         const float rise = carTemplate->suspension.restLength - wheel->suspensionLength;
         engine::SceneObject& object = wheel->Object();
         object.SetLocalPosition(settings.position + engine::Vec3(0.0f, rise, 0.0f));
-        object.SetLocalRotation(glm::angleAxis(wheel->steerAngle, engine::kUp) *
-                                glm::angleAxis(wheel->spinAngle, engine::kRight));
+        // Unsteered (the rear wheels, and the front ones on a straight) the wheel only rolls.
+        const engine::Quat rolled = glm::angleAxis(wheel->spinAngle, engine::kRight);
+        object.SetLocalRotation(wheel->steerAngle != 0.0f ? glm::angleAxis(wheel->steerAngle, engine::kUp) * rolled : rolled);
     }
 }
 
