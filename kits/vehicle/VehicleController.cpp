@@ -31,9 +31,9 @@ engine::Vec3 FromBullet(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 
 /// The share of its grip the ground under a wheel allows, from what the wheel's own ray hit in the last step:
 /// dry when it hit nothing static (in the air, on another car).
-float SurfaceUnder(const VehicleRaycaster* rays, const btWheelInfo& wheel) {
-    if (!rays || !wheel.m_raycastInfo.m_isInContact) return 1.0f;
-    const std::optional<float> friction = rays->SurfaceFrictionFrom(wheel.m_raycastInfo.m_hardPointWS);
+float SurfaceUnder(const VehicleRaycaster& rays, const btWheelInfo& wheel) {
+    if (!wheel.m_raycastInfo.m_isInContact) return 1.0f;
+    const std::optional<float> friction = rays.SurfaceFrictionFrom(wheel.m_raycastInfo.m_hardPointWS);
     return friction ? SurfaceGripShare(*friction) : 1.0f;
 }
 
@@ -147,7 +147,7 @@ void VehicleController::OnFixedStep() {
 
     const float dt = engine::Time::kFixedDelta;
     if (CarDynamics* dynamics = state->dynamics.get()) {
-        const VehicleRaycaster* rays = VehicleRaycaster::Of(*state->chassis);
+        const VehicleRaycaster& rays = dynamics->Raycaster();
         for (int i = 0; i < CarDynamics::kWheels; ++i) {
             const WheelCollider* wheel = wheels[static_cast<std::size_t>(i)].Get();
             const float radius = wheel ? wheel->radius : carTemplate->wheelRadius;
