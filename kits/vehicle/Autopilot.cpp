@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -291,12 +292,15 @@ float Autopilot::LineSpeed(float at) const {
 float Autopilot::AllowedSpeed(float at, float speed) const {
     const AutopilotSettings::Speed& s = tuning->speed;
     const float reach = speed * speed / (2.0f * s.braking) + s.readBeyond;
-    float allowed = LineSpeed(at);
+    // Each reading allows the speed that brakes down to it, sqrt(v² + 2 b d). The root only grows with what it
+    // is taken of, so the least of them is the root of the least square (of those with a root): one root for all.
+    float leastSquare = std::numeric_limits<float>::infinity();
     for (float d = s.readStep; d <= reach; d += s.readStep) {
         const float there = LineSpeed(at + d);
-        allowed = std::min(allowed, std::sqrt(there * there + 2.0f * s.braking * d));
+        const float square = there * there + 2.0f * s.braking * d;
+        if (square >= 0.0f && square < leastSquare) leastSquare = square;
     }
-    return allowed;
+    return std::min(LineSpeed(at), std::sqrt(leastSquare));
 }
 
 bool Autopilot::TighterThan(float at, float radius) const { return line->BendsBeyond(at, 1.0f / radius); }
