@@ -119,6 +119,7 @@ struct PhysicsWorld::State {
     std::vector<std::pair<PairKey, TouchingPair>> touching;
     std::vector<std::pair<PairKey, TouchingPair>> nextTouching;
     std::vector<GatheredPoint> gathered;
+    std::vector<std::pair<int, RigidBody*>> movedBodies;  // AfterStep's, by depth below the root; kept between steps
 
     // Building
     void SyncStructure(PhysicsWorld& owner);
@@ -666,8 +667,8 @@ bool PhysicsWorld::State::Untouched(const RigidBody& body, Vec3 worldGravity) co
 
 void PhysicsWorld::State::AfterStep() {
     // Parents before children, so a child body's own pose is the last word on its object.
-    std::vector<std::pair<int, RigidBody*>> order;
-    order.reserve(bodies.size());
+    std::vector<std::pair<int, RigidBody*>>& order = movedBodies;
+    order.clear();
     for (RigidBody* body : bodies) {
         // Bullet moves only active bodies, and puts an island to sleep before it integrates, so a sleeping
         // body is where it was last written.
@@ -678,7 +679,8 @@ void PhysicsWorld::State::AfterStep() {
         for (const SceneObject* parent = body->Object().Parent(); parent; parent = parent->Parent()) ++depth;
         order.emplace_back(depth, body);
     }
-    std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    const auto shallower = [](const auto& x, const auto& y) { return x.first < y.first; };
+    if (!std::is_sorted(order.begin(), order.end(), shallower)) std::stable_sort(order.begin(), order.end(), shallower);
     for (const auto& [depth, body] : order) {
         RigidBody::State& s = *body->state;
         const btTransform pose = s.body->getWorldTransform();
