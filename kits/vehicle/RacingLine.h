@@ -21,7 +21,7 @@ public:
     };
     /// A place on the line: where it is and which way the line runs there, read with one lookup.
     struct Place {
-        engine::Vec3 position{0.0f};             ///< (m) as PositionAt answers
+        engine::Vec3 position{0.0f};                ///< (m) as PositionAt answers
         engine::Vec3 direction = engine::kForward;  ///< unit, as DirectionAt answers
         /// (m) how far `point` lies to the right (positive) or left of the line here.
         float OffsetOf(engine::Vec3 point) const;
@@ -100,9 +100,9 @@ private:
     const Point& Next(std::size_t i) const { return points[(i + 1) % points.size()]; }
 
     std::vector<Point> points;
-    std::vector<float> starts;          // distance at the start of each segment
-    std::vector<float> segmentLengths;  // (m) of each segment in the ground plane
-    std::vector<engine::Vec3> directions;  // unit direction of each segment in the ground plane
+    std::vector<float> starts;                   // distance at the start of each segment
+    std::vector<float> segmentLengths;           // (m) of each segment in the ground plane
+    std::vector<engine::Vec3> directions;        // unit direction of each segment in the ground plane
     std::vector<std::uint32_t> stationSegments;  // the segment holding each station
     std::vector<BendRange> bendRanges;           // from each station to the next
     std::vector<Block> blocks;                   // segment i is in block i / kBlockSegments
