@@ -146,9 +146,13 @@ std::size_t RacingLine::StationBefore(float wrapped) const {
 
 std::size_t RacingLine::SegmentOfWrapped(float d) const {
     if (!(d >= 0.0f)) return SearchSegment(d);  // NaN
+    return SegmentFromStation(StationBefore(d), d);
+}
+
+std::size_t RacingLine::SegmentFromStation(std::size_t station, float d) const {
     // From the station's segment on to the last one starting at or before d, which is what the search finds. (The
     // station is never past d while its step is a power of two; the walk back keeps the answer should it be.)
-    std::size_t i = stationSegments[StationBefore(d)];
+    std::size_t i = stationSegments[station];
     while (i + 1 < starts.size() && starts[i + 1] <= d) ++i;
     while (i > 0 && starts[i] > d) --i;
     return i;
@@ -267,10 +271,23 @@ float RacingLine::Place::OffsetOf(engine::Vec3 point) const {
 float RacingLine::SpeedAt(float distance) const {
     if (!Usable()) return 0.0f;
     const float d = Wrap(distance);
-    const std::size_t i = SegmentAt(d);
+    return SpeedOn(SegmentAt(d), d);
+}
+
+float RacingLine::SpeedOn(std::size_t i, float d) const {
     const float segmentLength = segmentLengths[i];
     const float t = segmentLength > 0.0f ? std::clamp((d - starts[i]) / segmentLength, 0.0f, 1.0f) : 0.0f;
     return points[i].targetSpeed + (Next(i).targetSpeed - points[i].targetSpeed) * t;
+}
+
+RacingLine::SpeedReading RacingLine::ReadSpeed(float distance, float curvature) const {
+    const float d = Wrap(distance);
+    // SpeedAt looks its segment up from d wrapped once more, which is d itself but for a distance that wrapped onto
+    // the very end of a closed line (or NaN). There, and without tables, each answers on its own.
+    if (!Usable() || bendRanges.empty() || !(Wrap(d) == d)) return {SpeedAt(distance), BendsBeyond(distance, curvature)};
+    const std::size_t station = StationBefore(d);
+    return {SpeedOn(SegmentFromStation(station, d), d),
+            BendsBeyondOn(bendRanges[std::min(station, bendRanges.size() - 1)], distance, curvature)};
 }
 
 float RacingLine::CurvatureAt(float distance, float span) const {
@@ -304,9 +321,12 @@ bool RacingLine::BendsBeyond(float distance, float curvature) const {
     const float d = Wrap(distance);
     if (bendRanges.empty() || !(d >= 0.0f))
         return CompareBend(distance, curvature) > 0 || CompareBend(distance, -curvature) < 0;
+    return BendsBeyondOn(bendRanges[std::min(StationBefore(d), bendRanges.size() - 1)], distance, curvature);
+}
+
+bool RacingLine::BendsBeyondOn(const BendRange& range, float distance, float curvature) const {
     // What the table settles of each comparison, as CompareBend decides it; the rest needs the computation.
     enum class Known { No, Yes, Unsettled };
-    const BendRange& range = bendRanges[std::min(StationBefore(d), bendRanges.size() - 1)];
     const Known right = range.low > curvature ? Known::Yes : range.high < curvature ? Known::No : Known::Unsettled;
     const Known left = range.low > -curvature ? Known::No : range.high < -curvature ? Known::Yes : Known::Unsettled;
     if (right == Known::Yes || left == Known::Yes) return true;

@@ -70,6 +70,12 @@ public:
     /// Whether CompareBend(distance, curvature) > 0 or CompareBend(distance, -curvature) < 0: the line bends either
     /// way more sharply than `curvature` (1/m). One reading of the bend table and at most one computation.
     bool BendsBeyond(float distance, float curvature) const;
+    /// SpeedAt(distance) and BendsBeyond(distance, curvature) from one lookup, for drivers that read both.
+    struct SpeedReading {
+        float speed = 0.0f;        ///< (km/h)
+        bool bendsBeyond = false;
+    };
+    SpeedReading ReadSpeed(float distance, float curvature) const;
 
 private:
     /// (1/m) the least and greatest curvature over kBendSpan between two stations, widened by what the samples
@@ -92,6 +98,12 @@ private:
     std::size_t SegmentAt(float distance) const { return SegmentOfWrapped(Wrap(distance)); }
     /// SegmentAt of a distance already brought into 0..Length.
     std::size_t SegmentOfWrapped(float wrapped) const;
+    /// The same for a distance (not NaN) from the station before it.
+    std::size_t SegmentFromStation(std::size_t station, float wrapped) const;
+    /// (km/h) on segment i at `wrapped`, a distance within it.
+    float SpeedOn(std::size_t i, float wrapped) const;
+    /// BendsBeyond once the bend table's range round `distance` is read.
+    bool BendsBeyondOn(const BendRange& range, float distance, float curvature) const;
     /// Where segment i reaches at `wrapped`, a distance within it.
     engine::Vec3 PositionOn(std::size_t i, float wrapped) const;
     /// The last station at or before a distance within 0..Length.

@@ -200,6 +200,9 @@ TEST(RacingLine, TheTablesAnswerAsTheDirectComputationDoes) {
             for (float limit : limits) {
                 ASSERT_EQ(line->CompareBend(at, limit), curvature <=> limit) << "at " << at << " against " << limit;
                 ASSERT_EQ(line->BendsBeyond(at, limit), curvature > limit || curvature < -limit) << "at " << at << " beyond " << limit;
+                const RacingLine::SpeedReading reading = line->ReadSpeed(at, limit);
+                ASSERT_EQ(reading.speed, line->SpeedAt(at)) << "at " << at;
+                ASSERT_EQ(reading.bendsBeyond, line->BendsBeyond(at, limit)) << "at " << at << " beyond " << limit;
             }
         }
     }
