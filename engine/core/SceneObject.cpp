@@ -161,21 +161,32 @@ void SceneObject::TransformChanged() {
 
 const SceneObject::WorldPose& SceneObject::World() const {
     if (!worldStale) return world;
-    const Mat4 local = glm::translate(Mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) * glm::scale(Mat4(1.0f), localScale);
     if (parent) {
         const WorldPose& above = parent->World();
-        world.matrix = above.matrix * local;
-        world.position = Vec3(above.matrix * Vec4(localPosition, 1.0f));
+        world.position = Vec3(parent->WorldMatrix() * Vec4(localPosition, 1.0f));
         world.rotation = above.rotation * localRotation;
         world.scale = above.scale * localScale;
     } else {
-        world = {localPosition, localRotation, localScale, local};
+        world.position = localPosition;
+        world.rotation = localRotation;
+        world.scale = localScale;
     }
     worldStale = false;
+    matrixStale = true;
     return world;
 }
 
-Mat4 SceneObject::LocalToWorld() const { return World().matrix; }
+const Mat4& SceneObject::WorldMatrix() const {
+    World();  // a pose made afresh leaves its matrix to be made
+    if (matrixStale) {
+        const Mat4 local = glm::translate(Mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) * glm::scale(Mat4(1.0f), localScale);
+        world.matrix = parent ? parent->WorldMatrix() * local : local;
+        matrixStale = false;
+    }
+    return world.matrix;
+}
+
+Mat4 SceneObject::LocalToWorld() const { return WorldMatrix(); }
 
 Vec3 SceneObject::Position() const { return World().position; }
 
@@ -192,10 +203,10 @@ void SceneObject::SetPose(Vec3 worldPosition, Quat worldRotation) {
 
 Vec3 SceneObject::WorldScale() const { return World().scale; }
 
-Vec3 SceneObject::TransformPoint(Vec3 local) const { return Vec3(World().matrix * Vec4(local, 1.0f)); }
+Vec3 SceneObject::TransformPoint(Vec3 local) const { return Vec3(WorldMatrix() * Vec4(local, 1.0f)); }
 
 Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
-    return Vec3(glm::inverse(World().matrix) * Vec4(world, 1.0f));
+    return Vec3(glm::inverse(WorldMatrix()) * Vec4(world, 1.0f));
 }
 
 // --- Drawn pose between fixed steps ---------------------------------------------------------------------

@@ -187,16 +187,20 @@ private:
     Vec3 localScale{1.0f};
 
     // The world pose, computed when asked for and kept until this object or an ancestor moves. A stale object's
-    // descendants are always stale too, which lets TransformChanged stop early.
+    // descendants are always stale too, which lets TransformChanged stop early. The matrix is made only once
+    // someone asks for it (drawing, points, children): a moving car's own pose needs none.
     struct WorldPose {
         Vec3 position{0.0f};
         Quat rotation = IdentityRotation();
         Vec3 scale{1.0f};
         Mat4 matrix{1.0f};
     };
+    /// The pose, its matrix left aside.
     const WorldPose& World() const;
+    const Mat4& WorldMatrix() const;
     mutable WorldPose world;
     mutable bool worldStale = true;
+    mutable bool matrixStale = true;  // world.matrix is not yet made for the present pose
     std::uint64_t transformVersion = 0;
 
     // The world poses of the last fixed step (see Drawn*). The flags come first, next to worldStale, which

@@ -15,9 +15,10 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
@@ -76,11 +77,24 @@ struct PairKey {
     friend bool operator<(const PairKey& x, const PairKey& y) {
         return std::tie(x.trigger, x.a, x.b) < std::tie(y.trigger, y.a, y.b);
     }
+    friend bool operator==(const PairKey& x, const PairKey& y) = default;
 };
 
 struct TouchingPair {
     Handle<Collider> a;
     Handle<Collider> b;
+};
+
+/// One contact point of a step, by the pair of colliders it belongs to.
+struct GatheredPoint {
+    PairKey key;
+    std::size_t order = 0;  // its place among the step's points: equal keys keep the order Bullet gave them
+    Collider* a = nullptr;
+    Collider* b = nullptr;
+    ContactPoint contact;  // normal from b towards a; unused for a trigger pair
+    friend bool operator<(const GatheredPoint& x, const GatheredPoint& y) {
+        return x.key < y.key || (x.key == y.key && x.order < y.order);
+    }
 };
 
 }  // namespace
@@ -100,7 +114,12 @@ struct PhysicsWorld::State {
     std::uint64_t nextSerial = 0;
     bool structureDirty = false;
     Vec3 appliedGravity{0.0f, -9.81f, 0.0f};
-    std::map<PairKey, TouchingPair> touching;  // pairs touching or overlapping after the last step
+    // Pairs touching or overlapping after the last step, ordered by key. Report builds the next list in
+    // `nextTouching` and from the points in `gathered`; both keep their storage from step to step.
+    std::vector<std::pair<PairKey, TouchingPair>> touching;
+    std::vector<std::pair<PairKey, TouchingPair>> nextTouching;
+    std::vector<GatheredPoint> gathered;
+    std::vector<std::pair<int, RigidBody*>> movedBodies;  // AfterStep's, by depth below the root; kept between steps
 
     // Building
     void SyncStructure(PhysicsWorld& owner);
@@ -648,8 +667,8 @@ bool PhysicsWorld::State::Untouched(const RigidBody& body, Vec3 worldGravity) co
 
 void PhysicsWorld::State::AfterStep() {
     // Parents before children, so a child body's own pose is the last word on its object.
-    std::vector<std::pair<int, RigidBody*>> order;
-    order.reserve(bodies.size());
+    std::vector<std::pair<int, RigidBody*>>& order = movedBodies;
+    order.clear();
     for (RigidBody* body : bodies) {
         // Bullet moves only active bodies, and puts an island to sleep before it integrates, so a sleeping
         // body is where it was last written.
@@ -660,7 +679,8 @@ void PhysicsWorld::State::AfterStep() {
         for (const SceneObject* parent = body->Object().Parent(); parent; parent = parent->Parent()) ++depth;
         order.emplace_back(depth, body);
     }
-    std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    const auto shallower = [](const auto& x, const auto& y) { return x.first < y.first; };
+    if (!std::is_sorted(order.begin(), order.end(), shallower)) std::stable_sort(order.begin(), order.end(), shallower);
     for (const auto& [depth, body] : order) {
         RigidBody::State& s = *body->state;
         const btTransform pose = s.body->getWorldTransform();
@@ -680,12 +700,6 @@ void PhysicsWorld::State::AfterStep() {
 // --- Contact and trigger reports -----------------------------------------------------------------------
 
 namespace {
-
-struct GatheredPair {
-    Collider* a = nullptr;
-    Collider* b = nullptr;
-    std::vector<ContactPoint> contacts;  // normals from b towards a
-};
 
 enum class EventKind { TriggerExit, CollisionExit, TriggerEnter, CollisionEnter };
 
@@ -777,7 +791,7 @@ void DeliverEvent(const PendingEvent& event) {
 
 void PhysicsWorld::State::Report() {
     using Role = Collider::State::Role;
-    std::map<PairKey, GatheredPair> now;
+    gathered.clear();
     const int manifolds = dispatcher->getNumManifolds();
     for (int m = 0; m < manifolds; ++m) {
         const btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
@@ -795,18 +809,20 @@ void PhysicsWorld::State::Report() {
             if (s0.role == Role::Trigger && s1.role == Role::Trigger) continue;
             if (trigger && point.getDistance() >= 0.0f) continue;
             const bool swap = s1.serial < s0.serial;
-            PairKey key{swap ? s1.serial : s0.serial, swap ? s0.serial : s1.serial, trigger};
-            GatheredPair& pair = now[key];
-            pair.a = swap ? c1 : c0;
-            pair.b = swap ? c0 : c1;
+            GatheredPoint& gatheredPoint = gathered.emplace_back();
+            gatheredPoint.key = {swap ? s1.serial : s0.serial, swap ? s0.serial : s1.serial, trigger};
+            gatheredPoint.order = gathered.size();
+            gatheredPoint.a = swap ? c1 : c0;
+            gatheredPoint.b = swap ? c0 : c1;
             if (!trigger) {
                 // Bullet's normal points from object 1 towards object 0.
                 const btVector3 normal = swap ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
                 const btVector3 at = (point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f;
-                pair.contacts.push_back({FromBullet(at), FromBullet(normal), point.getDistance()});
+                gatheredPoint.contact = {FromBullet(at), FromBullet(normal), point.getDistance()};
             }
         }
     }
+    std::sort(gathered.begin(), gathered.end());  // by pair, each pair's points in Bullet's order
 
     auto velocityAt = [](const Collider& collider, const Vec3& point) -> btVector3 {
         const Collider::State& s = *collider.state;
@@ -821,11 +837,7 @@ void PhysicsWorld::State::Report() {
         (sideA ? event.hadBodyA : event.hadBodyB) = body != nullptr;
         if (sideA) event.aIsTrigger = s.role == Role::Trigger;
     };
-
-    std::vector<PendingEvent> exits;
-    std::vector<PendingEvent> enters;
-    for (const auto& [key, pair] : touching) {
-        if (now.count(key)) continue;
+    auto exit = [&](const PairKey& key, const TouchingPair& pair) {
         PendingEvent event;
         event.kind = key.trigger ? EventKind::TriggerExit : EventKind::CollisionExit;
         event.a = pair.a;
@@ -838,29 +850,50 @@ void PhysicsWorld::State::Report() {
             };
             event.relativeVelocity = current(event.bodyA.Get()) - current(event.bodyB.Get());
         }
-        exits.push_back(std::move(event));
-    }
-    std::map<PairKey, TouchingPair> next;
-    for (auto& [key, pair] : now) {
-        next.emplace(key, TouchingPair{pair.a, pair.b});
-        if (touching.count(key)) continue;
+        return event;
+    };
+    // The points of one pair, gathered[first, last): the last one names its colliders, as every one does.
+    auto enter = [&](std::size_t first, std::size_t last) {
+        const GatheredPoint& pair = gathered[last - 1];
         PendingEvent event;
-        event.kind = key.trigger ? EventKind::TriggerEnter : EventKind::CollisionEnter;
+        event.kind = pair.key.trigger ? EventKind::TriggerEnter : EventKind::CollisionEnter;
         event.a = pair.a;
         event.b = pair.b;
         fill(event, *pair.a, true);
         fill(event, *pair.b, false);
-        if (!key.trigger) {
-            std::stable_sort(pair.contacts.begin(), pair.contacts.end(),
+        if (!pair.key.trigger) {
+            for (std::size_t i = first; i < last; ++i) event.contacts.push_back(gathered[i].contact);
+            std::stable_sort(event.contacts.begin(), event.contacts.end(),
                              [](const ContactPoint& x, const ContactPoint& y) { return x.separation < y.separation; });
-            const Vec3 at = pair.contacts.front().point;
+            const Vec3 at = event.contacts.front().point;
             event.relativeVelocity = FromBullet(velocityAt(*pair.a, at) - velocityAt(*pair.b, at));
-            event.contacts = std::move(pair.contacts);
         }
-        enters.push_back(std::move(event));
+        return event;
+    };
+
+    // Both lists are ordered by pair, so one walk through them finds the pairs that ended (exits, in the order of
+    // the last step's pairs) and those that began (enters, in the order of this step's).
+    std::vector<PendingEvent> exits;
+    std::vector<PendingEvent> enters;
+    nextTouching.clear();
+    std::size_t old = 0;
+    for (std::size_t first = 0; first < gathered.size();) {
+        const PairKey& key = gathered[first].key;
+        std::size_t last = first + 1;
+        while (last < gathered.size() && gathered[last].key == key) ++last;
+        for (; old < touching.size() && touching[old].first < key; ++old)
+            exits.push_back(exit(touching[old].first, touching[old].second));
+        if (old < touching.size() && touching[old].first == key) {
+            nextTouching.push_back(std::move(touching[old++]));
+        } else {
+            nextTouching.emplace_back(key, TouchingPair{gathered[last - 1].a, gathered[last - 1].b});
+            enters.push_back(enter(first, last));
+        }
+        first = last;
     }
+    for (; old < touching.size(); ++old) exits.push_back(exit(touching[old].first, touching[old].second));
     // Kept before delivery, so that a listener that disables a collider drops that collider's pairs from it.
-    touching = std::move(next);
+    std::swap(touching, nextTouching);
 
     for (std::vector<PendingEvent>* list : {&exits, &enters})
         for (PendingEvent& event : *list) DeliverEvent(event);

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/ui/TextLabel.h"
-#include "game/hud/NumberText.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/PlayerManager.h"
 
@@ -27,8 +26,8 @@ void StatsDisplayer::GameplayManager_OnPlayerSpawned(PlayerManager& Player) { pl
 void StatsDisplayer::OnFrame() {
     const PlayerManager* p = player.Get();
     if (!p) return;
-    SetText(totalPoints, NumberText::Whole(p->totalDriftPoints));
-    SetText(currentPoints, NumberText::Whole(p->currentDriftPoints));
+    totalShown.Write(totalPoints.Get(), p->totalDriftPoints);
+    currentShown.Write(currentPoints.Get(), p->currentDriftPoints);
     SetText(currentCoins, std::to_string(p->currentCoins));
     SetText(currentMP, std::to_string(p->currentMP) + " X");
 }

@@ -5,6 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
+#include "game/hud/WholeNumberText.h"
 
 namespace engine {
 class TextLabel;
@@ -31,6 +32,7 @@ private:
 
     engine::Handle<PlayerManager> player;
     engine::Connection spawned;
+    WholeNumberText totalShown, currentShown;
 };
 
 }  // namespace game

@@ -133,8 +133,8 @@ engine::Routine UICanvasManager::LateDisplay() {
 void UICanvasManager::Refresh() {
     const PlayerManager* p = player.Get();
     if (!p) return;
-    SetText(totalPoints, NumberText::Whole(p->totalDriftPoints));
-    SetText(currentPoints, NumberText::Whole(p->currentDriftPoints));
+    totalShown.Write(totalPoints.Get(), p->totalDriftPoints);
+    currentShown.Write(currentPoints.Get(), p->currentDriftPoints);
     SetText(currentCoins, std::to_string(p->currentCoins));
     SetText(currentMP, std::to_string(p->currentMP) + " X");
 

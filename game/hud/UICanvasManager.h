@@ -9,6 +9,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "game/hud/WholeNumberText.h"
 
 namespace engine {
 class Canvas;
@@ -75,6 +76,7 @@ private:
     engine::Handle<engine::Canvas> canvas;
     engine::Handle<PlayerManager> player;
     engine::Connection spawned, started, finished, paused, scored;
+    WholeNumberText totalShown, currentShown;
 };
 
 }  // namespace game

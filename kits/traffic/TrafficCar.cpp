@@ -38,7 +38,10 @@ engine::Vec3 Flat(engine::Vec3 v) {
 /// own direction, as good as a search near there at the cost of a few table readings. Not wrapped.
 float Along(const vehicle::RacingLine& lane, float near, engine::Vec3 position) {
     float at = near;
-    for (int step = 0; step < 3; ++step) at += glm::dot(position - lane.PositionAt(at), lane.DirectionAt(at));
+    for (int step = 0; step < 3; ++step) {
+        const vehicle::RacingLine::Place place = lane.PlaceAt(at);
+        at += glm::dot(position - place.position, place.direction);
+    }
     return at;
 }
 
@@ -113,24 +116,26 @@ void TrafficCar::ChooseLane(const vehicle::VehicleController& car) {
 
 float TrafficCar::ScanAhead(const vehicle::VehicleController& car, float bumper, float halfWidth, float reach) const {
     float nearest = std::numeric_limits<float>::infinity();
+    const engine::Vec3 self = car.Object().Position();
     for (const auto& handle : vehicle::VehicleController::Enabled()) {
         const vehicle::VehicleController* other = handle.Get();
         if (!other || other == &car || !other->carTemplate) continue;
         const engine::SceneObject& body = other->Object();
         const engine::Vec3 position = body.Position();
-        if (glm::distance(position, car.Object().Position()) > reach + bumper + 10.0f) continue;
+        if (glm::distance(position, self) > reach + bumper + 10.0f) continue;
         // Where it stands along the lane and across it, and how far its footprint reaches either way.
         const float at = Along(*lane, progress, position);
         const float ahead = at - progress;
         if (ahead <= 0.0f || ahead > reach + bumper + 10.0f) continue;
-        const engine::Vec3 along = lane->DirectionAt(at);
+        const vehicle::RacingLine::Place place = lane->PlaceAt(at);
+        const engine::Vec3 along = place.direction;
         const engine::Vec3 across = RightOf(along);
         const engine::Vec3 half = other->carTemplate->chassis.halfExtents;
         const engine::Vec3 x = body.Right() * half.x;
         const engine::Vec3 z = body.Forward() * half.z;
         const float lengthReach = std::fabs(glm::dot(x, along)) + std::fabs(glm::dot(z, along));
         const float widthReach = std::fabs(glm::dot(x, across)) + std::fabs(glm::dot(z, across));
-        if (std::fabs(lane->Offset(position, at)) >= halfWidth + widthReach) continue;  // beside the lane, not in it
+        if (std::fabs(place.OffsetOf(position)) >= halfWidth + widthReach) continue;  // beside the lane, not in it
         nearest = std::min(nearest, std::max(0.0f, ahead - bumper - lengthReach));
     }
     return nearest <= reach ? nearest : std::numeric_limits<float>::infinity();

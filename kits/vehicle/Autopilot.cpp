@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -280,29 +281,31 @@ void Autopilot::Apply(VehicleController& car, const Situation& now, Controls con
     car.inputs = inputs;
 }
 
-float Autopilot::LineSpeed(float at) const {
+float Autopilot::LineSpeed(float at, float driftCurvature) const {
     // An open line ends in a stop.
     if (!line->Closed() && at >= line->Length() - tuning->speed.stopBeforeEnd) return 0.0f;
     // A slide carries less speed round a bend than grip does.
-    const bool drifted = drift && TighterThan(at, tuning->drift.bendRadius);
-    return engine::MetresPerSecond(line->SpeedAt(at) * speedScale * (drifted ? tuning->drift.speedShare : 1.0f));
+    const RacingLine::SpeedReading reading = line->ReadSpeed(at, driftCurvature);
+    const bool drifted = drift && reading.bendsBeyond;
+    return engine::MetresPerSecond(reading.speed * speedScale * (drifted ? tuning->drift.speedShare : 1.0f));
 }
 
 float Autopilot::AllowedSpeed(float at, float speed) const {
     const AutopilotSettings::Speed& s = tuning->speed;
     const float reach = speed * speed / (2.0f * s.braking) + s.readBeyond;
-    float allowed = LineSpeed(at);
+    // Each reading allows the speed that brakes down to it, sqrt(v² + 2 b d). The root only grows with what it
+    // is taken of, so the least of them is the root of the least square (of those with a root): one root for all.
+    const float driftCurvature = 1.0f / tuning->drift.bendRadius;  // as TighterThan reads the drift radius
+    float leastSquare = std::numeric_limits<float>::infinity();
     for (float d = s.readStep; d <= reach; d += s.readStep) {
-        const float there = LineSpeed(at + d);
-        allowed = std::min(allowed, std::sqrt(there * there + 2.0f * s.braking * d));
+        const float there = LineSpeed(at + d, driftCurvature);
+        const float square = there * there + 2.0f * s.braking * d;
+        if (square >= 0.0f && square < leastSquare) leastSquare = square;
     }
-    return allowed;
+    return std::min(LineSpeed(at, driftCurvature), std::sqrt(leastSquare));
 }
 
-bool Autopilot::TighterThan(float at, float radius) const {
-    const float curvature = 1.0f / radius;
-    return line->CompareBend(at, curvature) > 0 || line->CompareBend(at, -curvature) < 0;
-}
+bool Autopilot::TighterThan(float at, float radius) const { return line->BendsBeyond(at, 1.0f / radius); }
 
 bool Autopilot::GentlerThan(float at, float radius) const {
     const float curvature = 1.0f / radius;

@@ -81,8 +81,9 @@ private:
     void ComeOut(const Situation& now, Controls& controls);
     void EnterPhase(Phase next);
 
-    /// (m/s) the line's speed at `at` as it drives it: a stop at the end of an open line, less in a drifted bend.
-    float LineSpeed(float at) const;
+    /// (m/s) the line's speed at `at` as it drives it: a stop at the end of an open line, less in a drifted bend,
+    /// one that bends beyond `driftCurvature` (1/m, that of the drift radius).
+    float LineSpeed(float at, float driftCurvature) const;
     /// (m/s) the slowest of the line's speeds ahead of `at`, each raised by what braking on the way takes off.
     float AllowedSpeed(float at, float speed) const;
     /// Whether the line around `at` bends, either way, tighter than a circle of `radius` (m).

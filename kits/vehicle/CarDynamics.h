@@ -74,6 +74,8 @@ public:
     /// The wheel's spring length and contact from Bullet's last ray (m).
     float SuspensionLength(int index) const;
 
+    /// The wheel rays, which remember the surface each one hit.
+    const VehicleRaycaster& Raycaster() const { return *raycaster; }
     DriftDetector& Detector() { return drift; }
     DriftVehicle& Vehicle() { return *vehicle; }
     btRigidBody& Chassis() { return chassis; }

@@ -1,6 +1,8 @@
 #include "kits/vehicle/PlayerDriver.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
 #include "kits/vehicle/Autopilot.h"
@@ -27,8 +29,20 @@ void PlayerDriver::OnDisable() {
     driving = false;
 }
 
+const Autopilot* PlayerDriver::AutopilotOn(const VehicleController& car) {
+    const engine::SceneObject& object = car.Object();
+    const std::uint64_t version = object.OwnerScene().OwnerRuntime().StructureVersion();
+    if (&object == searchedOn && version == searchedAt && (!foundAutopilot || autopilot)) return autopilot.Get();
+    Autopilot* found = object.FindComponent<Autopilot>();
+    autopilot = engine::Handle<Autopilot>(found);
+    foundAutopilot = found != nullptr;
+    searchedOn = &object;
+    searchedAt = version;
+    return found;
+}
+
 void PlayerDriver::Drive(VehicleController& car) {
-    const Autopilot* pilot = car.Object().FindComponent<Autopilot>();
+    const Autopilot* pilot = AutopilotOn(car);
     if (pilot && pilot->IsActiveAndEnabled()) {
         driving = false;  // the autopilot writes the inputs
         return;

@@ -29,15 +29,38 @@ RacingLine::RacingLine(std::vector<Point> input, bool closedLine) : closed(close
     }
     starts.reserve(SegmentCount());
     segmentLengths.reserve(SegmentCount());
+    directions.reserve(SegmentCount());
     for (std::size_t i = 0; i < SegmentCount(); ++i) {
         starts.push_back(length);
         segmentLengths.push_back(glm::distance(Flat(points[i].position), Flat(Next(i).position)));
         length += segmentLengths.back();
+        const engine::Vec2 d = Flat(Next(i).position) - Flat(points[i].position);
+        const float l = glm::length(d);
+        directions.push_back(l > 0.0f ? engine::Vec3(d.x / l, 0.0f, d.y / l) : engine::kForward);
     }
     BuildTables();
 }
 
 void RacingLine::BuildTables() {
+    for (const Point& p : points)
+        farthest = std::max({farthest, std::fabs(p.position.x), std::fabs(p.position.z)});
+    // Each block's circle holds the ends of its segments, and so the segments between them.
+    for (std::size_t first = 0; first < SegmentCount(); first += kBlockSegments) {
+        const std::size_t end = std::min(first + kBlockSegments, SegmentCount());
+        engine::Vec2 low = Flat(points[first].position), high = low;
+        for (std::size_t i = first; i < end; ++i)
+            for (const engine::Vec2 q : {Flat(points[i].position), Flat(Next(i).position)}) {
+                low = glm::min(low, q);
+                high = glm::max(high, q);
+            }
+        Block b{(low + high) * 0.5f, 0.0f};
+        for (std::size_t i = first; i < end; ++i)
+            for (const engine::Vec2 q : {Flat(points[i].position), Flat(Next(i).position)})
+                b.radius = std::max(b.radius, glm::distance(b.centre, q));
+        b.radius *= 1.0f + 1e-5f;  // its own rounding
+        blocks.push_back(b);
+    }
+
     const auto stations = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(length / kStationStep)));
     stationSegments.reserve(stations + 1);
     for (std::size_t k = 0; k <= stations; ++k) {
@@ -121,12 +144,15 @@ std::size_t RacingLine::StationBefore(float wrapped) const {
     return std::min(static_cast<std::size_t>(wrapped / kStationStep), stationSegments.size() - 1);
 }
 
-std::size_t RacingLine::SegmentAt(float distance) const {
-    const float d = Wrap(distance);
+std::size_t RacingLine::SegmentOfWrapped(float d) const {
     if (!(d >= 0.0f)) return SearchSegment(d);  // NaN
+    return SegmentFromStation(StationBefore(d), d);
+}
+
+std::size_t RacingLine::SegmentFromStation(std::size_t station, float d) const {
     // From the station's segment on to the last one starting at or before d, which is what the search finds. (The
     // station is never past d while its step is a power of two; the walk back keeps the answer should it be.)
-    std::size_t i = stationSegments[StationBefore(d)];
+    std::size_t i = stationSegments[station];
     while (i + 1 < starts.size() && starts[i + 1] <= d) ++i;
     while (i > 0 && starts[i] > d) --i;
     return i;
@@ -163,48 +189,105 @@ float RacingLine::Project(engine::Vec3 position, float hint, float window) const
         if (closed) gap = std::min(gap, length - std::max(std::fabs(starts[i] - at), std::fabs(segmentEnd - at)));
         return gap;
     };
+    // A segment of a block that lies, all of it, clearly farther than the nearest point so far cannot win, so it is
+    // not looked at: the answer stays the one the full walk gives. "Clearly" is by more than the rounding of the
+    // distances, which grows with the coordinates.
+    const float margin = 1e-3f + 1e-5f * std::max({farthest, std::fabs(p.x), std::fabs(p.y)});
+    std::size_t block = blocks.size();
+    float blockGap = 0.0f;  // (m) from p to the nearest point the current block could hold, less the margin
+    const auto mayWin = [&](std::size_t i) {
+        if (i / kBlockSegments != block) {
+            block = i / kBlockSegments;
+            blockGap = glm::distance(p, blocks[block].centre) - blocks[block].radius - margin;
+        }
+        return !(blockGap > 0.0f && blockGap * blockGap > bestSquared);
+    };
     for (int direction : {1, -1}) {
+        std::size_t i = centre;
         for (std::size_t step = 1; step < count; ++step) {
-            std::size_t i;
-            if (closed) {
-                i = (centre + count + static_cast<std::size_t>(direction) * step) % count;
+            if (direction > 0) {
+                if (i + 1 == count && !closed) break;
+                i = i + 1 == count ? 0 : i + 1;
             } else {
-                const auto signedIndex = static_cast<long long>(centre) + direction * static_cast<long long>(step);
-                if (signedIndex < 0 || signedIndex >= static_cast<long long>(count)) break;
-                i = static_cast<std::size_t>(signedIndex);
+                if (i == 0 && !closed) break;
+                i = i == 0 ? count - 1 : i - 1;
             }
-            if (along(i) > window) break;
-            consider(i);
+            if (mayWin(i)) {
+                if (along(i) > window) break;
+                consider(i);
+                continue;
+            }
+            // Nothing from here to the block's end can win. Where none of it lies farther from the hint than the
+            // window either (no segment is farther along than its start, and the starts only grow within a block),
+            // the walk passes over all of it at once; else it goes on one segment at a time.
+            const std::size_t blockFirst = block * kBlockSegments;
+            const std::size_t blockLast = std::min(blockFirst + kBlockSegments, count) - 1;
+            const std::size_t run = std::min(direction > 0 ? blockLast - i : i - blockFirst, count - 1 - step);
+            const std::size_t far = direction > 0 ? i + run : i - run;
+            if (std::max(std::fabs(starts[i] - at), std::fabs(starts[far] - at)) <= window) {
+                i = far;
+                step += run;
+            } else if (along(i) > window) {
+                break;
+            }
         }
     }
     return Wrap(best);
 }
 
-engine::Vec3 RacingLine::PositionAt(float distance) const {
-    if (!Usable()) return engine::Vec3(0.0f);
-    const float d = Wrap(distance);
-    const std::size_t i = SegmentAt(d);
+engine::Vec3 RacingLine::PositionOn(std::size_t i, float d) const {
     const engine::Vec3 a = points[i].position, b = Next(i).position;
     const float segmentLength = segmentLengths[i];
     const float t = segmentLength > 0.0f ? std::clamp((d - starts[i]) / segmentLength, 0.0f, 1.0f) : 0.0f;
     return glm::mix(a, b, t);
 }
 
+engine::Vec3 RacingLine::PositionAt(float distance) const {
+    if (!Usable()) return engine::Vec3(0.0f);
+    const float d = Wrap(distance);
+    return PositionOn(SegmentAt(d), d);
+}
+
 engine::Vec3 RacingLine::DirectionAt(float distance) const {
     if (!Usable()) return engine::kForward;
-    const std::size_t i = SegmentAt(distance);
-    const engine::Vec2 d = Flat(Next(i).position) - Flat(points[i].position);
-    const float l = glm::length(d);
-    return l > 0.0f ? engine::Vec3(d.x / l, 0.0f, d.y / l) : engine::kForward;
+    return directions[SegmentAt(distance)];
+}
+
+RacingLine::Place RacingLine::PlaceAt(float distance) const {
+    if (!Usable()) return {engine::Vec3(0.0f), engine::kForward};
+    const float d = Wrap(distance);
+    // PositionAt looks its segment up from d wrapped once more, which is d itself but for a distance that wrapped
+    // onto the very end of a closed line (or NaN); DirectionAt from d. One lookup serves both but there.
+    const float again = Wrap(d);
+    const std::size_t i = SegmentOfWrapped(again);
+    return {PositionOn(i, d), directions[again == d ? i : SegmentOfWrapped(d)]};
+}
+
+float RacingLine::Place::OffsetOf(engine::Vec3 point) const {
+    const engine::Vec3 right{direction.z, 0.0f, -direction.x};
+    return glm::dot(point - position, right);
 }
 
 float RacingLine::SpeedAt(float distance) const {
     if (!Usable()) return 0.0f;
     const float d = Wrap(distance);
-    const std::size_t i = SegmentAt(d);
+    return SpeedOn(SegmentAt(d), d);
+}
+
+float RacingLine::SpeedOn(std::size_t i, float d) const {
     const float segmentLength = segmentLengths[i];
     const float t = segmentLength > 0.0f ? std::clamp((d - starts[i]) / segmentLength, 0.0f, 1.0f) : 0.0f;
     return points[i].targetSpeed + (Next(i).targetSpeed - points[i].targetSpeed) * t;
+}
+
+RacingLine::SpeedReading RacingLine::ReadSpeed(float distance, float curvature) const {
+    const float d = Wrap(distance);
+    // SpeedAt looks its segment up from d wrapped once more, which is d itself but for a distance that wrapped onto
+    // the very end of a closed line (or NaN). There, and without tables, each answers on its own.
+    if (!Usable() || bendRanges.empty() || !(Wrap(d) == d)) return {SpeedAt(distance), BendsBeyond(distance, curvature)};
+    const std::size_t station = StationBefore(d);
+    return {SpeedOn(SegmentFromStation(station, d), d),
+            BendsBeyondOn(bendRanges[std::min(station, bendRanges.size() - 1)], distance, curvature)};
 }
 
 float RacingLine::CurvatureAt(float distance, float span) const {
@@ -234,11 +317,24 @@ std::partial_ordering RacingLine::CompareBend(float distance, float limit) const
     return CurvatureAt(distance, kBendSpan) <=> limit;
 }
 
-float RacingLine::Offset(engine::Vec3 position, float distance) const {
-    const engine::Vec3 on = PositionAt(distance);
-    const engine::Vec3 forward = DirectionAt(distance);
-    const engine::Vec3 right{forward.z, 0.0f, -forward.x};
-    return glm::dot(position - on, right);
+bool RacingLine::BendsBeyond(float distance, float curvature) const {
+    const float d = Wrap(distance);
+    if (bendRanges.empty() || !(d >= 0.0f))
+        return CompareBend(distance, curvature) > 0 || CompareBend(distance, -curvature) < 0;
+    return BendsBeyondOn(bendRanges[std::min(StationBefore(d), bendRanges.size() - 1)], distance, curvature);
 }
+
+bool RacingLine::BendsBeyondOn(const BendRange& range, float distance, float curvature) const {
+    // What the table settles of each comparison, as CompareBend decides it; the rest needs the computation.
+    enum class Known { No, Yes, Unsettled };
+    const Known right = range.low > curvature ? Known::Yes : range.high < curvature ? Known::No : Known::Unsettled;
+    const Known left = range.low > -curvature ? Known::No : range.high < -curvature ? Known::Yes : Known::Unsettled;
+    if (right == Known::Yes || left == Known::Yes) return true;
+    if (right == Known::No && left == Known::No) return false;
+    const float bend = CurvatureAt(distance, kBendSpan);
+    return (right == Known::Unsettled && bend > curvature) || (left == Known::Unsettled && bend < -curvature);
+}
+
+float RacingLine::Offset(engine::Vec3 position, float distance) const { return PlaceAt(distance).OffsetOf(position); }
 
 }  // namespace vehicle

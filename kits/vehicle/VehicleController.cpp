@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/RuntimeLocal.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Units.h"
@@ -28,9 +31,9 @@ engine::Vec3 FromBullet(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 
 /// The share of its grip the ground under a wheel allows, from what the wheel's own ray hit in the last step:
 /// dry when it hit nothing static (in the air, on another car).
-float SurfaceUnder(const VehicleRaycaster* rays, const btWheelInfo& wheel) {
-    if (!rays || !wheel.m_raycastInfo.m_isInContact) return 1.0f;
-    const std::optional<float> friction = rays->SurfaceFrictionFrom(wheel.m_raycastInfo.m_hardPointWS);
+float SurfaceUnder(const VehicleRaycaster& rays, const btWheelInfo& wheel) {
+    if (!wheel.m_raycastInfo.m_isInContact) return 1.0f;
+    const std::optional<float> friction = rays.SurfaceFrictionFrom(wheel.m_raycastInfo.m_hardPointWS);
     return friction ? SurfaceGripShare(*friction) : 1.0f;
 }
 
@@ -47,6 +50,7 @@ struct VehicleController::State {
     engine::PhysicsWorld* world = nullptr;  // the world the dynamics were built in
     btRigidBody* chassis = nullptr;
     engine::Handle<engine::RigidBody> body;
+    std::uint64_t bodySearchedAt = 0;  // the runtime's structure version when the body was last looked for
     std::array<float, CarDynamics::kWheels> appliedRadius{};
     std::array<float, CarDynamics::kWheels> tyreFriction{};  // each wheel's own, as the dynamics were built
     bool reportedNoTemplate = false;
@@ -92,7 +96,14 @@ void VehicleController::OnDestroy() { ReleaseDynamics(); }
 
 void VehicleController::EnsureDynamics() {
     engine::PhysicsWorld* world = engine::PhysicsWorld::Current();
-    engine::RigidBody* body = Object().FindComponent<engine::RigidBody>();
+    // The body the dynamics were built on is still the first one on the object while it lives and no component
+    // was added since, so the object is searched again only then.
+    const std::uint64_t version = Object().OwnerScene().OwnerRuntime().StructureVersion();
+    engine::RigidBody* body = state->dynamics && version == state->bodySearchedAt ? state->body.Get() : nullptr;
+    if (!body) {
+        body = Object().FindComponent<engine::RigidBody>();
+        state->bodySearchedAt = version;
+    }
     btRigidBody* native = body && body->IsActiveAndEnabled() ? body->Native() : nullptr;
     if (state->dynamics && (native != state->chassis || world != state->world || !state->body.Alive())) ReleaseDynamics();
     if (state->dynamics || !native || !world) return;
@@ -136,7 +147,7 @@ void VehicleController::OnFixedStep() {
 
     const float dt = engine::Time::kFixedDelta;
     if (CarDynamics* dynamics = state->dynamics.get()) {
-        const VehicleRaycaster* rays = VehicleRaycaster::Of(*state->chassis);
+        const VehicleRaycaster& rays = dynamics->Raycaster();
         for (int i = 0; i < CarDynamics::kWheels; ++i) {
             const WheelCollider* wheel = wheels[static_cast<std::size_t>(i)].Get();
             const float radius = wheel ? wheel->radius : carTemplate->wheelRadius;
@@ -193,8 +204,9 @@ void VehicleController::PoseWheels() {
         const float rise = carTemplate->suspension.restLength - wheel->suspensionLength;
         engine::SceneObject& object = wheel->Object();
         object.SetLocalPosition(settings.position + engine::Vec3(0.0f, rise, 0.0f));
-        object.SetLocalRotation(glm::angleAxis(wheel->steerAngle, engine::kUp) *
-                                glm::angleAxis(wheel->spinAngle, engine::kRight));
+        // Unsteered (the rear wheels, and the front ones on a straight) the wheel only rolls.
+        const engine::Quat rolled = glm::angleAxis(wheel->spinAngle, engine::kRight);
+        object.SetLocalRotation(wheel->steerAngle != 0.0f ? glm::angleAxis(wheel->steerAngle, engine::kUp) * rolled : rolled);
     }
 }
 

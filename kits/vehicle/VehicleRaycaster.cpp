@@ -1,14 +1,7 @@
 #include "kits/vehicle/VehicleRaycaster.h"
 
-#include <algorithm>
-#include <utility>
-#include <vector>
-
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
-
-#include "engine/core/Runtime.h"
-#include "engine/core/RuntimeLocal.h"
 
 namespace vehicle {
 namespace {
@@ -34,34 +27,11 @@ struct WheelRayCallback : btCollisionWorld::ClosestRayResultCallback {
     const btCollisionObject& self;
 };
 
-/// The raycasters of this runtime's cars by their bodies. A body's address may come back for a new car, so a new
-/// raycaster takes over the entry of its body.
-std::vector<std::pair<const btCollisionObject*, VehicleRaycaster*>>& Registry() {
-    static engine::RuntimeLocal<std::vector<std::pair<const btCollisionObject*, VehicleRaycaster*>>> raycasters;
-    return *raycasters;
-}
-
 constexpr btScalar kSameMount = 0.01f;  // (m) a ray from this close to a spring mount came from that mount
 
 }  // namespace
 
-VehicleRaycaster::VehicleRaycaster(btDynamicsWorld& world, const btCollisionObject& self) : world(world), self(self) {
-    if (!engine::Runtime::HasCurrent()) return;
-    auto& registry = Registry();
-    std::erase_if(registry, [&](const auto& entry) { return entry.first == &self; });
-    registry.emplace_back(&self, this);
-}
-
-VehicleRaycaster::~VehicleRaycaster() {
-    if (!engine::Runtime::HasCurrent()) return;  // the runtime, and its registry, may be gone already
-    std::erase_if(Registry(), [&](const auto& entry) { return entry.second == this; });
-}
-
-const VehicleRaycaster* VehicleRaycaster::Of(const btCollisionObject& chassis) {
-    for (const auto& [body, raycaster] : Registry())
-        if (body == &chassis) return raycaster;
-    return nullptr;
-}
+VehicleRaycaster::VehicleRaycaster(btDynamicsWorld& world, const btCollisionObject& self) : world(world), self(self) {}
 
 std::optional<float> VehicleRaycaster::SurfaceFrictionFrom(const btVector3& from) const {
     // Newest first: the same mount may appear twice when the car barely moved.

@@ -18,9 +18,9 @@ namespace vehicle {
 
 class VehicleRaycaster : public btVehicleRaycaster {
 public:
-    /// Registers itself in the current runtime as the raycaster of the car whose body is `self`.
+    /// The rays of the car whose body is `self`.
     VehicleRaycaster(btDynamicsWorld& world, const btCollisionObject& self);
-    ~VehicleRaycaster() override;
+    ~VehicleRaycaster() override = default;
     VehicleRaycaster(const VehicleRaycaster&) = delete;
     VehicleRaycaster& operator=(const VehicleRaycaster&) = delete;
 
@@ -29,9 +29,6 @@ public:
     /// The surface friction of the static scenery that the last ray cast from `from` (a wheel's spring mount,
     /// within 1 cm) hit; nothing when that ray missed or hit a body, or no recent ray came from there.
     std::optional<float> SurfaceFrictionFrom(const btVector3& from) const;
-
-    /// The raycaster of the car whose body is `chassis`, in the current runtime, or nullptr.
-    static const VehicleRaycaster* Of(const btCollisionObject& chassis);
 
 private:
     struct Hit {

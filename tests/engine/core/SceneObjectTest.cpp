@@ -45,6 +45,28 @@ TEST_F(SceneObjectTest, ReparentingWithAndWithoutKeepingTheWorldPose) {
     EXPECT_EQ(camera.Parent(), &rig);
 }
 
+// The pose is made before the matrix when only the pose is read; whichever is read first, both follow every move
+// of the object and of its parent, and agree with a pose made afresh.
+TEST_F(SceneObjectTest, TheWorldMatrixFollowsMovesReadBeforeIt) {
+    auto& car = Create("car");
+    auto& wheel = car.CreateChild("wheel");
+    wheel.SetLocalPosition({1.0f, 0.0f, 2.0f});
+    const auto expectPose = [&](Vec3 carAt, float degrees) {
+        const engine::Quat turn = glm::angleAxis(glm::radians(degrees), engine::kUp);
+        const Vec3 wheelAt = carAt + turn * Vec3(1.0f, 0.0f, 2.0f);
+        EXPECT_TRUE(Near(wheel.Position(), wheelAt));
+        EXPECT_TRUE(Near(Vec3(car.LocalToWorld()[3]), carAt));
+        EXPECT_TRUE(Near(Vec3(wheel.LocalToWorld()[3]), wheelAt));
+        EXPECT_TRUE(Near(car.TransformPoint({1.0f, 0.0f, 2.0f}), wheelAt));
+    };
+    expectPose({0.0f, 0.0f, 0.0f}, 0.0f);
+    for (int step = 1; step <= 3; ++step) {
+        car.SetPose({3.0f * static_cast<float>(step), 0.0f, 0.0f}, glm::angleAxis(glm::radians(30.0f * static_cast<float>(step)), engine::kUp));
+        EXPECT_TRUE(Near(car.Position(), {3.0f * static_cast<float>(step), 0.0f, 0.0f}));  // the pose alone first
+        expectPose({3.0f * static_cast<float>(step), 0.0f, 0.0f}, 30.0f * static_cast<float>(step));
+    }
+}
+
 TEST_F(SceneObjectTest, SearchesFollowHierarchyOrderAndActiveFlags) {
     auto& root = Create("root");
     auto& a = root.CreateChild("a");

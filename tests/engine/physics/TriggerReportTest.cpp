@@ -1,6 +1,11 @@
 // Trigger volume reports: counted per pair of colliders, heard by the volume and by the entering body, delivered
 // after the step so listeners may destroy things.
 
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/LogCapture.h"
@@ -138,6 +143,35 @@ TEST_F(TriggerReportTest, KinematicBodyMovedByCodeEntersAndLeaves) {
     }
     EXPECT_EQ(heard.Count("trigger-enter"), 1u);
     EXPECT_EQ(heard.Count("trigger-exit"), 1u);
+}
+
+// In one step every pair that ended is reported before any that began, each kind in the colliders' serial order.
+TEST_F(TriggerReportTest, OneStepReportsItsExitsFirstThenItsEntersEachInSerialOrder) {
+    SceneObject& zone = Trigger("Zone", {0.0f, 0.0f, 0.0f}, {4.0f, 4.0f, 4.0f});
+    auto& heard = zone.AddComponent<ContactRecorder>();
+    const Vec3 inside{0.0f, 0.0f, 0.0f}, outside{0.0f, 0.0f, 20.0f};
+    std::vector<SceneObject*> boxes;
+    for (const char* name : {"A", "B", "C", "D"}) {
+        boxes.push_back(&Box(name, outside + Vec3(0.0f, 3.0f * static_cast<float>(boxes.size()), 0.0f)));
+        boxes.back()->FindComponent<RigidBody>()->isKinematic = true;
+    }
+    const auto place = [&](std::initializer_list<int> in) {
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const bool isIn = std::find(in.begin(), in.end(), static_cast<int>(i)) != in.end();
+            boxes[i]->SetPosition((isIn ? inside : outside) + Vec3(0.0f, 0.5f * static_cast<float>(i), 0.0f));
+        }
+        heard.heard.clear();
+        StepFrames(1);
+    };
+    place({1, 3});
+    place({0, 2});  // B and D leave, A and C arrive, in the same step
+    std::vector<std::string> order;
+    for (const auto& h : heard.heard) order.push_back(h.what + " " + h.other);
+    EXPECT_EQ(order, (std::vector<std::string>{"trigger-exit B", "trigger-exit D", "trigger-enter A", "trigger-enter C"}));
+    place({0, 1, 2, 3});  // A and C stay: only B and D are heard
+    order.clear();
+    for (const auto& h : heard.heard) order.push_back(h.what + " " + h.other);
+    EXPECT_EQ(order, (std::vector<std::string>{"trigger-enter B", "trigger-enter D"}));
 }
 
 TEST_F(TriggerReportTest, TriggerRidingOnABodyHearsSceneryButNotItsOwnBody) {

@@ -53,9 +53,17 @@ TEST_F(StatsDisplayerTest, ShowsTheSpawnedCarsNumbersEveryFrameAsTheRacePanelDoe
     EXPECT_EQ(stats.currentPoints->text, "76");
     EXPECT_EQ(stats.currentMP->text, "1 X");
 
+    // A number that holds is not formatted again, yet a label something else wrote over shows it again.
+    stats.totalPoints->text = "overwritten";
+    StepFrames(1);
+    EXPECT_EQ(stats.totalPoints->text, "2000");
+    Score(-0.3f, 75.5f, 13, 1);  // a rounded zero of either sign
+    StepFrames(1);
+    EXPECT_EQ(stats.totalPoints->text, "0");
+
     runtime.DestroyNow(*car.object);
     StepFrames(1);
-    EXPECT_EQ(stats.totalPoints->text, "2000");  // the car is gone: nothing to show, nothing breaks
+    EXPECT_EQ(stats.totalPoints->text, "0");  // the car is gone: nothing to show, nothing breaks
 }
 
 TEST_F(StatsDisplayerTest, EnabledAfterTheSpawnItNeverReceivesAPlayer) {

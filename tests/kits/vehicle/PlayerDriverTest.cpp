@@ -132,6 +132,19 @@ TEST_F(PlayerDriverTest, TheAutopilotDrivesWhenItIsThereAndThePlayerWhenItIsSwit
     EXPECT_TRUE(driver->Driving());
     EXPECT_FLOAT_EQ(car->inputs.handbrake, 1.0f);
     EXPECT_NEAR(car->inputs.steer, -1.0f, 1e-3f);
+
+    // The driver remembers which autopilot it found; a second one added, and then the first destroyed, still count.
+    pilot.SetEnabled(true);
+    auto& spare = car->Object().AddComponent<vehicle::Autopilot>();
+    spare.line = line;
+    StepSeconds(0.2);
+    EXPECT_FALSE(driver->Driving());
+    runtime.DestroyNow(pilot);
+    StepSeconds(0.2);
+    EXPECT_FALSE(driver->Driving()) << "the spare autopilot was not seen once the first one went";
+    runtime.DestroyNow(spare);
+    StepSeconds(0.2);
+    EXPECT_TRUE(driver->Driving());
 }
 
 }  // namespace

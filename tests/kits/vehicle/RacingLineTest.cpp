@@ -1,7 +1,10 @@
 #include "kits/vehicle/RacingLine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <compare>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -94,8 +97,9 @@ TEST(RacingLine, ProjectionWithAHintKeepsToTheStretchTheCarIsOn) {
     EXPECT_NEAR(line.Project(line.PositionAt(2.0f), line.Length() - 3.0f, 20.0f), 2.0f, 0.5f);
 }
 
-/// The speed at `distance` found the slow way: walking the segments from the first point.
-float SpeedByWalking(const RacingLine& line, float distance) {
+/// The segment holding `distance` found the slow way, walking the segments from the first point: its first
+/// point's index and the distance along the line where it starts.
+std::pair<std::size_t, float> SegmentByWalking(const RacingLine& line, float distance) {
     const auto& points = line.Points();
     const std::size_t segments = line.Closed() ? points.size() : points.size() - 1;
     const float d = line.Wrap(distance);
@@ -105,12 +109,67 @@ float SpeedByWalking(const RacingLine& line, float distance) {
         const RacingLine::Point& b = points[(i + 1) % points.size()];
         const float length =
             glm::distance(engine::Vec2(a.position.x, a.position.z), engine::Vec2(b.position.x, b.position.z));
-        if (d < start + length || i + 1 == segments) {
-            const float t = std::clamp((d - start) / length, 0.0f, 1.0f);
-            return a.targetSpeed + (b.targetSpeed - a.targetSpeed) * t;
-        }
+        if (d < start + length || i + 1 == segments) return {i, start};
         start += length;
     }
+}
+
+float SpeedByWalking(const RacingLine& line, float distance) {
+    const auto [i, start] = SegmentByWalking(line, distance);
+    const RacingLine::Point& a = line.Points()[i];
+    const RacingLine::Point& b = line.Points()[(i + 1) % line.Points().size()];
+    const float length = glm::distance(engine::Vec2(a.position.x, a.position.z), engine::Vec2(b.position.x, b.position.z));
+    const float t = std::clamp((line.Wrap(distance) - start) / length, 0.0f, 1.0f);
+    return a.targetSpeed + (b.targetSpeed - a.targetSpeed) * t;
+}
+
+Vec3 DirectionByWalking(const RacingLine& line, float distance) {
+    const std::size_t i = SegmentByWalking(line, distance).first;
+    const Vec3 a = line.Points()[i].position, b = line.Points()[(i + 1) % line.Points().size()].position;
+    const engine::Vec2 d(b.x - a.x, b.z - a.z);
+    return Vec3(d.x / glm::length(d), 0.0f, d.y / glm::length(d));
+}
+
+/// Project found the slow way: every segment within `window` along the line of the hint's segment, that segment
+/// first, then onwards, then backwards, the first of equally near points winning (all of them without a hint).
+float ProjectByWalking(const RacingLine& line, Vec3 position, float hint, float window) {
+    const auto& points = line.Points();
+    const std::size_t count = line.Closed() ? points.size() : points.size() - 1;
+    std::vector<float> starts{0.0f}, lengths;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Vec3 a = points[i].position, b = points[(i + 1) % points.size()].position;
+        lengths.push_back(glm::distance(engine::Vec2(a.x, a.z), engine::Vec2(b.x, b.z)));
+        starts.push_back(starts.back() + lengths.back());
+    }
+    const engine::Vec2 p(position.x, position.z);
+    const float at = line.Wrap(hint);
+    float best = 0.0f, bestSquared = 1e30f;
+    const auto consider = [&](std::size_t i) {
+        const Vec3 a3 = points[i].position, b3 = points[(i + 1) % points.size()].position;
+        const engine::Vec2 a(a3.x, a3.z), ab = engine::Vec2(b3.x, b3.z) - a;
+        const float t = lengths[i] > 0.0f ? std::clamp(glm::dot(p - a, ab) / (lengths[i] * lengths[i]), 0.0f, 1.0f) : 0.0f;
+        const engine::Vec2 offset = p - (a + ab * t);
+        if (glm::dot(offset, offset) < bestSquared) bestSquared = glm::dot(offset, offset), best = starts[i] + lengths[i] * t;
+    };
+    if (hint < 0.0f) {  // no hint: every segment
+        for (std::size_t i = 0; i < count; ++i) consider(i);
+        return line.Wrap(best);
+    }
+    const std::size_t centre = SegmentByWalking(line, at).first;
+    consider(centre);
+    for (const long long direction : {1LL, -1LL}) {
+        for (long long step = 1; step < static_cast<long long>(count); ++step) {
+            long long i = static_cast<long long>(centre) + direction * step;
+            if (line.Closed()) i = (i + static_cast<long long>(count)) % static_cast<long long>(count);
+            if (i < 0 || i >= static_cast<long long>(count)) break;
+            const float s0 = starts[static_cast<std::size_t>(i)], s1 = i + 1 < static_cast<long long>(count) ? starts[static_cast<std::size_t>(i) + 1] : line.Length();
+            float gap = std::min(std::fabs(s0 - at), std::fabs(s1 - at));
+            if (line.Closed()) gap = std::min(gap, line.Length() - std::max(std::fabs(s0 - at), std::fabs(s1 - at)));
+            if (gap > window) break;
+            consider(static_cast<std::size_t>(i));
+        }
+    }
+    return line.Wrap(best);
 }
 
 /// An open line that wiggles, with uneven point spacing, kilometres from the origin where positions round coarsely.
@@ -133,10 +192,38 @@ TEST(RacingLine, TheTablesAnswerAsTheDirectComputationDoes) {
         // Readings run ahead of the car past the end of a closed line, and off both ends of an open one.
         for (float at = -20.0f; at < 2.0f * line->Length() + 20.0f; at += 0.0173f) {
             ASSERT_EQ(line->SpeedAt(at), SpeedByWalking(*line, at)) << "at " << at;
+            ASSERT_EQ(line->DirectionAt(at), DirectionByWalking(*line, at)) << "at " << at;
+            const RacingLine::Place place = line->PlaceAt(at);
+            ASSERT_EQ(place.position, line->PositionAt(at)) << "at " << at;
+            ASSERT_EQ(place.direction, line->DirectionAt(at)) << "at " << at;
             const float curvature = line->CurvatureAt(at, RacingLine::kBendSpan);
             for (float limit : limits) {
                 ASSERT_EQ(line->CompareBend(at, limit), curvature <=> limit) << "at " << at << " against " << limit;
+                ASSERT_EQ(line->BendsBeyond(at, limit), curvature > limit || curvature < -limit) << "at " << at << " beyond " << limit;
+                const RacingLine::SpeedReading reading = line->ReadSpeed(at, limit);
+                ASSERT_EQ(reading.speed, line->SpeedAt(at)) << "at " << at;
+                ASSERT_EQ(reading.bendsBeyond, line->BendsBeyond(at, limit)) << "at " << at << " beyond " << limit;
             }
+        }
+    }
+}
+
+// Project passes over stretches that cannot hold the nearest point; it must answer as the walk over all of them.
+TEST(RacingLine, ProjectionWithAHintAnswersAsTheWalkOverTheWholeWindow) {
+    const vehicle_testing::TestTrack track = vehicle_testing::HairpinLoop();
+    const RacingLine wiggle = FarAwayWiggle();
+    for (const RacingLine* line : {track.line.get(), &wiggle}) {
+        for (float at = -10.0f; at < line->Length() + 10.0f; at += 0.37f) {
+            // On the line, beside it, well off it (a car spun into the infield), and where the hint lags behind.
+            const Vec3 on = line->PositionAt(at);
+            const Vec3 right = line->PlaceAt(at).direction;
+            for (const float off : {0.0f, 1.5f, -4.0f, 25.0f, -25.0f})
+                for (const float lag : {0.0f, 3.0f, -12.0f, 35.0f})
+                    for (const float window : {40.0f, 12.0f}) {
+                        const Vec3 position = on + Vec3(right.z, 0.0f, -right.x) * off;
+                        ASSERT_EQ(line->Project(position, at - lag, window), ProjectByWalking(*line, position, at - lag, window))
+                            << "at " << at << ", " << off << " m off, hint " << lag << " m behind, window " << window;
+                    }
         }
     }
 }
