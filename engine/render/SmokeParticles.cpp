@@ -63,10 +63,11 @@ void SmokeParticles::Emit(Vec3 position, float intensity, Vec3 velocity, int sou
         if (particles.size() < limit) {
             particles.push_back(p);
         } else {
-            // Full: the oldest puff makes way.
-            auto oldest = std::max_element(particles.begin(), particles.end(),
-                                           [](const Particle& a, const Particle& b) { return a.age / a.life < b.age / b.life; });
-            *oldest = p;
+            // Full: the puffs make way in turn round the list rather than the most faded one being searched for
+            // among them all for every new puff; at the cap the smoke is thick and a puff that goes early is not
+            // missed.
+            if (replaceNext >= particles.size()) replaceNext = 0;
+            particles[replaceNext++] = p;
         }
     }
     source.last = position;
@@ -75,6 +76,7 @@ void SmokeParticles::Emit(Vec3 position, float intensity, Vec3 velocity, int sou
 
 void SmokeParticles::Clear() {
     particles.clear();
+    replaceNext = 0;
     sources.clear();
 }
 

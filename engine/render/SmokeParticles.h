@@ -3,6 +3,7 @@
 // puffs rise, spread, slow down and fade. They simulate on scaled time, headless too, and the renderer draws
 // them as soft camera-facing sprites. Find() gives the scene's smoke for code that only has a position.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -58,6 +59,7 @@ private:
     float Random01();
 
     std::vector<Particle> particles;
+    std::size_t replaceNext = 0;  // the puff a full list replaces next
     std::vector<Source> sources;
     std::uint32_t randomState = 0x9E3779B9u;
 };
