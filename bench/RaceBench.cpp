@@ -114,58 +114,65 @@ std::vector<vehicle::RunRecording> RecordRace(int carCount, int track) {
     return recordings;
 }
 
-struct BareRun {
-    double seconds = 0.0;      ///< (s) for kRaceFrames steps
-    double largestSnap = 0.0;  ///< (m) the farthest a car had drifted from the race when it was put back on it
-};
-
 /// The same race in bare physics: per step each car's driving model with its recorded inputs, then Bullet; and,
 /// as a replay does, every car put back to its recorded state at every keyframe, because the game changes the
 /// world now and then (a prop knocked over is removed a few seconds later, a waypoint's trigger is switched on),
 /// and from the smallest change in the order of contacts on, eight cars would drift apart from the race.
-BareRun RunBarePhysics(RaceScene& scene, const std::vector<vehicle::RunRecording>& recordings) {
+class BareReplay {
+public:
+    BareReplay(RaceScene& scene, const std::vector<vehicle::RunRecording>& recordings) : world(scene.physics.Native()) {
+        for (std::size_t i = 0; i < scene.cars.size(); ++i) {
+            vehicle::VehicleController& car = *scene.cars[i].Get();
+            vehicle::CarDynamics::Controls controls;
+            controls.counterSteerAssist = car.counterSteerAssist;
+            controls.topSpeedKmh = car.maxspeed;
+            controls.tractionAssistance = car.tractionHelperStrength;
+            controls.brakeTorque = car.brakeTorque;
+            cars.push_back({&car, car.Dynamics(), controls, &recordings[i]});
+        }
+        for (const Car& car : cars) steps = std::min(steps, car.recording->StepCount());
+    }
+
+    /// How many steps every car has recorded inputs for.
+    std::size_t Steps() const { return steps; }
+    /// (m) the farthest a car had drifted from the race when it was put back on it.
+    double LargestSnap() const { return largestSnap; }
+
+    /// (s) to run the steps [from, to).
+    double Run(std::size_t from, std::size_t to) {
+        const float dt = engine::Time::kFixedDelta;
+        constexpr std::size_t kInterval = vehicle::RunRecording::kKeyframeInterval;
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t step = from; step < to; ++step) {
+            for (Car& car : cars) {
+                if (step % kInterval == 0 && step > 0) {
+                    const btVector3 drifted = car.dynamics->Chassis().getCenterOfMassPosition();
+                    car.controller->RestoreState(car.recording->KeyframeAt(step / kInterval));
+                    const btVector3 back = car.dynamics->Chassis().getCenterOfMassPosition();
+                    largestSnap = std::max(largestSnap, static_cast<double>(drifted.distance(back)));
+                }
+                const vehicle::RunRecording::Step& recorded = car.recording->StepAt(step);
+                car.controls.canControl = recorded.canControl;
+                car.controls.engineRunning = recorded.engineRunning;
+                car.dynamics->Step(recorded.inputs, car.controls, dt);
+            }
+            world.stepSimulation(dt, 0, dt);
+        }
+        return Seconds(start);
+    }
+
+private:
     struct Car {
         vehicle::VehicleController* controller;
         vehicle::CarDynamics* dynamics;
         vehicle::CarDynamics::Controls controls;
         const vehicle::RunRecording* recording;
     };
+    btDiscreteDynamicsWorld& world;
     std::vector<Car> cars;
-    for (std::size_t i = 0; i < scene.cars.size(); ++i) {
-        vehicle::VehicleController& car = *scene.cars[i].Get();
-        vehicle::CarDynamics::Controls controls;
-        controls.counterSteerAssist = car.counterSteerAssist;
-        controls.topSpeedKmh = car.maxspeed;
-        controls.tractionAssistance = car.tractionHelperStrength;
-        controls.brakeTorque = car.brakeTorque;
-        cars.push_back({&car, car.Dynamics(), controls, &recordings[i]});
-    }
     std::size_t steps = kRaceFrames;
-    for (const Car& car : cars) steps = std::min(steps, car.recording->StepCount());
-
-    BareRun run;
-    btDiscreteDynamicsWorld& world = scene.physics.Native();
-    const float dt = engine::Time::kFixedDelta;
-    constexpr std::size_t kInterval = vehicle::RunRecording::kKeyframeInterval;
-    const auto start = std::chrono::steady_clock::now();
-    for (std::size_t step = 0; step < steps; ++step) {
-        for (Car& car : cars) {
-            if (step % kInterval == 0 && step > 0) {
-                const btVector3 drifted = car.dynamics->Chassis().getCenterOfMassPosition();
-                car.controller->RestoreState(car.recording->KeyframeAt(step / kInterval));
-                const btVector3 back = car.dynamics->Chassis().getCenterOfMassPosition();
-                run.largestSnap = std::max(run.largestSnap, static_cast<double>(drifted.distance(back)));
-            }
-            const vehicle::RunRecording::Step& recorded = car.recording->StepAt(step);
-            car.controls.canControl = recorded.canControl;
-            car.controls.engineRunning = recorded.engineRunning;
-            car.dynamics->Step(recorded.inputs, car.controls, dt);
-        }
-        world.stepSimulation(dt, 0, dt);
-    }
-    run.seconds = Seconds(start) * kRaceFrames / static_cast<double>(std::max<std::size_t>(steps, 1));
-    return run;
-}
+    double largestSnap = 0.0;
+};
 
 void Report(benchmark::State& state, double wallSeconds) {
     state.SetIterationTime(wallSeconds);
@@ -188,40 +195,51 @@ void BM_RaceBarePhysics(benchmark::State& state) {
     const std::vector<vehicle::RunRecording> recordings = RecordRace(cars, track);
     for (auto _ : state) {
         RaceScene scene(cars, track);
-        const BareRun run = RunBarePhysics(scene, recordings);
-        Report(state, run.seconds);
-        state.counters["largest_snap_m"] = run.largestSnap;
+        BareReplay replay(scene, recordings);
+        const std::size_t steps = std::max<std::size_t>(replay.Steps(), 1);
+        Report(state, replay.Run(0, steps) * kRaceFrames / static_cast<double>(steps));
+        state.counters["largest_snap_m"] = replay.LargestSnap();
     }
 }
 BENCHMARK(BM_RaceBarePhysics)->Args({1, 2})->Args({8, 2})->Args({8, 4})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-/// The game's step over the bare physics of the same race, measured one after the other in each repetition.
-/// Goals: within 1.5 x with one car, 1.15 x with eight, 1.25 x with eight among the city's traffic.
+/// The game's step over the bare physics of the same race. The two run side by side, each in its own runtime, and
+/// are timed in alternating stretches of kStretch frames, so that a change in the machine's load falls on both
+/// alike rather than on whichever ran second. Goals: within 1.5 x with one car, 1.15 x with eight, 1.25 x with
+/// eight among the city's traffic.
 void BM_RaceGameOverBarePhysics(benchmark::State& state) {
+    constexpr std::size_t kStretch = 300;  // frames: 5 s of race
     const int cars = static_cast<int>(state.range(0));
     const int track = static_cast<int>(state.range(1));
     const std::vector<vehicle::RunRecording> recordings = RecordRace(cars, track);
     for (auto _ : state) {
-        double gameSeconds = 0.0;
-        std::size_t allCars = 0;
-        {  // one runtime at a time
-            RaceScene game(cars, track);
-            allCars = game.cars.size();
-            gameSeconds = RunGame(game);
-        }
+        RaceScene game(cars, track);
         RaceScene bare(cars, track);
-        const BareRun run = RunBarePhysics(bare, recordings);
-        const double ratio = gameSeconds / run.seconds;
-        state.SetIterationTime(gameSeconds);
-        state.counters["game_ms"] = gameSeconds * 1000.0;
-        state.counters["bare_ms"] = run.seconds * 1000.0;
+        BareReplay replay(bare, recordings);
+        const std::size_t steps = replay.Steps();
+        double gameSeconds = 0.0, bareSeconds = 0.0;
+        for (std::size_t from = 0; from < steps; from += kStretch) {
+            const std::size_t to = std::min(steps, from + kStretch);
+            const auto start = std::chrono::steady_clock::now();
+            for (std::size_t frame = from; frame < to; ++frame) game.runtime.Step(engine::Time::kFixedDelta);
+            gameSeconds += Seconds(start);
+            const engine::Runtime::Scope replaying(bare.runtime);
+            bareSeconds += replay.Run(from, to);
+        }
+        const std::size_t allCars = game.cars.size();
+        const double ratio = gameSeconds / bareSeconds;
+        const double perRace = kRaceFrames / static_cast<double>(std::max<std::size_t>(steps, 1));
+        state.SetIterationTime(gameSeconds * perRace);
+        state.counters["game_ms"] = gameSeconds * perRace * 1000.0;
+        state.counters["bare_ms"] = bareSeconds * perRace * 1000.0;
         state.counters["ratio"] = ratio;
         const double goal = allCars > static_cast<std::size_t>(cars) ? 1.25 : cars == 1 ? 1.5 : 1.15;
         std::printf("RaceBench track %d, %d car%s (%zu with traffic), %d frames: game %.1f ms (%.0f x real time), "
                     "bare physics %.1f ms: %.2f x (goal %.2f x); between keyframes the bare cars kept within %.3f m of "
                     "the race\n",
-                    track, cars, cars == 1 ? "" : "s", allCars, kRaceFrames, gameSeconds * 1000.0,
-                    kRaceFrames / 60.0 / gameSeconds, run.seconds * 1000.0, ratio, goal, run.largestSnap);
+                    track, cars, cars == 1 ? "" : "s", allCars, kRaceFrames, gameSeconds * perRace * 1000.0,
+                    kRaceFrames / 60.0 / (gameSeconds * perRace), bareSeconds * perRace * 1000.0, ratio, goal,
+                    replay.LargestSnap());
     }
 }
 BENCHMARK(BM_RaceGameOverBarePhysics)->Args({1, 2})->Args({8, 2})->Args({8, 4})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
