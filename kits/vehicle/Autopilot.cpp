@@ -296,10 +296,14 @@ float Autopilot::AllowedSpeed(float at, float speed) const {
     // Each reading allows the speed that brakes down to it, sqrt(v² + 2 b d). The root only grows with what it
     // is taken of, so the least of them is the root of the least square (of those with a root): one root for all.
     const float driftCurvature = 1.0f / tuning->drift.bendRadius;  // as TighterThan reads the drift radius
+    // A reading's square is its braking part 2 b d and a square on top, so once the braking part alone reaches the
+    // least square, no reading farther on can be less: the rest of the reach need not be read.
     float leastSquare = std::numeric_limits<float>::infinity();
     for (float d = s.readStep; d <= reach; d += s.readStep) {
+        const float braked = 2.0f * s.braking * d;
+        if (braked >= leastSquare) break;
         const float there = LineSpeed(at + d, driftCurvature);
-        const float square = there * there + 2.0f * s.braking * d;
+        const float square = there * there + braked;
         if (square >= 0.0f && square < leastSquare) leastSquare = square;
     }
     return std::min(LineSpeed(at, driftCurvature), std::sqrt(leastSquare));
