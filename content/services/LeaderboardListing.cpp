@@ -69,7 +69,7 @@ int PrintLeaderboard(const std::filesystem::path& savePath, std::ostream& out, s
 }
 
 int PrintSharedLeaderboard(const multiplayer::ConnectionSettings& server, std::ostream& out, std::ostream& err) {
-    const std::string where = server.host + ":" + std::to_string(server.port);
+    const std::string where = server.Text();
     multiplayer::RoomClient client;
     const std::optional<multiplayer::LeaderboardPage> page = FetchPage(client, server);
     client.Disconnect();

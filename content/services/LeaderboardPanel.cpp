@@ -36,7 +36,7 @@ void LeaderboardPanel::Open(const std::string& leaderboardId) {
     SharedLeaderboard* shared = SharedLeaderboard::Current();
     if (!shared) return SaySource("This machine's board");
     const multiplayer::ConnectionSettings& server = shared->Server();
-    const std::string where = server.host + ":" + std::to_string(server.port);
+    const std::string where = server.Text();
     SaySource("This machine's board, while the shared board of " + where + " is fetched");
     shared->Fetch(leaderboardId, static_cast<int>(rows.size()), player ? player->displayName : std::string(),
                   [self = engine::Handle<LeaderboardPanel>(this), opening,

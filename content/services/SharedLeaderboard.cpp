@@ -43,7 +43,7 @@ SharedLeaderboard::SharedLeaderboard(engine::Runtime& runtime, std::unique_ptr<m
     // The connection is made while the game starts, so scores made during the first race find it up.
     const std::size_t waiting = outbox.Pending().size();
     if (waiting > 0)
-        engine::Log::Info(kTag, std::to_string(waiting) + " score(s) wait in the save for the shared leaderboard at " + Where());
+        engine::Log::Info(kTag, std::to_string(waiting) + " score(s) wait in the save for the shared leaderboard at " + server.Text());
 }
 
 SharedLeaderboard::~SharedLeaderboard() { client->RemoveCallbackTarget(*this); }
@@ -54,8 +54,6 @@ SharedLeaderboard* SharedLeaderboard::Current() {
 }
 
 void SharedLeaderboard::Install(std::unique_ptr<SharedLeaderboard> shared) { *installed = std::move(shared); }
-
-std::string SharedLeaderboard::Where() const { return server.host + ":" + std::to_string(server.port); }
 
 void SharedLeaderboard::TakeName(const std::string& playerName) {
     // The server names a score by the connection's nickname, so the connection carries the player's name.
@@ -100,7 +98,7 @@ void SharedLeaderboard::Advance(double seconds) {
         }
         FetchRequest expired = std::move(fetches[i]);
         fetches.erase(fetches.begin() + static_cast<std::ptrdiff_t>(i));
-        engine::Log::Warning(kTag, "the shared leaderboard at " + Where() + " did not answer in time");
+        engine::Log::Warning(kTag, "the shared leaderboard at " + server.Text() + " did not answer in time");
         if (expired.done) expired.done(std::nullopt);
     }
 }
@@ -127,7 +125,7 @@ void SharedLeaderboard::Settle(double seconds) {
     }
     if (!outbox.Pending().empty())
         engine::Log::Info(kTag, std::to_string(outbox.Pending().size()) +
-                                    " score(s) stay in the save until the shared leaderboard at " + Where() + " stores them");
+                                    " score(s) stay in the save until the shared leaderboard at " + server.Text() + " stores them");
     // The farewell leaves now, so the server lets go of the connection at once rather than after its time-out.
     client->Disconnect();
     client->Service();
@@ -148,7 +146,7 @@ void SharedLeaderboard::SendFetches() {
 }
 
 void SharedLeaderboard::OnConnectedToMasterServer() {
-    engine::Log::Info(kTag, "connected to the shared leaderboard at " + Where());
+    engine::Log::Info(kTag, "connected to the shared leaderboard at " + server.Text());
     SendWaiting();
     SendFetches();
 }
@@ -158,7 +156,7 @@ void SharedLeaderboard::OnDisconnected(multiplayer::DisconnectCause cause) {
     sent.clear();
     const std::size_t waiting = outbox.Pending().size();
     if ((waiting > 0 || !fetches.empty()) && cause != multiplayer::DisconnectCause::ClientRequest)
-        engine::Log::Warning(kTag, std::string("the shared leaderboard at ") + Where() + " cannot be reached (" +
+        engine::Log::Warning(kTag, std::string("the shared leaderboard at ") + server.Text() + " cannot be reached (" +
                                        multiplayer::DisconnectCauseName(cause) + "); " + std::to_string(waiting) +
                                        " score(s) wait in the save for the next connection");
     std::vector<FetchRequest> failed = std::move(fetches);
@@ -173,12 +171,12 @@ void SharedLeaderboard::OnScoreSubmitted(std::uint32_t request, bool stored) {
     const mobile::QueuedScore score = it->second;
     sent.erase(it);
     if (!stored) {
-        engine::Log::Warning(kTag, "the shared leaderboard at " + Where() + " did not store " + ScoreText(score) +
+        engine::Log::Warning(kTag, "the shared leaderboard at " + server.Text() + " did not store " + ScoreText(score) +
                                        "; it stays in the save");
         return;
     }
     outbox.Remove(score.id);
-    engine::Log::Info(kTag, ScoreText(score) + " stored on the shared leaderboard at " + Where());
+    engine::Log::Info(kTag, ScoreText(score) + " stored on the shared leaderboard at " + server.Text());
 }
 
 void SharedLeaderboard::OnLeaderboardReceived(const multiplayer::LeaderboardPage& page) {
@@ -187,7 +185,7 @@ void SharedLeaderboard::OnLeaderboardReceived(const multiplayer::LeaderboardPage
     if (it == fetches.end()) return;
     FetchRequest answered = std::move(*it);
     fetches.erase(it);
-    if (!page.available) engine::Log::Warning(kTag, "the room server at " + Where() + " keeps no shared leaderboard");
+    if (!page.available) engine::Log::Warning(kTag, "the room server at " + server.Text() + " keeps no shared leaderboard");
     if (answered.done) answered.done(page.available ? std::optional<multiplayer::LeaderboardPage>(page) : std::nullopt);
 }
 

@@ -85,7 +85,6 @@ private:
     void SendWaiting();
     void SendFetches();
     void TakeName(const std::string& playerName);
-    std::string Where() const;
 
     std::unique_ptr<mobile::SaveTables> tables;
     mobile::ScoreOutbox outbox;

@@ -16,26 +16,34 @@ std::string ModApplier::CarName() const {
     return car && car->carTemplate ? car->carTemplate->name : Object().Name();
 }
 
+ModApplier::StoredMods ModApplier::Stored(const std::string& carName, engine::Color ownPaint) {
+    StoredMods stored{PreferenceStoreX::GetColor(carName + "BodyColor", ownPaint), std::nullopt};
+    if (const std::string wheelKey = carName + "SelectedWheel"; engine::PreferenceStore::HasKey(wheelKey))
+        stored.wheelIndex = engine::PreferenceStore::GetInt(wheelKey, 0);
+    return stored;
+}
+
 void ModApplier::OnCreate() {
     if (!carController) carController = engine::Handle<vehicle::VehicleController>(Object().FindComponent<vehicle::VehicleController>());
     const std::string name = CarName();
-    const std::string wheelKey = name + "SelectedWheel";
-    selectedWheel = nullptr;
-    if (engine::PreferenceStore::HasKey(wheelKey)) {
-        wheelIndex = engine::PreferenceStore::GetInt(wheelKey, 0);
-        const auto wheels = SelectableWheels::Instance();
-        if (wheels && wheelIndex >= 0 && static_cast<std::size_t>(wheelIndex) < wheels->wheels.size())
-            selectedWheel = wheels->wheels[static_cast<std::size_t>(wheelIndex)].Model();
-        else
-            engine::Log::Warning("menu", wheelKey + " " + std::to_string(wheelIndex) + " names no wheel set; the car keeps its own");
-    }
     // A car never painted keeps the paint its template gives it.
     engine::Color own{1.0f, 1.0f, 1.0f, 1.0f};
     if (const vehicle::VehicleController* car = carController.Get(); car && car->carTemplate) {
         const engine::Vec4 paint = car->carTemplate->bodyPaint.baseColor;
         own = {paint.r, paint.g, paint.b, paint.a};
     }
-    bodyColor = PreferenceStoreX::GetColor(name + "BodyColor", own);
+    const StoredMods stored = Stored(name, own);
+    bodyColor = stored.paint;
+    selectedWheel = nullptr;
+    if (stored.wheelIndex) {
+        wheelIndex = *stored.wheelIndex;
+        const auto wheels = SelectableWheels::Instance();
+        if (wheels && wheelIndex >= 0 && static_cast<std::size_t>(wheelIndex) < wheels->wheels.size())
+            selectedWheel = wheels->wheels[static_cast<std::size_t>(wheelIndex)].Model();
+        else
+            engine::Log::Warning("menu", name + "SelectedWheel " + std::to_string(wheelIndex) +
+                                             " names no wheel set; the car keeps its own");
+    }
 }
 
 void ModApplier::OnEnable() { UpdateStats(); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/Color.h"
@@ -24,6 +25,14 @@ namespace game {
 
 class ModApplier : public engine::Component {
 public:
+    /// What the save holds for one car.
+    struct StoredMods {
+        engine::Color paint;                     ///< the stored paint, else the car's own
+        std::optional<std::int32_t> wheelIndex;  ///< the stored wheel set; none: the car's own wheels
+    };
+    /// The paint and wheel set stored for the car named `carName`, whose own paint is `ownPaint`.
+    static StoredMods Stored(const std::string& carName, engine::Color ownPaint);
+
     engine::Handle<vehicle::VehicleController> carController;
     engine::Color bodyColor{1.0f, 1.0f, 1.0f, 1.0f};
     engine::Handle<engine::MeshRenderer> bodyRenderer;  ///< the body mesh, painted with bodyColor

@@ -7,8 +7,8 @@
 
 #include "engine/prefs/PreferenceStore.h"
 #include "game/menu/CarOwnership.h"
+#include "game/menu/ModApplier.h"
 #include "game/menu/PlayerCars.h"
-#include "game/profile/PreferenceStoreX.h"
 #include "kits/vehicle/CarTemplate.h"
 
 namespace game {
@@ -31,10 +31,9 @@ CarLook CarLook::OfSelectedCar() {
         const engine::Vec4 own = carTemplate->bodyPaint.baseColor;
         look.paint = {own.r, own.g, own.b, own.a};
     }
-    const std::string name = entry.CarName();
-    look.paint = PreferenceStoreX::GetColor(name + "BodyColor", look.paint);
-    if (engine::PreferenceStore::HasKey(name + "SelectedWheel"))
-        look.wheel = engine::PreferenceStore::GetInt(name + "SelectedWheel", -1);
+    const ModApplier::StoredMods stored = ModApplier::Stored(entry.CarName(), look.paint);
+    look.paint = stored.paint;
+    look.wheel = stored.wheelIndex.value_or(-1);
     return look;
 }
 

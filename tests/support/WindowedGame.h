@@ -9,15 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "content/SceneCatalog.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
-#include "engine/core/SceneLoading.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
+#include "tests/support/CatalogueScenes.h"
 #include "tests/support/FrameShare.h"
 #include "tests/support/GlDriverPin.h"
 #include "tests/support/MemoryPrefs.h"
@@ -26,11 +25,7 @@ namespace testing_support {
 
 class WindowedGame {
 public:
-    WindowedGame() {
-        render_test::PinGlDriver();
-        engine::SceneRegistry::Clear();
-        content::RegisterScenes();
-    }
+    WindowedGame() { render_test::PinGlDriver(); }
     WindowedGame(const WindowedGame&) = delete;
     WindowedGame& operator=(const WindowedGame&) = delete;
 
@@ -43,7 +38,6 @@ public:
         prefs_.reset();
         runtime_.reset();
         window_.Close();
-        engine::SceneRegistry::Clear();
     }
 
     /// Opens the window and makes the runtime and its systems; false when there is no GL context or the renderer
@@ -81,6 +75,7 @@ public:
     }
 
 private:
+    CatalogueScenes scenes_;  // first made, last gone
     engine::Window window_;
     std::optional<engine::Runtime> runtime_;
     std::unique_ptr<MemoryPrefs> prefs_;

@@ -41,6 +41,7 @@
 #include "kits/vehicle/Autopilot.h"
 #include "kits/vehicle/AutopilotSettings.h"
 #include "kits/vehicle/VehicleController.h"
+#include "tests/support/CatalogueScenes.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MenuClicks.h"
 #include "tests/support/TempDir.h"
@@ -206,11 +207,7 @@ struct Drive {
 
 class EarnedInPlayTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        engine::SceneRegistry::Clear();
-        content::RegisterScenes();
-    }
-    void TearDown() override { engine::SceneRegistry::Clear(); }
+    testing_support::CatalogueScenes scenes;
 
     void ExpectEarned(Session& game, const std::vector<std::string>& names) {
         for (const std::string& name : names) {

@@ -24,6 +24,7 @@
 #include "game/race/PlayerManager.h"
 #include "kits/vehicle/CarTemplate.h"
 #include "kits/vehicle/VehicleController.h"
+#include "tests/support/CatalogueScenes.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryPrefs.h"
 
@@ -85,11 +86,7 @@ StarRace RaceTheAutopilot(int track, std::int32_t car, const std::string& settin
 
 class AutopilotStarsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        engine::SceneRegistry::Clear();
-        content::RegisterScenes();
-    }
-    void TearDown() override { engine::SceneRegistry::Clear(); }
+    testing_support::CatalogueScenes scenes;
     testing_support::LogCapture log;
 };
 

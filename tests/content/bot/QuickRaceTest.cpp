@@ -11,6 +11,7 @@
 #include "game/race/GameplayManager.h"
 #include "game/race/PlayerManager.h"
 #include "kits/vehicle/VehicleController.h"
+#include "tests/support/CatalogueScenes.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryPrefs.h"
 #include "tests/support/RuntimeFixture.h"
@@ -19,12 +20,11 @@ namespace {
 
 class QuickRaceTest : public testing_support::RuntimeFixture {
 protected:
+    testing_support::CatalogueScenes scenes;
+
     void SetUp() override {
         engine::Resources::SetRoot(CS_TEST_RESOURCES);
-        engine::SceneRegistry::Clear();
-        content::RegisterScenes();
     }
-    void TearDown() override { engine::SceneRegistry::Clear(); }
 
     testing_support::MemoryPrefs prefs;
     testing_support::LogCapture log;

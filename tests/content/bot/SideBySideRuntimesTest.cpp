@@ -14,6 +14,7 @@
 #include "engine/core/SceneLoading.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "tests/support/CatalogueScenes.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryPrefs.h"
 
@@ -64,11 +65,7 @@ std::vector<std::uint64_t> RaceAlone(int carIndex, std::uint64_t seed) {
 
 class SideBySideRuntimesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        engine::SceneRegistry::Clear();
-        content::RegisterScenes();
-    }
-    void TearDown() override { engine::SceneRegistry::Clear(); }
+    testing_support::CatalogueScenes scenes;
 
     testing_support::LogCapture log;
 };

@@ -38,6 +38,7 @@
 #include "kits/vehicle/VehicleController.h"
 #include "kits/vehicle/WheelCollider.h"
 #include "kits/vehicle/WheelModel.h"
+#include "tests/support/CatalogueScenes.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MenuClicks.h"
 #include "tests/support/MemoryPrefs.h"
@@ -54,13 +55,12 @@ using game::MainMenuManager;
 
 class GarageFlowTest : public testing_support::RuntimeFixture {
 protected:
+    testing_support::CatalogueScenes scenes;
+
     void SetUp() override {
         engine::Resources::SetRoot(CS_TEST_RESOURCES);
-        engine::SceneRegistry::Clear();
-        content::RegisterScenes();
         input = std::make_unique<engine::InputSystem>(runtime);
     }
-    void TearDown() override { engine::SceneRegistry::Clear(); }
 
     /// The garage after it has built its showroom.
     MainMenuManager& OpenGarage() {

@@ -16,6 +16,7 @@
 #include "engine/ui/UiFrame.h"
 #include "engine/ui/UiSystem.h"
 #include "tests/game/online/support/OnlineFixture.h"
+#include "tests/support/CatalogueScenes.h"
 #include "tests/support/MenuClicks.h"
 
 namespace {
@@ -27,15 +28,14 @@ constexpr const char* kLobby = "Online/Lobby/Lobby Panels/";
 
 class OnlineMenuFlowTest : public testing_support::OnlineFixture {
 protected:
+    testing_support::CatalogueScenes scenes;
+
     void SetUp() override {
         engine::Resources::SetRoot(CS_TEST_RESOURCES);
-        engine::SceneRegistry::Clear();
-        content::RegisterScenes();
         input = std::make_unique<engine::InputSystem>(runtime);
         runtime.LoadScene(1);
         StepFrames(3);
     }
-    void TearDown() override { engine::SceneRegistry::Clear(); }
 
     /// An object of the menu screen by its path below "Menu Screen", e.g. "Online/Back".
     SceneObject* Find(const std::string& path) { return testing_support::FindByPath(runtime, path); }

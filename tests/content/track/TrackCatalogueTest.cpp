@@ -33,6 +33,7 @@
 #include "kits/rain/RainCameraController.h"
 #include "kits/traffic/TrafficCar.h"
 #include "kits/vehicle/VehicleController.h"
+#include "tests/support/CatalogueScenes.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryPrefs.h"
 
@@ -81,11 +82,7 @@ public:
 
 class TrackCatalogueTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        engine::SceneRegistry::Clear();
-        content::RegisterScenes();
-    }
-    void TearDown() override { engine::SceneRegistry::Clear(); }
+    testing_support::CatalogueScenes scenes;
     testing_support::LogCapture log;
 };
 
