@@ -55,6 +55,7 @@ public:
     static bool GuiActive();
 
     PointerRouter& Router() { return router; }
+    const PointerRouter& Router() const { return router; }
 
 private:
     void DrawOverlay();

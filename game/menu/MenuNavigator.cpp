@@ -11,6 +11,7 @@
 #include "engine/ui/RectLayout.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/UiSystem.h"
 #include "kits/vehicle/VehicleController.h"
 #include "kits/vehicle/VehicleSpawner.h"
 
@@ -43,9 +44,11 @@ std::vector<engine::Selectable*> MenuNavigator::Controls() const {
 }
 
 bool MenuNavigator::TypingNow() const {
-    for (engine::SceneObject* object : Object().Hierarchy(engine::Inactive::Skip))
-        if (const auto* field = object->FindComponent<engine::InputField>(); field && field->IsFocused()) return true;
-    return false;
+    // Only the pointer router gives a text box the focus, so it knows the one there is without a search.
+    const engine::UiSystem* ui = Object().OwnerScene().OwnerRuntime().FindSystem<engine::UiSystem>();
+    const engine::InputField* field = ui ? ui->Router().Focused() : nullptr;
+    if (!field || !field->IsFocused() || !field->Object().ActiveInHierarchy()) return false;
+    return &field->Object() == &Object() || Object().IsAncestorOf(field->Object());
 }
 
 void MenuNavigator::Focus(engine::Selectable* control) {
