@@ -80,12 +80,14 @@ std::unique_ptr<SceneObject> SceneObject::DetachFromOwner() {
     std::unique_ptr<SceneObject> self = std::move(*it);
     siblings.erase(it);
     parent = nullptr;
+    ++self->localVersion;
     self->TransformChanged();
     return self;
 }
 
 void SceneObject::AdoptChild(std::unique_ptr<SceneObject> child) {
     child->parent = this;
+    ++child->localVersion;
     child->TransformChanged();
     if (child->scene != scene) child->SetSceneRecursive(*scene);
     children.push_back(std::move(child));
@@ -139,16 +141,19 @@ void SceneObject::KeepAcrossLoads() {
 
 void SceneObject::SetLocalPosition(Vec3 value) {
     localPosition = value;
+    ++localVersion;
     TransformChanged();
 }
 
 void SceneObject::SetLocalRotation(Quat value) {
     localRotation = glm::normalize(value);
+    ++localVersion;
     TransformChanged();
 }
 
 void SceneObject::SetLocalScale(Vec3 value) {
     localScale = value;
+    ++localVersion;
     TransformChanged();
 }
 

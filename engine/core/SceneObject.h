@@ -88,6 +88,10 @@ public:
     /// Changes whenever this object's world pose may have changed (its own, a parent's, or a reparenting), so
     /// systems that mirror poses (physics, rendering) can skip objects that stayed where they were.
     std::uint64_t TransformVersion() const { return transformVersion; }
+    /// Changes whenever this object's own local position, rotation or scale is set, or it gets another parent; not
+    /// when an ancestor moves. Where something sits relative to an ancestor holds while these stay the same
+    /// on the way up to it.
+    std::uint64_t LocalVersion() const { return localVersion; }
 
     // --- Drawn pose between fixed steps -------------------------------------------------------------
     // The fixed step moves dynamic rigid bodies 60 times a second, while frames come as often as the display
@@ -202,6 +206,7 @@ private:
     mutable bool worldStale = true;
     mutable bool matrixStale = true;  // world.matrix is not yet made for the present pose
     std::uint64_t transformVersion = 0;
+    std::uint64_t localVersion = 0;
 
     // The world poses of the last fixed step (see Drawn*). The flags come first, next to worldStale, which
     // LocalToWorld reads anyway: the renderer asks every drawn object whether it moves, and most do not.

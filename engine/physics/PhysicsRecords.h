@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -15,6 +16,7 @@
 namespace engine {
 
 class PhysicsWorld;
+class SceneObject;
 
 inline btVector3 ToBullet(Vec3 v) { return {v.x, v.y, v.z}; }
 inline Vec3 FromBullet(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -93,6 +95,9 @@ struct Collider::State {
     Vec3 builtScale{1.0f};
     Vec3 builtCenter{0.0f};
     btTransform childTransform = btTransform::getIdentity();  // Role::Child: pose in the body frame
+    // Role::Child: the objects from the collider's own up to the body's (not included) with their local versions
+    // when childTransform was last worked out. While they stay, so does the collider's place on the body.
+    std::vector<std::pair<const SceneObject*, std::uint64_t>> placedFrom;
     Vec3 lastPosition{0.0f};                                   // Static and Trigger: object pose last applied
     Quat lastRotation = IdentityRotation();
     std::uint64_t seenVersion = ~std::uint64_t{0};  // the object's transform version when last looked at

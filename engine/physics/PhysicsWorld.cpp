@@ -63,6 +63,7 @@ btTransform ColliderFrame(const Collider& collider, Vec3 worldScale) {
     return ToBullet(object.Position(), object.Rotation()) * Offset(collider.center * worldScale);
 }
 
+
 bool SameTransform(const btTransform& a, const btTransform& b) {
     return a.getOrigin() == b.getOrigin() && a.getBasis()[0] == b.getBasis()[0] && a.getBasis()[1] == b.getBasis()[1] &&
            a.getBasis()[2] == b.getBasis()[2];
@@ -142,6 +143,10 @@ struct PhysicsWorld::State {
     /// The collider a contact point or ray hit on `object` belongs to; for a body, its compound child `index`.
     static Collider* Resolve(const btCollisionObject* object, int index, const btVector3& localPoint);
     static Collider* ChildCollider(const RigidBody::State& body, int index, const btVector3& localPoint);
+    /// Whether nothing between a child collider's object and its body's moved, turned, scaled or changed parent
+    /// since its place on the body was last worked out: a car's cabin stays where it was put as the car drives.
+    static bool StillPlaced(const Collider& collider, const SceneObject& bodyObject);
+    static void RecordPlacement(const Collider& collider, const SceneObject& bodyObject);
     /// Per-collider friction and bounce: Bullet would take the body's, and a compound has only one.
     static bool CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int partId0, int index0,
                                  const btCollisionObjectWrapper* wrap1, int partId1, int index1);
@@ -170,6 +175,21 @@ Collider* PhysicsWorld::State::ChildCollider(const RigidBody::State& body, int i
         if (distance < bestDistance) bestDistance = distance, best = i;
     }
     return best >= 0 && best < static_cast<int>(body.children.size()) ? body.children[best] : nullptr;
+}
+
+bool PhysicsWorld::State::StillPlaced(const Collider& collider, const SceneObject& bodyObject) {
+    const auto& placed = collider.state->placedFrom;
+    std::size_t i = 0;
+    for (const SceneObject* object = &collider.Object(); object && object != &bodyObject; object = object->Parent(), ++i)
+        if (i == placed.size() || placed[i].first != object || placed[i].second != object->LocalVersion()) return false;
+    return i == placed.size() && !placed.empty();
+}
+
+void PhysicsWorld::State::RecordPlacement(const Collider& collider, const SceneObject& bodyObject) {
+    auto& placed = collider.state->placedFrom;
+    placed.clear();
+    for (const SceneObject* object = &collider.Object(); object && object != &bodyObject; object = object->Parent())
+        placed.emplace_back(object, object->LocalVersion());
 }
 
 bool PhysicsWorld::State::CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int index0,
@@ -442,6 +462,7 @@ void PhysicsWorld::State::RebuildCompound(RigidBody& body) {
             continue;
         }
         c.childTransform = toBody * ColliderFrame(*collider, scale);
+        RecordPlacement(*collider, object);
         c.childIndex = static_cast<int>(children.size());
         compound->addChildShape(c.childTransform, shape.get());
         shapes.push_back(std::move(shape));
@@ -557,6 +578,9 @@ void PhysicsWorld::State::BeforeStep(Vec3 worldGravity, float dt) {
         if (version == s.seenVersion && !s.shapeChanged && collider->center == s.builtCenter && s.role != Role::None) continue;
         s.seenVersion = version;
         if (s.role == Role::Child) {
+            // Its world scale is the body's (which the body checks) times the scales on the way down to it.
+            if (s.body && !s.shapeChanged && collider->center == s.builtCenter && StillPlaced(*collider, s.body->Object()))
+                continue;
             if (s.body && (s.shapeChanged || collider->center != s.builtCenter ||
                            collider->Object().WorldScale() != s.builtScale))
                 s.body->state->dirty = true;
@@ -626,13 +650,14 @@ void PhysicsWorld::State::BeforeStep(Vec3 worldGravity, float dt) {
         s.lastPosition = position;
         s.lastRotation = rotation;
 
-        // Colliders on child objects that code moved relative to the body.
+        // Colliders on child objects that code moved relative to the body (the body moving them along is no move).
         bool childMoved = false;
         const btTransform toBody = ToBullet(position, rotation) * Offset(body->centerOfMassOffset);
         const btTransform inverse = toBody.inverse();
         for (std::size_t i = 0; i < s.children.size(); ++i) {
             Collider* collider = s.children[i];
-            if (!collider || &collider->Object() == &object) continue;
+            if (!collider || &collider->Object() == &object || StillPlaced(*collider, object)) continue;
+            RecordPlacement(*collider, object);
             const btTransform child = inverse * ColliderFrame(*collider, collider->state->builtScale);
             if (!SameTransform(child, collider->state->childTransform)) {
                 collider->state->childTransform = child;
@@ -661,7 +686,7 @@ bool PhysicsWorld::State::Untouched(const RigidBody& body, Vec3 worldGravity) co
         return false;
     // A collider on a child object may have been moved by code; the body's own version does not show that.
     for (const Collider* child : s.children)
-        if (child && &child->Object() != &body.Object()) return false;
+        if (child && &child->Object() != &body.Object() && !StillPlaced(*child, body.Object())) return false;
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "engine/physics/PhysicsWorld.h"
 #include "tests/support/LogCapture.h"
@@ -115,6 +116,53 @@ TEST_F(PhysicsWorldTest, CollidersOnChildObjectsJoinTheBodyWithTheirOffsets) {
     const auto* compound = car.FindComponent<RigidBody>()->Native()->getCollisionShape();
     ASSERT_TRUE(compound->isCompound());
     EXPECT_EQ(static_cast<const btCompoundShape*>(compound)->getNumChildShapes(), 2);
+}
+
+// A collider carried along by its body keeps its place on it; one that code moves on the body (its own object, an
+// object between it and the body, or a new parent) is placed again, even on a body that has gone to sleep.
+TEST_F(PhysicsWorldTest, CollidersMovedOnTheirBodyArePlacedAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(SceneObject& car, SceneObject& frame, std::vector<SceneObject*>& parts)> lower;
+    };
+    const Case cases[] = {
+        {"the parts themselves",
+         [](SceneObject&, SceneObject&, std::vector<SceneObject*>& parts) {
+             for (SceneObject* part : parts) part->SetLocalPosition(part->LocalPosition() + Vec3(0.0f, -0.5f, 0.0f));
+         }},
+        {"the frame between them and the body",
+         [](SceneObject&, SceneObject& frame, std::vector<SceneObject*>&) { frame.SetLocalPosition({0.0f, -0.5f, 0.0f}); }},
+        {"a new parent lower down",
+         [](SceneObject& car, SceneObject&, std::vector<SceneObject*>& parts) {
+             SceneObject& skid = car.CreateChild("Skid");
+             skid.SetLocalPosition({0.0f, -0.5f, 0.0f});
+             for (SceneObject* part : parts) part->SetParent(&skid, false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject& ground = Ground();
+        SceneObject& car = Create("Car");
+        car.SetPosition({0.0f, 2.0f, 0.0f});
+        car.AddComponent<RigidBody>().mass = 1200.0f;
+        SceneObject& frame = car.CreateChild("Frame");
+        std::vector<SceneObject*> parts;
+        for (float z : {1.0f, -1.0f}) {
+            SceneObject& part = frame.CreateChild("Part");
+            part.SetLocalPosition({0.0f, 0.0f, z});
+            part.AddComponent<BoxCollider>().size = {1.8f, 1.2f, 2.0f};
+            parts.push_back(&part);
+        }
+        StepSeconds(4.0);
+        ASSERT_NEAR(car.Position().y, 0.6f, 0.02f) << "it rests on its parts, carried down with it";
+        ASSERT_TRUE(car.FindComponent<RigidBody>()->IsSleeping());
+        c.lower(car, frame, parts);
+        StepSeconds(3.0);
+        EXPECT_NEAR(car.Position().y, 1.1f, 0.03f) << "lowered half a metre, the parts lift the body";
+        runtime.DestroyNow(car);
+        runtime.DestroyNow(ground);
+        StepFrames(1);
+    }
 }
 
 TEST_F(PhysicsWorldTest, CollidersAddedAndRemovedAtRuntimeReshapeTheBody) {
