@@ -42,8 +42,14 @@ void SpeedLimitDisplayer::OnFrame() {
     colorb.disabled = Blend(kSlow, kAtLimit, std::clamp(slider->Value(), 0.0f, 1.0f));
     slider->colors = colorb;
 
-    if (engine::TextLabel* label = currentSpeedText.Get()) label->text = NumberText::Whole(p->speed);
-    if (engine::TextLabel* label = targetSpeedText.Get()) label->text = NumberText::Plain(targetSpeed);
+    speedShown.Write(currentSpeedText.Get(), p->speed);
+    if (engine::TextLabel* label = targetSpeedText.Get()) {
+        if (!(targetSpeed == limitShown)) {  // the limit changes at a zone's edges only
+            limitText = NumberText::Plain(targetSpeed);
+            limitShown = targetSpeed;
+        }
+        if (label->text != limitText) label->text = limitText;
+    }
 
     if (engine::SceneObject* panel = content.Get()) {
         const bool zone = race->speedLimit != race->defSpeedLimit;

@@ -1,6 +1,6 @@
 #pragma once
 // A HUD readout's number, written to its label as NumberText::Whole writes it, but formatted only when the
-// number changed: a readout refreshed every frame costs next to nothing while its value holds.
+// whole number shown changed: a readout refreshed every frame costs next to nothing while its value holds.
 
 #include <limits>
 #include <string>
@@ -17,7 +17,7 @@ public:
     void Write(engine::TextLabel* label, float number);
 
 private:
-    float formatted = std::numeric_limits<float>::quiet_NaN();  // the number `text` was made from; NaN: none
+    double formatted = std::numeric_limits<double>::quiet_NaN();  // the rounded number `text` was made from; NaN: none
     std::string text;
 };
 

@@ -1,9 +1,13 @@
 #include "game/hud/NumberText.h"
+#include "game/hud/WholeNumberText.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
+
+#include "engine/ui/TextLabel.h"
 
 namespace {
 
@@ -45,6 +49,27 @@ TEST(NumberTextTest, WholeAndPlainForms) {
         EXPECT_EQ(NumberText::Whole(c.value), c.whole);
         EXPECT_EQ(NumberText::Plain(c.value), c.plain);
     }
+}
+
+// A readout written every frame formats only when its whole number changes, yet always shows what Whole would.
+TEST(NumberTextTest, AReadoutShowsTheWholeNumberOfEveryValueWrittenToIt) {
+    engine::TextLabel label;
+    game::WholeNumberText readout;
+    const float speeds[] = {42.1f, 42.4f, 42.49f, 42.5f, 42.6f, 43.4f, 41.9f, -0.4f, 0.4f, -0.0f,
+                            std::numeric_limits<float>::quiet_NaN(), 3.0f, 2.5f, 2.5f, -2.5f};
+    for (const float speed : speeds) {
+        SCOPED_TRACE(speed);
+        readout.Write(&label, speed);
+        EXPECT_EQ(label.text, NumberText::Whole(speed));
+    }
+    for (const FormCase& c : kForms) {
+        readout.Write(&label, c.value);
+        EXPECT_EQ(label.text, c.whole) << c.value;
+    }
+    label.text = "something else";  // another writer in between
+    readout.Write(&label, 1.0e8f);
+    EXPECT_EQ(label.text, "100000000");
+    readout.Write(nullptr, 5.0f);  // no label: nothing to do
 }
 
 struct ParseCase {
