@@ -219,7 +219,9 @@ float RacingLine::Project(engine::Vec3 position, float hint, float window) const
             }
             // Nothing from here to the block's end can win. Where none of it lies farther from the hint than the
             // window either (no segment is farther along than its start, and the starts only grow within a block),
-            // the walk passes over all of it at once; else it goes on one segment at a time.
+            // the walk passes over all of it at once. Where its last segment lies beyond the window, the walk one
+            // segment at a time would stop in it, having looked at none of it: it stops here. Else it goes on one
+            // segment at a time (near the end of a closed line).
             const std::size_t blockFirst = block * kBlockSegments;
             const std::size_t blockLast = std::min(blockFirst + kBlockSegments, count) - 1;
             const std::size_t run = std::min(direction > 0 ? blockLast - i : i - blockFirst, count - 1 - step);
@@ -227,7 +229,7 @@ float RacingLine::Project(engine::Vec3 position, float hint, float window) const
             if (std::max(std::fabs(starts[i] - at), std::fabs(starts[far] - at)) <= window) {
                 i = far;
                 step += run;
-            } else if (along(i) > window) {
+            } else if (along(i) > window || along(far) > window) {
                 break;
             }
         }
