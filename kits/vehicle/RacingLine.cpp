@@ -123,13 +123,8 @@ RacingLine RacingLine::FromPath(const std::vector<engine::Vec3>& path, bool clos
     return line;
 }
 
-float RacingLine::Wrap(float distance) const {
-    if (!Usable()) return 0.0f;
-    if (!closed) return std::clamp(distance, 0.0f, length);
-    // fmod is exact, and so is taking the length off a distance within one to two lengths: the quick cases give
-    // the same float.
-    if (distance >= 0.0f && distance < length) return distance;
-    if (distance >= length && distance < 2.0f * length) return distance - length;
+
+float RacingLine::WrapFar(float distance) const {
     float wrapped = std::fmod(distance, length);
     if (wrapped < 0.0f) wrapped += length;
     return wrapped;
@@ -140,23 +135,12 @@ std::size_t RacingLine::SearchSegment(float wrapped) const {
     return it == starts.begin() ? 0 : static_cast<std::size_t>(it - starts.begin()) - 1;
 }
 
-std::size_t RacingLine::StationBefore(float wrapped) const {
-    return std::min(static_cast<std::size_t>(wrapped / kStationStep), stationSegments.size() - 1);
-}
 
 std::size_t RacingLine::SegmentOfWrapped(float d) const {
     if (!(d >= 0.0f)) return SearchSegment(d);  // NaN
     return SegmentFromStation(StationBefore(d), d);
 }
 
-std::size_t RacingLine::SegmentFromStation(std::size_t station, float d) const {
-    // From the station's segment on to the last one starting at or before d, which is what the search finds. (The
-    // station is never past d while its step is a power of two; the walk back keeps the answer should it be.)
-    std::size_t i = stationSegments[station];
-    while (i + 1 < starts.size() && starts[i + 1] <= d) ++i;
-    while (i > 0 && starts[i] > d) --i;
-    return i;
-}
 
 float RacingLine::Project(engine::Vec3 position, float hint, float window) const {
     if (!Usable()) return 0.0f;
@@ -276,21 +260,7 @@ float RacingLine::SpeedAt(float distance) const {
     return SpeedOn(SegmentAt(d), d);
 }
 
-float RacingLine::SpeedOn(std::size_t i, float d) const {
-    const float segmentLength = segmentLengths[i];
-    const float t = segmentLength > 0.0f ? std::clamp((d - starts[i]) / segmentLength, 0.0f, 1.0f) : 0.0f;
-    return points[i].targetSpeed + (Next(i).targetSpeed - points[i].targetSpeed) * t;
-}
 
-RacingLine::SpeedReading RacingLine::ReadSpeed(float distance, float curvature) const {
-    const float d = Wrap(distance);
-    // SpeedAt looks its segment up from d wrapped once more, which is d itself but for a distance that wrapped onto
-    // the very end of a closed line (or NaN). There, and without tables, each answers on its own.
-    if (!Usable() || bendRanges.empty() || !(Wrap(d) == d)) return {SpeedAt(distance), BendsBeyond(distance, curvature)};
-    const std::size_t station = StationBefore(d);
-    return {SpeedOn(SegmentFromStation(station, d), d),
-            BendsBeyondOn(bendRanges[std::min(station, bendRanges.size() - 1)], distance, curvature)};
-}
 
 float RacingLine::CurvatureAt(float distance, float span) const {
     if (!Usable() || span <= 0.0f) return 0.0f;
@@ -326,15 +296,10 @@ bool RacingLine::BendsBeyond(float distance, float curvature) const {
     return BendsBeyondOn(bendRanges[std::min(StationBefore(d), bendRanges.size() - 1)], distance, curvature);
 }
 
-bool RacingLine::BendsBeyondOn(const BendRange& range, float distance, float curvature) const {
-    // What the table settles of each comparison, as CompareBend decides it; the rest needs the computation.
-    enum class Known { No, Yes, Unsettled };
-    const Known right = range.low > curvature ? Known::Yes : range.high < curvature ? Known::No : Known::Unsettled;
-    const Known left = range.low > -curvature ? Known::No : range.high < -curvature ? Known::Yes : Known::Unsettled;
-    if (right == Known::Yes || left == Known::Yes) return true;
-    if (right == Known::No && left == Known::No) return false;
+
+bool RacingLine::BendsBeyondComputed(bool rightUnsettled, bool leftUnsettled, float distance, float curvature) const {
     const float bend = CurvatureAt(distance, kBendSpan);
-    return (right == Known::Unsettled && bend > curvature) || (left == Known::Unsettled && bend < -curvature);
+    return (rightUnsettled && bend > curvature) || (leftUnsettled && bend < -curvature);
 }
 
 float RacingLine::Offset(engine::Vec3 position, float distance) const { return PlaceAt(distance).OffsetOf(position); }

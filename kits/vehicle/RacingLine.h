@@ -4,6 +4,7 @@
 // keeps tables every kStationStep metres along its length, so that a driver reading it dozens of times a step pays
 // O(1) a reading: the segment at each station, and how far the curvature ranges from one station to the next.
 
+#include <algorithm>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -104,6 +105,10 @@ private:
     float SpeedOn(std::size_t i, float wrapped) const;
     /// BendsBeyond once the bend table's range round `distance` is read.
     bool BendsBeyondOn(const BendRange& range, float distance, float curvature) const;
+    /// Wrap of a distance outside 0..2 Length on a closed line.
+    float WrapFar(float distance) const;
+    /// What BendsBeyondOn leaves to the curvature computation itself.
+    bool BendsBeyondComputed(bool rightUnsettled, bool leftUnsettled, float distance, float curvature) const;
     /// Where segment i reaches at `wrapped`, a distance within it.
     engine::Vec3 PositionOn(std::size_t i, float wrapped) const;
     /// The last station at or before a distance within 0..Length.
@@ -122,5 +127,55 @@ private:
     bool closed = false;
     float length = 0.0f;
 };
+
+// A driver reads the speed dozens of times a step, so the readings are inline; the rare cases are not.
+
+inline float RacingLine::Wrap(float distance) const {
+    if (!Usable()) return 0.0f;
+    if (!closed) return std::clamp(distance, 0.0f, length);
+    // fmod is exact, and so is taking the length off a distance within one to two lengths: the quick cases give
+    // the same float.
+    if (distance >= 0.0f && distance < length) return distance;
+    if (distance >= length && distance < 2.0f * length) return distance - length;
+    return WrapFar(distance);
+}
+
+inline std::size_t RacingLine::StationBefore(float wrapped) const {
+    return std::min(static_cast<std::size_t>(wrapped / kStationStep), stationSegments.size() - 1);
+}
+
+inline std::size_t RacingLine::SegmentFromStation(std::size_t station, float d) const {
+    // From the station's segment on to the last one starting at or before d, which is what the search finds. (The
+    // station is never past d while its step is a power of two; the walk back keeps the answer should it be.)
+    std::size_t i = stationSegments[station];
+    while (i + 1 < starts.size() && starts[i + 1] <= d) ++i;
+    while (i > 0 && starts[i] > d) --i;
+    return i;
+}
+
+inline float RacingLine::SpeedOn(std::size_t i, float d) const {
+    const float segmentLength = segmentLengths[i];
+    const float t = segmentLength > 0.0f ? std::clamp((d - starts[i]) / segmentLength, 0.0f, 1.0f) : 0.0f;
+    return points[i].targetSpeed + (Next(i).targetSpeed - points[i].targetSpeed) * t;
+}
+
+inline bool RacingLine::BendsBeyondOn(const BendRange& range, float distance, float curvature) const {
+    // What the table settles of each comparison, as CompareBend decides it; the rest needs the computation.
+    const bool rightYes = range.low > curvature, rightNo = !rightYes && range.high < curvature;
+    const bool leftNo = range.low > -curvature, leftYes = !leftNo && range.high < -curvature;
+    if (rightYes || leftYes) return true;
+    if (rightNo && leftNo) return false;
+    return BendsBeyondComputed(!rightNo, !leftNo, distance, curvature);
+}
+
+inline RacingLine::SpeedReading RacingLine::ReadSpeed(float distance, float curvature) const {
+    const float d = Wrap(distance);
+    // SpeedAt looks its segment up from d wrapped once more, which is d itself but for a distance that wrapped onto
+    // the very end of a closed line (or NaN). There, and without tables, each answers on its own.
+    if (!Usable() || bendRanges.empty() || !(Wrap(d) == d)) return {SpeedAt(distance), BendsBeyond(distance, curvature)};
+    const std::size_t station = StationBefore(d);
+    return {SpeedOn(SegmentFromStation(station, d), d),
+            BendsBeyondOn(bendRanges[std::min(station, bendRanges.size() - 1)], distance, curvature)};
+}
 
 }  // namespace vehicle
