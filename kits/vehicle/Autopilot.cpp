@@ -290,6 +290,14 @@ float Autopilot::LineSpeed(float at, float driftCurvature) const {
     return engine::MetresPerSecond(reading.speed * speedScale * (drifted ? tuning->drift.speedShare : 1.0f));
 }
 
+float Autopilot::LeastLineSpeed(float at) const {
+    if (!line->Closed() && at >= line->Length() - tuning->speed.stopBeforeEnd) return 0.0f;
+    const float share = std::min(1.0f, tuning->drift.speedShare);  // a drifted bend or none, whichever is less
+    if (!(speedScale >= 0.0f) || !(share >= 0.0f)) return 0.0f;
+    // The same products as LineSpeed's, of a speed no greater: rounding keeps their order.
+    return engine::MetresPerSecond(line->LeastSpeedNear(at) * speedScale * share);
+}
+
 float Autopilot::AllowedSpeed(float at, float speed) const {
     const AutopilotSettings::Speed& s = tuning->speed;
     const float reach = speed * speed / (2.0f * s.braking) + s.readBeyond;
@@ -302,6 +310,9 @@ float Autopilot::AllowedSpeed(float at, float speed) const {
     for (float d = s.readStep; d <= reach; d += s.readStep) {
         const float braked = 2.0f * s.braking * d;
         if (braked >= leastSquare) break;
+        // Nowhere here is the line slow enough to give less than the least square so far: no need to read it.
+        const float floor = LeastLineSpeed(at + d);
+        if (floor * floor + braked >= leastSquare) continue;
         const float there = LineSpeed(at + d, driftCurvature);
         const float square = there * there + braked;
         if (square >= 0.0f && square < leastSquare) leastSquare = square;

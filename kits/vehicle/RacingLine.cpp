@@ -90,6 +90,25 @@ void RacingLine::BuildTables() {
             change = std::max(change, std::fabs(bend[j + 1] - bend[j]));
         bendRanges[k] = {*low - change - rounding, *high + change + rounding};
     }
+    BuildSpeedTable();
+}
+
+void RacingLine::BuildSpeedTable() {
+    // Between two stations the speed runs straight from point to point, so its least is at one of the two stations
+    // or at a point between them. A reading rounds its interpolation by a few units in the last place of the
+    // faster end: the margin takes care of that, and of the readings at the stations themselves.
+    float fastest = 0.0f;
+    for (const Point& p : points) fastest = std::max(fastest, std::fabs(p.targetSpeed));
+    const float margin = 1e-4f * fastest;
+    leastSpeeds.assign(bendRanges.size(), 0.0f);
+    for (std::size_t k = 0; k < leastSpeeds.size(); ++k) {
+        const float from = static_cast<float>(k) * kStationStep;
+        const float to = k + 1 < leastSpeeds.size() ? static_cast<float>(k + 1) * kStationStep : length;
+        float least = std::min(SpeedAt(from), SpeedAt(std::min(to, length)));
+        for (std::size_t j = stationSegments[k] + 1; j <= stationSegments[k + 1] && j < points.size(); ++j)
+            least = std::min(least, points[j].targetSpeed);
+        leastSpeeds[k] = std::max(0.0f, least - margin);
+    }
 }
 
 RacingLine RacingLine::FromPath(const std::vector<engine::Vec3>& path, bool closedLine, float lateralGrip,
@@ -120,6 +139,7 @@ RacingLine RacingLine::FromPath(const std::vector<engine::Vec3>& path, bool clos
         }
     }
     for (std::size_t i = 0; i < n; ++i) line.points[i].targetSpeed = engine::Kmh(speed[i]);
+    line.BuildSpeedTable();
     return line;
 }
 

@@ -77,6 +77,9 @@ public:
         bool bendsBeyond = false;
     };
     SpeedReading ReadSpeed(float distance, float curvature) const;
+    /// (km/h) a speed ReadSpeed never gives below within the station round `distance`, its rounding included, or 0
+    /// where the table cannot tell: one lookup that lets a driver pass over readings that cannot be the slowest.
+    float LeastSpeedNear(float distance) const;
 
 private:
     /// (1/m) the least and greatest curvature over kBendSpan between two stations, widened by what the samples
@@ -94,6 +97,8 @@ private:
     static constexpr std::size_t kBlockSegments = 8;
 
     void BuildTables();
+    /// The table LeastSpeedNear reads; again whenever the points' speeds change.
+    void BuildSpeedTable();
     /// The segment a binary search over the starts finds; builds the station table SegmentAt starts from.
     std::size_t SearchSegment(float wrapped) const;
     std::size_t SegmentAt(float distance) const { return SegmentOfWrapped(Wrap(distance)); }
@@ -122,6 +127,7 @@ private:
     std::vector<engine::Vec3> directions;        // unit direction of each segment in the ground plane
     std::vector<std::uint32_t> stationSegments;  // the segment holding each station
     std::vector<BendRange> bendRanges;           // from each station to the next
+    std::vector<float> leastSpeeds;              // (km/h) from each station to the next, as LeastSpeedNear gives
     std::vector<Block> blocks;                   // segment i is in block i / kBlockSegments
     float farthest = 0.0f;                       // (m) the largest coordinate of a point, x or z
     bool closed = false;
@@ -176,6 +182,13 @@ inline RacingLine::SpeedReading RacingLine::ReadSpeed(float distance, float curv
     const std::size_t station = StationBefore(d);
     return {SpeedOn(SegmentFromStation(station, d), d),
             BendsBeyondOn(bendRanges[std::min(station, bendRanges.size() - 1)], distance, curvature)};
+}
+
+inline float RacingLine::LeastSpeedNear(float distance) const {
+    const float d = Wrap(distance);
+    // Where ReadSpeed would wrap once more (a distance onto the very end of a closed line), or for NaN, no bound.
+    if (leastSpeeds.empty() || !(d >= 0.0f) || !(Wrap(d) == d)) return 0.0f;
+    return leastSpeeds[std::min(StationBefore(d), leastSpeeds.size() - 1)];
 }
 
 }  // namespace vehicle

@@ -189,9 +189,13 @@ TEST(RacingLine, TheTablesAnswerAsTheDirectComputationDoes) {
     const RacingLine wiggle = FarAwayWiggle();
     const float limits[] = {1.0f / 60.0f, -1.0f / 60.0f, 1.0f / 110.0f, -1.0f / 110.0f, 0.0f, 1.0f / 12.0f};
     for (const RacingLine* line : {track.line.get(), &wiggle}) {
+        double bounds = 0.0, speeds = 0.0;
         // Readings run ahead of the car past the end of a closed line, and off both ends of an open one.
         for (float at = -20.0f; at < 2.0f * line->Length() + 20.0f; at += 0.0173f) {
             ASSERT_EQ(line->SpeedAt(at), SpeedByWalking(*line, at)) << "at " << at;
+            ASSERT_LE(line->LeastSpeedNear(at), line->SpeedAt(at)) << "at " << at;
+            bounds += line->LeastSpeedNear(at);
+            speeds += line->SpeedAt(at);
             ASSERT_EQ(line->DirectionAt(at), DirectionByWalking(*line, at)) << "at " << at;
             const RacingLine::Place place = line->PlaceAt(at);
             ASSERT_EQ(place.position, line->PositionAt(at)) << "at " << at;
@@ -205,6 +209,7 @@ TEST(RacingLine, TheTablesAnswerAsTheDirectComputationDoes) {
                 ASSERT_EQ(reading.bendsBeyond, line->BendsBeyond(at, limit)) << "at " << at << " beyond " << limit;
             }
         }
+        EXPECT_GT(bounds, 0.99 * speeds) << "the least speed near a distance is close enough to pass over readings";
     }
 }
 
