@@ -151,6 +151,13 @@ void SceneObject::SetLocalRotation(Quat value) {
     TransformChanged();
 }
 
+void SceneObject::SetLocalPose(Vec3 position, Quat rotation) {
+    localPosition = position;
+    localRotation = glm::normalize(rotation);
+    ++localVersion;
+    TransformChanged();
+}
+
 void SceneObject::SetLocalScale(Vec3 value) {
     localScale = value;
     ++localVersion;

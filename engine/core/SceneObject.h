@@ -70,6 +70,8 @@ public:
     void SetLocalRotation(Quat value);
     Vec3 LocalScale() const { return localScale; }
     void SetLocalScale(Vec3 value);
+    /// SetLocalPosition and SetLocalRotation as one change (a wheel posed every step).
+    void SetLocalPose(Vec3 position, Quat rotation);
 
     Vec3 Position() const;
     void SetPosition(Vec3 world);

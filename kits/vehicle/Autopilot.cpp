@@ -290,14 +290,6 @@ float Autopilot::LineSpeed(float at, float driftCurvature) const {
     return engine::MetresPerSecond(reading.speed * speedScale * (drifted ? tuning->drift.speedShare : 1.0f));
 }
 
-float Autopilot::LeastLineSpeed(float at) const {
-    if (!line->Closed() && at >= line->Length() - tuning->speed.stopBeforeEnd) return 0.0f;
-    const float share = std::min(1.0f, tuning->drift.speedShare);  // a drifted bend or none, whichever is less
-    if (!(speedScale >= 0.0f) || !(share >= 0.0f)) return 0.0f;
-    // The same products as LineSpeed's, of a speed no greater: rounding keeps their order.
-    return engine::MetresPerSecond(line->LeastSpeedNear(at) * speedScale * share);
-}
-
 float Autopilot::AllowedSpeed(float at, float speed) const {
     const AutopilotSettings::Speed& s = tuning->speed;
     const float reach = speed * speed / (2.0f * s.braking) + s.readBeyond;
@@ -306,14 +298,21 @@ float Autopilot::AllowedSpeed(float at, float speed) const {
     const float driftCurvature = 1.0f / tuning->drift.bendRadius;  // as TighterThan reads the drift radius
     // A reading's square is its braking part 2 b d and a square on top, so once the braking part alone reaches the
     // least square, no reading farther on can be less: the rest of the reach need not be read.
+    // A speed LineSpeed never gives below at a distance, whatever the bend: the line's least speed round it, in the
+    // products LineSpeed takes of its speed (a drifted bend or none, whichever is less), trimmed by far more than
+    // their different rounding can make up. Past the end of an open line it stops, as LineSpeed does.
+    const float share = std::min(1.0f, tuning->drift.speedShare);
+    const float toFloor = speedScale >= 0.0f && share >= 0.0f ? engine::MetresPerSecond(speedScale * share) * (1.0f - 1e-5f) : 0.0f;
+    const float stopAt = line->Closed() ? std::numeric_limits<float>::infinity() : line->Length() - s.stopBeforeEnd;
     float leastSquare = std::numeric_limits<float>::infinity();
     for (float d = s.readStep; d <= reach; d += s.readStep) {
         const float braked = 2.0f * s.braking * d;
         if (braked >= leastSquare) break;
         // Nowhere here is the line slow enough to give less than the least square so far: no need to read it.
-        const float floor = LeastLineSpeed(at + d);
+        const float ahead = at + d;
+        const float floor = ahead >= stopAt ? 0.0f : line->LeastSpeedNear(ahead) * toFloor;
         if (floor * floor + braked >= leastSquare) continue;
-        const float there = LineSpeed(at + d, driftCurvature);
+        const float there = LineSpeed(ahead, driftCurvature);
         const float square = there * there + braked;
         if (square >= 0.0f && square < leastSquare) leastSquare = square;
     }

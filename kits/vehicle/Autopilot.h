@@ -84,8 +84,6 @@ private:
     /// (m/s) the line's speed at `at` as it drives it: a stop at the end of an open line, less in a drifted bend,
     /// one that bends beyond `driftCurvature` (1/m, that of the drift radius).
     float LineSpeed(float at, float driftCurvature) const;
-    /// (m/s) a speed LineSpeed never gives below at `at`, whatever the bend: from the line's table, in one lookup.
-    float LeastLineSpeed(float at) const;
     /// (m/s) the slowest of the line's speeds ahead of `at`, each raised by what braking on the way takes off.
     float AllowedSpeed(float at, float speed) const;
     /// Whether the line around `at` bends, either way, tighter than a circle of `radius` (m).

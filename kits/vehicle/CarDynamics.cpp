@@ -57,7 +57,8 @@ void CarDynamics::Step(const VehicleInputs& rawInputs, const Controls& controls,
     slipAngle = planar > 1.0f ? std::atan2(local.x(), local.z()) : 0.0f;
     drift.Update(slipAngle, planar, vehicle->WheelsOnGround(), dt);
 
-    const VehicleInputs in = controls.canControl ? rawInputs.Quantized() : VehicleInputs{};
+    applied = controls.canControl ? rawInputs.Quantized() : VehicleInputs{};
+    const VehicleInputs& in = applied;
 
     // --- Direction: brake held at a standstill selects reverse, throttle selects forward again ------------
     if (!reverse) {

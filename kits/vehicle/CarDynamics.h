@@ -67,6 +67,8 @@ public:
     float SlipAngle() const { return slipAngle; }   ///< (rad) positive sliding to the right
     bool Drifting() const { return drift.Drifting(); }
     float SteerAngle() const { return steerAngle; } ///< (rad) of the steered wheels, positive right
+    /// The inputs the last step drove with: quantised, or none while the driver cannot control the car.
+    const VehicleInputs& AppliedInputs() const { return applied; }
     float Rpm() const { return powertrain.Rpm(); }
     int Gear() const { return powertrain.Gear(); }
     int WheelsOnGround() const { return vehicle->WheelsOnGround(); }
@@ -105,6 +107,7 @@ private:
     float steerAngle = 0.0f;
     bool reverse = false;
     float standstill = 0.0f;  // (s) the brake has been held at a standstill this long
+    VehicleInputs applied;
 };
 
 }  // namespace vehicle

@@ -167,7 +167,7 @@ void VehicleController::OnFixedStep() {
         controls.tractionAssistance = tractionHelperStrength;
         controls.brakeTorque = brakeTorque;
         dynamics->Step(inputs, controls, dt);
-        state->applied = canControl ? inputs.Quantized() : VehicleInputs{};
+        state->applied = dynamics->AppliedInputs();
         ++state->steps;
         PoseWheels();
         return;
@@ -197,16 +197,22 @@ void VehicleController::PoseWheels() {
         wheel->contactPoint = FromBullet(info.m_raycastInfo.m_contactPointWS);
         if (!w.locked) {
             const float radius = std::max(wheel->radius, 0.05f);
-            wheel->spinAngle = std::fmod(wheel->spinAngle + (w.forwardSpeed + w.spin) / radius * dt, engine::kTwoPi);
-            if (wheel->spinAngle < 0.0f) wheel->spinAngle += engine::kTwoPi;
+            float spin = wheel->spinAngle + (w.forwardSpeed + w.spin) / radius * dt;
+            // Rolling forwards past a whole turn, the turn comes off exactly as fmod would take it.
+            if (spin >= engine::kTwoPi && spin < 2.0f * engine::kTwoPi) {
+                spin -= engine::kTwoPi;
+            } else if (!(spin >= 0.0f && spin < engine::kTwoPi)) {
+                spin = std::fmod(spin, engine::kTwoPi);
+                if (spin < 0.0f) spin += engine::kTwoPi;
+            }
+            wheel->spinAngle = spin;
         }
         // The wheel centre rides up as the spring compresses from its rest length.
         const float rise = carTemplate->suspension.restLength - wheel->suspensionLength;
-        engine::SceneObject& object = wheel->Object();
-        object.SetLocalPosition(settings.position + engine::Vec3(0.0f, rise, 0.0f));
         // Unsteered (the rear wheels, and the front ones on a straight) the wheel only rolls.
         const engine::Quat rolled = glm::angleAxis(wheel->spinAngle, engine::kRight);
-        object.SetLocalRotation(wheel->steerAngle != 0.0f ? glm::angleAxis(wheel->steerAngle, engine::kUp) * rolled : rolled);
+        wheel->Object().SetLocalPose(settings.position + engine::Vec3(0.0f, rise, 0.0f),
+                                     wheel->steerAngle != 0.0f ? glm::angleAxis(wheel->steerAngle, engine::kUp) * rolled : rolled);
     }
 }
 
