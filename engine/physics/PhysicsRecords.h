@@ -38,6 +38,7 @@ struct RigidBody::State {
     std::unique_ptr<btCompoundShape> compound;
     std::vector<std::unique_ptr<btCollisionShape>> shapes;  // the compound's children, owned here
     std::vector<Collider*> children;                        // per child index; nullptr once that collider left
+    bool childrenElsewhere = false;                         // some child sits on another object than the body's
     bool dirty = true;                                      // the compound must be rebuilt before the next step
     bool built = false;                                     // the compound was built since it joined the world
 

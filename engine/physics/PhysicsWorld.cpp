@@ -121,6 +121,10 @@ struct PhysicsWorld::State {
     std::vector<std::pair<PairKey, TouchingPair>> nextTouching;
     std::vector<GatheredPoint> gathered;
     std::vector<std::pair<int, RigidBody*>> movedBodies;  // AfterStep's, by depth below the root; kept between steps
+    // BeforeStep's bodies, in registration order: those it stepped, and those asleep that it left alone, of which
+    // AfterStep needs to know only whether the step woke them. Kept between steps for their storage.
+    std::vector<RigidBody*> steppedBodies;
+    std::vector<RigidBody*> restingBodies;
 
     // Building
     void SyncStructure(PhysicsWorld& owner);
@@ -478,6 +482,8 @@ void PhysicsWorld::State::RebuildCompound(RigidBody& body) {
     std::swap(s.compound, compound);  // the old compound and shapes go at the end of this scope
     std::swap(s.shapes, shapes);
     s.children = std::move(children);
+    s.childrenElsewhere = std::any_of(s.children.begin(), s.children.end(),
+                                      [&object](const Collider* child) { return &child->Object() != &object; });
     s.builtScale = object.WorldScale();
     s.appliedCenterOfMass = body.centerOfMassOffset;
     s.dirty = false;
@@ -604,14 +610,18 @@ void PhysicsWorld::State::BeforeStep(Vec3 worldGravity, float dt) {
         }
     }
 
+    steppedBodies.clear();
+    restingBodies.clear();
     for (RigidBody* body : bodies) {
         RigidBody::State& s = *body->state;
         SceneObject& object = body->Object();
         if (Untouched(*body, worldGravity)) {  // asleep and left alone: Bullet keeps it where it is
             s.stepLinear = s.body->getLinearVelocity();
             s.stepAngular = s.body->getAngularVelocity();
+            restingBodies.push_back(body);
             continue;
         }
+        steppedBodies.push_back(body);
         ApplySettings(*body, worldGravity);
         if (object.WorldScale() != s.builtScale || body->centerOfMassOffset != s.appliedCenterOfMass) s.dirty = true;
         if (s.dirty) RebuildCompound(*body);
@@ -685,8 +695,9 @@ bool PhysicsWorld::State::Untouched(const RigidBody& body, Vec3 worldGravity) co
         body.angularDamping != s.appliedAngularDamping || body.centerOfMassOffset != s.appliedCenterOfMass)
         return false;
     // A collider on a child object may have been moved by code; the body's own version does not show that.
-    for (const Collider* child : s.children)
-        if (child && &child->Object() != &body.Object() && !StillPlaced(*child, body.Object())) return false;
+    if (s.childrenElsewhere)
+        for (const Collider* child : s.children)
+            if (child && &child->Object() != &body.Object() && !StillPlaced(*child, body.Object())) return false;
     return true;
 }
 
@@ -694,16 +705,20 @@ void PhysicsWorld::State::AfterStep() {
     // Parents before children, so a child body's own pose is the last word on its object.
     std::vector<std::pair<int, RigidBody*>>& order = movedBodies;
     order.clear();
-    for (RigidBody* body : bodies) {
-        // Bullet moves only active bodies, and puts an island to sleep before it integrates, so a sleeping
-        // body is where it was last written.
-        if (body->isKinematic || !body->state->body->isActive()) continue;
-        const btTransform& pose = body->state->body->getWorldTransform();
-        if (SameTransform(pose, body->state->lastWritten)) continue;
-        int depth = 0;
-        for (const SceneObject* parent = body->Object().Parent(); parent; parent = parent->Parent()) ++depth;
-        order.emplace_back(depth, body);
-    }
+    // A body left resting may have been woken by the step (an awake body ran into it): it is looked at as the
+    // stepped ones are. The rest of them Bullet left where they were, and their drawn poses stand.
+    std::erase_if(restingBodies, [](const RigidBody* body) { return !body->state->body->isActive(); });
+    for (const std::vector<RigidBody*>* list : {&steppedBodies, &restingBodies})
+        for (RigidBody* body : *list) {
+            // Bullet moves only active bodies, and puts an island to sleep before it integrates, so a sleeping
+            // body is where it was last written.
+            if (body->isKinematic || !body->state->body->isActive()) continue;
+            const btTransform& pose = body->state->body->getWorldTransform();
+            if (SameTransform(pose, body->state->lastWritten)) continue;
+            int depth = 0;
+            for (const SceneObject* parent = body->Object().Parent(); parent; parent = parent->Parent()) ++depth;
+            order.emplace_back(depth, body);
+        }
     const auto shallower = [](const auto& x, const auto& y) { return x.first < y.first; };
     if (!std::is_sorted(order.begin(), order.end(), shallower)) std::stable_sort(order.begin(), order.end(), shallower);
     for (const auto& [depth, body] : order) {
@@ -718,8 +733,9 @@ void PhysicsWorld::State::AfterStep() {
         body->state->lastPosition = body->Object().Position();
         body->state->lastRotation = body->Object().Rotation();
     }
-    for (RigidBody* body : bodies)
-        if (!body->isKinematic) body->Object().EndStepPose();
+    for (const std::vector<RigidBody*>* list : {&steppedBodies, &restingBodies})
+        for (RigidBody* body : *list)
+            if (!body->isKinematic) body->Object().EndStepPose();
 }
 
 // --- Contact and trigger reports -----------------------------------------------------------------------
