@@ -176,21 +176,18 @@ private:
     std::unique_ptr<SceneObject> DetachFromOwner();
     void AdoptChild(std::unique_ptr<SceneObject> child);
 
-    std::string name;
-    std::string tag = "Untagged";
-    int layer = 0;
-    bool activeSelf = true;
-    bool destroying = false;
-    bool destroyMarked = false;
-    std::shared_ptr<Lifetime> life = std::make_shared<Lifetime>();
-    Scene* scene = nullptr;
+    // The transform comes first, packed together: the parent, the local pose, the staleness flags and the versions
+    // share the first cache line, which the physics world and the wheels touch every step.
     SceneObject* parent = nullptr;
-    std::vector<std::unique_ptr<SceneObject>> children;
-    std::vector<std::unique_ptr<Component>> components;
-
     Vec3 localPosition{0.0f};
     Quat localRotation = IdentityRotation();
     Vec3 localScale{1.0f};
+    mutable bool worldStale = true;
+    mutable bool matrixStale = true;  // world.matrix is not yet made for the present pose
+    bool activeSelf = true;
+    std::uint64_t transformVersion = 0;
+    std::uint64_t localVersion = 0;
+    std::vector<std::unique_ptr<SceneObject>> children;
 
     // The world pose, computed when asked for and kept until this object or an ancestor moves. A stale object's
     // descendants are always stale too, which lets TransformChanged stop early. The matrix is made only once
@@ -205,13 +202,9 @@ private:
     const WorldPose& World() const;
     const Mat4& WorldMatrix() const;
     mutable WorldPose world;
-    mutable bool worldStale = true;
-    mutable bool matrixStale = true;  // world.matrix is not yet made for the present pose
-    std::uint64_t transformVersion = 0;
-    std::uint64_t localVersion = 0;
 
-    // The world poses of the last fixed step (see Drawn*). The flags come first, next to worldStale, which
-    // LocalToWorld reads anyway: the renderer asks every drawn object whether it moves, and most do not.
+    // The world poses of the last fixed step (see Drawn*). The flags come first: the renderer asks every drawn
+    // object whether it moves, and most do not.
     struct StepPoses {
         bool moving = false;           // the fixed step moves this object
         bool complete = false;         // start and end belong to the same, finished step
@@ -222,6 +215,15 @@ private:
         Quat endRotation = IdentityRotation();
     };
     StepPoses stepPoses;
+
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;
+    bool destroying = false;
+    bool destroyMarked = false;
+    std::shared_ptr<Lifetime> life = std::make_shared<Lifetime>();
+    Scene* scene = nullptr;
+    std::vector<std::unique_ptr<Component>> components;
     /// The object whose step poses place this one this frame (itself or an ancestor), or nullptr to draw the true
     /// pose; with it, that object's blended world pose.
     const SceneObject* StepBlend(Vec3& position, Quat& rotation) const;
