@@ -304,10 +304,13 @@ float Autopilot::AllowedSpeed(float at, float speed) const {
     const float share = std::min(1.0f, tuning->drift.speedShare);
     const float toFloor = speedScale >= 0.0f && share >= 0.0f ? engine::MetresPerSecond(speedScale * share) * (1.0f - 1e-5f) : 0.0f;
     const float stopAt = line->Closed() ? std::numeric_limits<float>::infinity() : line->Length() - s.stopBeforeEnd;
+    if (plan.line != line || plan.toSpeed != toFloor || plan.settings != tuning.get())
+        plan = {line, toFloor, tuning.get(), line->BrakingEnvelope(toFloor, s.braking, stopAt)};
     float leastSquare = std::numeric_limits<float>::infinity();
     for (float d = s.readStep; d <= reach; d += s.readStep) {
         const float braked = 2.0f * s.braking * d;
-        if (braked >= leastSquare) break;
+        // No reading from here on, its braking part included, can be less than the least square found.
+        if (braked + plan.envelope.At(*line, at + d) >= leastSquare) break;
         // Nowhere here is the line slow enough to give less than the least square so far: no need to read it.
         const float ahead = at + d;
         const float floor = ahead >= stopAt ? 0.0f : line->LeastSpeedNear(ahead) * toFloor;

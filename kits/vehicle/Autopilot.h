@@ -100,6 +100,14 @@ private:
     engine::Connection connection;
     engine::Handle<VehicleController> driven;
     std::shared_ptr<const AutopilotSettings> tuning;  // what it drives with since it was enabled
+    // The speed plan's braking envelope of the line, made for the line, speed scale and settings it was made with.
+    struct PlanEnvelope {
+        std::shared_ptr<const RacingLine> line;  // held, so that another line is never taken for it
+        float toSpeed = -1.0f;
+        const AutopilotSettings* settings = nullptr;
+        RacingLine::Envelope envelope;
+    };
+    mutable PlanEnvelope plan;
     bool located = false;
     float progress = 0.0f;
     float travelled = 0.0f;

@@ -317,6 +317,39 @@ bool RacingLine::BendsBeyond(float distance, float curvature) const {
 }
 
 
+RacingLine::Envelope RacingLine::BrakingEnvelope(float toSpeed, float braking, float stopFrom) const {
+    Envelope envelope;
+    const std::size_t n = leastSpeeds.size();
+    if (n == 0 || !(toSpeed >= 0.0f) || !(braking >= 0.0f) || !std::isfinite(toSpeed * braking)) return envelope;
+    // The least square in each station, and, walking backwards, the least square of any station from there on
+    // with 2 b times the distance to it added (one station less than the distance, for the reading's place within
+    // its own). A closed line repeats: two rounds leave the first one settled.
+    std::vector<float> own(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const float speed = leastSpeeds[k] * toSpeed;
+        own[k] = static_cast<float>(k + 1) * kStationStep >= stopFrom ? 0.0f : speed * speed;  // the stop may start in it
+    }
+    const float perStation = 2.0f * braking * kStationStep;
+    // The last station reaches the end of the line, less than a whole step on.
+    const float perLast = 2.0f * braking * std::max(0.0f, length - static_cast<float>(n - 1) * kStationStep);
+    std::vector<float> ahead(n);  // least from station k's start on
+    float later = closed ? std::numeric_limits<float>::infinity() : 0.0f;  // past an open line's end: the stop
+    for (int round = 0; round < (closed ? 2 : 1); ++round)
+        for (std::size_t i = n; i-- > 0;) {
+            ahead[i] = std::min(own[i], later + (i + 1 == n ? perLast : perStation));
+            later = ahead[i];
+        }
+    envelope.floors.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const float beyond = k + 1 < n ? ahead[k + 1] : (closed ? ahead[0] : 0.0f);
+        const float least = std::min(own[k], beyond);
+        // The squares a driver sums round at about a ten-thousandth of themselves, and its readings' places
+        // round at a few millimetres along a line of kilometres: far less than what is taken off here.
+        envelope.floors[k] = std::max(0.0f, least * (1.0f - 1e-4f) - 0.05f - 1e-5f * braking * length);
+    }
+    return envelope;
+}
+
 bool RacingLine::BendsBeyondComputed(bool rightUnsettled, bool leftUnsettled, float distance, float curvature) const {
     const float bend = CurvatureAt(distance, kBendSpan);
     return (rightUnsettled && bend > curvature) || (leftUnsettled && bend < -curvature);

@@ -81,6 +81,16 @@ public:
     /// where the table cannot tell: one lookup that lets a driver pass over readings that cannot be the slowest.
     float LeastSpeedNear(float distance) const;
 
+    /// For a driver that reads the speed `toSpeed` x LeastSpeedNear (any units, to the square of which braking
+    /// `braking` adds 2 b d over a distance d), and reads 0 from `stopFrom` on (an open line's stop, or infinity):
+    /// for each station, a value no reading from anywhere in it onwards goes below, its square with what braking
+    /// adds on the way to it. The speed plan stops reading once what it has found is below this.
+    struct Envelope {
+        std::vector<float> floors;  // per station, rounding already taken off
+        float At(const RacingLine& line, float distance) const;
+    };
+    Envelope BrakingEnvelope(float toSpeed, float braking, float stopFrom) const;
+
 private:
     /// (1/m) the least and greatest curvature over kBendSpan between two stations, widened by what the samples
     /// taken to find them might have missed and by the rounding of the computation itself.
@@ -189,6 +199,12 @@ inline float RacingLine::LeastSpeedNear(float distance) const {
     // Where ReadSpeed would wrap once more (a distance onto the very end of a closed line), or for NaN, no bound.
     if (leastSpeeds.empty() || !(d >= 0.0f) || !(Wrap(d) == d)) return 0.0f;
     return leastSpeeds[std::min(StationBefore(d), leastSpeeds.size() - 1)];
+}
+
+inline float RacingLine::Envelope::At(const RacingLine& line, float distance) const {
+    const float d = line.Wrap(distance);
+    if (floors.empty() || !(d >= 0.0f)) return 0.0f;
+    return floors[std::min(line.StationBefore(d), floors.size() - 1)];
 }
 
 }  // namespace vehicle

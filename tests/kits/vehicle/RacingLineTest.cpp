@@ -213,6 +213,35 @@ TEST(RacingLine, TheTablesAnswerAsTheDirectComputationDoes) {
     }
 }
 
+// The braking envelope lets the speed plan stop reading early: from any distance on, no reading with its braking
+// part may come out below it, or the plan would miss the slowest one.
+TEST(RacingLine, TheBrakingEnvelopeStaysBelowEveryReadingAhead) {
+    const vehicle_testing::TestTrack track = vehicle_testing::HairpinLoop();
+    const RacingLine wiggle = FarAwayWiggle();
+    struct Plan {
+        float toSpeed, braking, stopBeforeEnd;
+    };
+    const Plan plans[] = {{1.0f / 3.6f, 4.5f, 1.0f}, {0.9f / 3.6f, 9.0f, 0.0f}, {0.5f / 3.6f, 1.0f, 12.0f}};
+    for (const RacingLine* line : {track.line.get(), &wiggle}) {
+        for (const Plan& plan : plans) {
+            const float stopFrom = line->Closed() ? std::numeric_limits<float>::infinity() : line->Length() - plan.stopBeforeEnd;
+            const RacingLine::Envelope envelope = line->BrakingEnvelope(plan.toSpeed, plan.braking, stopFrom);
+            double bounds = 0.0, leasts = 0.0;
+            for (float at = -5.0f; at < line->Length() + 5.0f; at += 1.3f) {
+                float least = std::numeric_limits<float>::infinity();
+                for (float d = 0.0f; d < 300.0f; d += 0.05f) {
+                    const float speed = at + d >= stopFrom ? 0.0f : line->SpeedAt(at + d) * plan.toSpeed;
+                    least = std::min(least, speed * speed + 2.0f * plan.braking * d);
+                }
+                ASSERT_LE(envelope.At(*line, at), least) << "at " << at;
+                bounds += envelope.At(*line, at);
+                leasts += least;
+            }
+            EXPECT_GT(bounds, 0.9 * leasts) << "close enough to end the plan's reading early";
+        }
+    }
+}
+
 // Project passes over stretches that cannot hold the nearest point; it must answer as the walk over all of them.
 TEST(RacingLine, ProjectionWithAHintAnswersAsTheWalkOverTheWholeWindow) {
     const vehicle_testing::TestTrack track = vehicle_testing::HairpinLoop();
