@@ -2,7 +2,8 @@
 // Base of everything that gives a scene object behaviour. The runtime calls the lifecycle callbacks in this
 // order: OnCreate (once, the frame after it was added, when its object is active), OnEnable, OnFirstFrame
 // (once, before its first fixed step and frame), then each frame OnFixedStep (per 1/60 s step), OnFrame,
-// OnLateFrame, OnGui; OnDisable when it or its object goes inactive; OnDestroy when destroyed.
+// OnLateFrame, OnGui, and on a frame that is drawn (never headless) OnBeforeDraw; OnDisable when it or its object
+// goes inactive; OnDestroy when destroyed.
 
 #include <functional>
 #include <memory>
@@ -55,6 +56,9 @@ protected:
     virtual void OnFrame() { perFrame &= ~kFrame; }
     virtual void OnLateFrame() { perFrame &= ~kLateFrame; }
     virtual void OnGui() { perFrame &= ~kGui; }
+    /// Just before a frame is drawn: work only the picture needs (posing what only shows), done once a drawn
+    /// frame however many fixed steps it took, and never headless.
+    virtual void OnBeforeDraw() { perFrame &= ~kDraw; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
@@ -67,8 +71,8 @@ private:
     friend class Runtime;
     friend class SceneObject;
 
-    enum PerFrame : unsigned char { kFixedStep = 1, kFrame = 2, kLateFrame = 4, kGui = 8 };
-    unsigned char perFrame = kFixedStep | kFrame | kLateFrame | kGui;  // callbacks it still wants
+    enum PerFrame : unsigned char { kFixedStep = 1, kFrame = 2, kLateFrame = 4, kGui = 8, kDraw = 16 };
+    unsigned char perFrame = kFixedStep | kFrame | kLateFrame | kGui | kDraw;  // callbacks it still wants
 
     SceneObject* owner = nullptr;
     std::shared_ptr<Lifetime> life = std::make_shared<Lifetime>();

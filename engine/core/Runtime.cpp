@@ -132,20 +132,22 @@ void Runtime::Step(float dt) {
     ForEachLiveComponent(Component::kGui, [](Component& c) { c.OnGui(); });
     for (RuntimeSystem* system : systems) system->EndGui();
 
-    if (!options.headless)
+    if (!options.headless) {
+        ForEachLiveComponent(Component::kDraw, [](Component& c) { c.OnBeforeDraw(); });
         for (RuntimeSystem* system : systems) system->Render();
+    }
 
     DestroyDue();
     CompactLists();
 }
 
 namespace {
-constexpr unsigned char kPhaseBits[4] = {1, 2, 4, 8};  // Component::PerFrame, in the order of Runtime::perFrame
-int PhaseSlot(unsigned char phase) { return phase == 1 ? 0 : phase == 2 ? 1 : phase == 4 ? 2 : 3; }
+constexpr unsigned char kPhaseBits[5] = {1, 2, 4, 8, 16};  // Component::PerFrame, in the order of Runtime::perFrame
+int PhaseSlot(unsigned char phase) { return phase == 1 ? 0 : phase == 2 ? 1 : phase == 4 ? 2 : phase == 8 ? 3 : 4; }
 }  // namespace
 
 void Runtime::CompactLists() {
-    for (int slot = 0; slot < 4; ++slot) {
+    for (int slot = 0; slot < 5; ++slot) {
         std::erase_if(perFrame[slot], [bit = kPhaseBits[slot]](const Handle<Component>& h) {
             const Component* c = h.Get();
             return !c || !(c->perFrame & bit);

@@ -4,7 +4,8 @@
 //   3. OnFirstFrame                  4. fixed steps at 60 Hz: OnFixedStep, then each system's FixedStep
 //   5. OnFrame                       6. routines whose waits are over
 //   7. OnLateFrame, systems' LateFrame  8. the GUI pass (OnGui between BeginGui and EndGui)
-//   9. rendering (not headless)      10. destruction of objects marked for it
+//   9. rendering (not headless): OnBeforeDraw, then each system's Render
+//  10. destruction of objects marked for it
 // Objects and components created during a frame start on the next one.
 //
 // Several runtimes may live in one process, one after another or side by side (a room server and its clients
@@ -156,7 +157,7 @@ private:
     std::vector<Handle<Component>> unstarted;  // created, OnFirstFrame not yet run
     // Per-frame callback lists, in creation order: fixed step, frame, late frame, GUI. A component leaves a
     // list once it turns out not to override that callback.
-    std::vector<Handle<Component>> perFrame[4];
+    std::vector<Handle<Component>> perFrame[5];
     std::vector<TimedDestroy> destroyQueue;
     std::vector<RuntimeSystem*> systems;
     RoutineScheduler routines;

@@ -169,7 +169,7 @@ void VehicleController::OnFixedStep() {
         dynamics->Step(inputs, controls, dt);
         state->applied = dynamics->AppliedInputs();
         ++state->steps;
-        PoseWheels();
+        UpdateWheels();
         return;
     }
 
@@ -180,7 +180,7 @@ void VehicleController::OnFixedStep() {
     state->applied = canControl ? inputs.Quantized() : VehicleInputs{};
 }
 
-void VehicleController::PoseWheels() {
+void VehicleController::UpdateWheels() {
     CarDynamics& dynamics = *state->dynamics;
     const float dt = engine::Time::kFixedDelta;
     for (int i = 0; i < CarDynamics::kWheels; ++i) {
@@ -188,7 +188,6 @@ void VehicleController::PoseWheels() {
         if (!wheel) continue;
         const DriftVehicle::WheelState& w = dynamics.Wheel(i);
         const btWheelInfo& info = dynamics.Vehicle().getWheelInfo(i);
-        const WheelSettings& settings = carTemplate->wheels[static_cast<std::size_t>(i)];
         wheel->grounded = w.grounded;
         wheel->load = w.load;
         wheel->skid = w.skid;
@@ -207,6 +206,19 @@ void VehicleController::PoseWheels() {
             }
             wheel->spinAngle = spin;
         }
+    }
+}
+
+void VehicleController::OnBeforeDraw() {
+    if (state->dynamics) PoseWheelObjects();
+}
+
+void VehicleController::PoseWheelObjects() {
+    if (!carTemplate || carTemplate->wheels.size() != static_cast<std::size_t>(CarDynamics::kWheels)) return;
+    for (int i = 0; i < CarDynamics::kWheels; ++i) {
+        WheelCollider* wheel = wheels[static_cast<std::size_t>(i)].Get();
+        if (!wheel) continue;
+        const WheelSettings& settings = carTemplate->wheels[static_cast<std::size_t>(i)];
         // The wheel centre rides up as the spring compresses from its rest length.
         const float rise = carTemplate->suspension.restLength - wheel->suspensionLength;
         // Unsteered (the rear wheels, and the front ones on a straight) the wheel only rolls.

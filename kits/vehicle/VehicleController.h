@@ -99,13 +99,18 @@ protected:
     void OnCreate() override;
     void OnEnable() override;
     void OnFixedStep() override;
+    /// The wheel objects are posed for the picture only: once a drawn frame, never headless.
+    void OnBeforeDraw() override;
     void OnDisable() override;
     void OnDestroy() override;
 
 private:
     void EnsureDynamics();
     void ReleaseDynamics();
-    void PoseWheels();
+    /// What the wheels did this step: contact, load, skid, steering, spring and rolling angle.
+    void UpdateWheels();
+    /// Puts each wheel object where its spring holds it, steered and rolled.
+    void PoseWheelObjects();
 
     struct State;
     std::unique_ptr<State> state;

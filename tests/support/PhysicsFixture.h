@@ -56,6 +56,7 @@ private:
 
 class PhysicsFixture : public RuntimeFixture {
 protected:
+    using RuntimeFixture::RuntimeFixture;
     engine::Scene& SceneRef() { return runtime.ActiveScene(); }
     engine::SceneObject& Ground(engine::Vec3 top = {0.0f, 0.0f, 0.0f}) { return AddGround(SceneRef(), top); }
     engine::SceneObject& Box(const std::string& name, engine::Vec3 position, engine::Vec3 size = engine::Vec3(1.0f),

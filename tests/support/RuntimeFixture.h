@@ -18,6 +18,9 @@ class RuntimeFixture : public ::testing::Test {
 protected:
     static constexpr float kFrame = 1.0f / 60.0f;
 
+    /// Headless unless a test needs its frames drawn (with nothing to draw on).
+    explicit RuntimeFixture(engine::RuntimeOptions options = {}) : runtime(options) {}
+
     void StepFrames(int frames, float dt = kFrame) {
         for (int i = 0; i < frames; ++i) runtime.Step(dt);
     }
@@ -52,6 +55,9 @@ protected:
     }
     void OnLateFrame() override {
         if (recordFrames) Note("late");
+    }
+    void OnBeforeDraw() override {
+        if (recordFrames) Note("draw");
     }
     void OnDisable() override { Note("disable"); }
     void OnDestroy() override { Note("destroy"); }

@@ -50,6 +50,20 @@ TEST_F(LifecycleTest, ObjectCreatedDuringAFrameStartsOnTheNextInTheStatedOrder) 
                                      "a.fixed", "a.frame", "a.late"));
 }
 
+// Headless (every test above) nothing is drawn, so OnBeforeDraw never comes; on a drawn frame it comes last.
+class DrawnLifecycleTest : public testing_support::RuntimeFixture {
+protected:
+    DrawnLifecycleTest() : RuntimeFixture(engine::RuntimeOptions{.headless = false}) {}
+};
+
+TEST_F(DrawnLifecycleTest, ADrawnFrameEndsWithTheWorkForThePicture) {
+    Create("drawn").AddComponent<Recorder>(journal, "r");
+    StepFrames(1);
+    journal.clear();
+    StepFrames(1, 2.5f / 60.0f);  // two fixed steps, one drawn frame
+    EXPECT_THAT(journal, ElementsAre("r.fixed", "r.fixed", "r.frame", "r.late", "r.draw"));
+}
+
 TEST_F(LifecycleTest, HierarchyActivationRunsEnableAndDisableParentsFirst) {
     auto& root = Create("root");
     auto& child = root.CreateChild("child");

@@ -348,7 +348,14 @@ TEST_P(AssistedSlide, FullInputIntoTheBendIsFullLockWithTheAssistOn) {
 
 INSTANTIATE_TEST_SUITE_P(RearAndAllWheelDrive, AssistedSlide, ::testing::Values("Ferrowind", "Gravelhorn"));
 
-TEST_F(VehicleControllerTest, WheelObjectsFollowSteeringSpringsAndRolling) {
+// The wheel objects are posed for the picture, on frames that are drawn: here frames are drawn, on nothing.
+class DrawnVehicleTest : public VehicleFixture {
+protected:
+    DrawnVehicleTest() : VehicleFixture(engine::RuntimeOptions{.headless = false}) {}
+    void SetUp() override { vehicle_testing::AddFlatGround(SceneRef()); }
+};
+
+TEST_F(DrawnVehicleTest, WheelObjectsFollowSteeringSpringsAndRolling) {
     VehicleController& car = SpawnCar("Ferrowind");
     StepSeconds(1.0);
     AccelerateTo(car, 30.0f);

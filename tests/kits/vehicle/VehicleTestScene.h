@@ -35,6 +35,7 @@ inline float SpawnHeight(const vehicle::CarTemplate& car) {
 
 class VehicleFixture : public testing_support::PhysicsFixture {
 protected:
+    using PhysicsFixture::PhysicsFixture;
     /// A controllable car with its engine running, its tyres just above the ground at (x, z), facing +Z (or
     /// turned by `rotation`); its components start on the next frame.
     vehicle::VehicleController& SpawnCar(const std::string& name, float x = 0.0f, float z = 0.0f,
