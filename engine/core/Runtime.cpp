@@ -142,12 +142,14 @@ void Runtime::Step(float dt) {
 }
 
 namespace {
-constexpr unsigned char kPhaseBits[5] = {1, 2, 4, 8, 16};  // Component::PerFrame, in the order of Runtime::perFrame
-int PhaseSlot(unsigned char phase) { return phase == 1 ? 0 : phase == 2 ? 1 : phase == 4 ? 2 : phase == 8 ? 3 : 4; }
+constexpr int kPhaseCount = 5;
+constexpr int kDrawSlot = 4;  // the last: OnBeforeDraw
+constexpr unsigned char kPhaseBits[kPhaseCount] = {1, 2, 4, 8, 16};  // Component::PerFrame, in the order of Runtime::perFrame
+int PhaseSlot(unsigned char phase) { return phase == 1 ? 0 : phase == 2 ? 1 : phase == 4 ? 2 : phase == 8 ? 3 : kDrawSlot; }
 }  // namespace
 
 void Runtime::CompactLists() {
-    for (int slot = 0; slot < 5; ++slot) {
+    for (int slot = 0; slot < kPhaseCount; ++slot) {
         std::erase_if(perFrame[slot], [bit = kPhaseBits[slot]](const Handle<Component>& h) {
             const Component* c = h.Get();
             return !c || !(c->perFrame & bit);
@@ -190,7 +192,8 @@ void Runtime::CreatePending() {
         }
         component->created = true;
         unstarted.push_back(handle);
-        for (auto& list : perFrame) list.push_back(handle);
+        // Headless no frame is drawn, so nothing joins the list of work for the picture (it would only grow).
+        for (int slot = 0; slot < (options.headless ? kDrawSlot : kPhaseCount); ++slot) perFrame[slot].push_back(handle);
         created.push_back(handle);
         component->OnCreate();
     }
