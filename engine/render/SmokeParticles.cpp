@@ -80,7 +80,7 @@ void SmokeParticles::Clear() {
     sources.clear();
 }
 
-void SmokeParticles::OnFrame() {
+void SmokeParticles::OnBeforeDraw() {
     const float dt = Time::Delta();
     if (dt <= 0.0f) return;
     const float keep = std::exp(-drag * dt);

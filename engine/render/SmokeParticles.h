@@ -47,7 +47,8 @@ public:
 protected:
     void OnEnable() override;
     void OnDisable() override;
-    void OnFrame() override;
+    /// The puffs drift, grow and fade for the picture only: once a drawn frame, never headless.
+    void OnBeforeDraw() override;
 
 private:
     struct Source {

@@ -13,8 +13,10 @@ namespace {
 using engine::SmokeParticles;
 using engine::Vec3;
 
+// Puffs age on drawn frames: these are drawn, on nothing.
 class Smoke : public testing_support::RuntimeFixture {
 protected:
+    Smoke() : RuntimeFixture(engine::RuntimeOptions{.headless = false}) {}
     void SetUp() override {
         engine::GraphicsQuality::SetLevel(1);
         smoke = &Create("Effects").AddComponent<SmokeParticles>();
