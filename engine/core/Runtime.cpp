@@ -72,9 +72,13 @@ Runtime::Scope::~Scope() { current = saved; }
 SystemRegistration Runtime::AddSystem(RuntimeSystem& system) {
     assert(std::find(systems.begin(), systems.end(), &system) == systems.end() && "system added twice");
     systems.push_back(&system);
+    ++systemsVersion;
     return SystemRegistration(*this, system);
 }
-void Runtime::RemoveSystem(RuntimeSystem& system) { std::erase(systems, &system); }
+void Runtime::RemoveSystem(RuntimeSystem& system) {
+    std::erase(systems, &system);
+    ++systemsVersion;
+}
 
 RuntimeSystem::RuntimeSystem(Runtime& owner) : runtime(owner), registration(owner.AddSystem(*this)) {}
 

@@ -91,6 +91,8 @@ public:
     /// Grows whenever a component is added or an object becomes active: the only changes that can make a
     /// search for an active component find something it did not find before.
     std::uint64_t StructureVersion() const { return structureVersion; }
+    /// Grows whenever a system joins or leaves: what FindSystem answers holds while this stays.
+    std::uint64_t SystemsVersion() const { return systemsVersion; }
 
     /// The first component of type T on an active object, searching the active scene, then the kept objects.
     template <class T>
@@ -154,6 +156,7 @@ private:
     std::vector<Handle<Component>> dormant;    // added on an inactive object: created once it is active
     bool dormantMayWake = false;               // an object became active since dormant was last looked at
     std::uint64_t structureVersion = 0;
+    std::uint64_t systemsVersion = 0;
     std::vector<Handle<Component>> unstarted;  // created, OnFirstFrame not yet run
     // Per-frame callback lists, in creation order: fixed step, frame, late frame, GUI. A component leaves a
     // list once it turns out not to override that callback.

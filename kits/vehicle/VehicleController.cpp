@@ -51,6 +51,9 @@ struct VehicleController::State {
     btRigidBody* chassis = nullptr;
     engine::Handle<engine::RigidBody> body;
     std::uint64_t bodySearchedAt = 0;  // the runtime's structure version when the body was last looked for
+    engine::PhysicsWorld* currentWorld = nullptr;  // the runtime's physics world when last looked for
+    std::uint64_t worldSearchedAt = 0;             // the runtime's systems version then
+    bool worldSearched = false;
     std::array<float, CarDynamics::kWheels> appliedRadius{};
     std::array<float, CarDynamics::kWheels> tyreFriction{};  // each wheel's own, as the dynamics were built
     bool reportedNoTemplate = false;
@@ -95,10 +98,17 @@ void VehicleController::OnDisable() {
 void VehicleController::OnDestroy() { ReleaseDynamics(); }
 
 void VehicleController::EnsureDynamics() {
-    engine::PhysicsWorld* world = engine::PhysicsWorld::Current();
+    // The physics world is looked for again only after a system came or went.
+    const engine::Runtime& runtime = Object().OwnerScene().OwnerRuntime();
+    if (!state->worldSearched || runtime.SystemsVersion() != state->worldSearchedAt) {
+        state->currentWorld = runtime.FindSystem<engine::PhysicsWorld>();
+        state->worldSearchedAt = runtime.SystemsVersion();
+        state->worldSearched = true;
+    }
+    engine::PhysicsWorld* world = state->currentWorld;
     // The body the dynamics were built on is still the first one on the object while it lives and no component
     // was added since, so the object is searched again only then.
-    const std::uint64_t version = Object().OwnerScene().OwnerRuntime().StructureVersion();
+    const std::uint64_t version = runtime.StructureVersion();
     engine::RigidBody* body = state->dynamics && version == state->bodySearchedAt ? state->body.Get() : nullptr;
     if (!body) {
         body = Object().FindComponent<engine::RigidBody>();
