@@ -146,9 +146,8 @@ void Runtime::Step(float dt) {
 }
 
 namespace {
-constexpr int kPhaseCount = 5;
 constexpr int kDrawSlot = 4;  // the last: OnBeforeDraw
-constexpr unsigned char kPhaseBits[kPhaseCount] = {1, 2, 4, 8, 16};  // Component::PerFrame, in the order of Runtime::perFrame
+constexpr unsigned char kPhaseBits[] = {1, 2, 4, 8, 16};  // Component::PerFrame, in the order of Runtime::perFrame
 int PhaseSlot(unsigned char phase) { return phase == 1 ? 0 : phase == 2 ? 1 : phase == 4 ? 2 : phase == 8 ? 3 : kDrawSlot; }
 }  // namespace
 

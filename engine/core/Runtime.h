@@ -158,9 +158,10 @@ private:
     std::uint64_t structureVersion = 0;
     std::uint64_t systemsVersion = 0;
     std::vector<Handle<Component>> unstarted;  // created, OnFirstFrame not yet run
-    // Per-frame callback lists, in creation order: fixed step, frame, late frame, GUI. A component leaves a
-    // list once it turns out not to override that callback.
-    std::vector<Handle<Component>> perFrame[5];
+    // Per-frame callback lists, in creation order: fixed step, frame, late frame, GUI, before drawing (left empty
+    // headless). A component leaves a list once it turns out not to override that callback.
+    static constexpr int kPhaseCount = 5;
+    std::vector<Handle<Component>> perFrame[kPhaseCount];
     std::vector<TimedDestroy> destroyQueue;
     std::vector<RuntimeSystem*> systems;
     RoutineScheduler routines;

@@ -5,7 +5,6 @@
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/TextLabel.h"
-#include "game/hud/NumberText.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/PlayerManager.h"
 #include "kits/vehicle/VehicleController.h"
@@ -43,13 +42,7 @@ void SpeedLimitDisplayer::OnFrame() {
     slider->colors = colorb;
 
     speedShown.Write(currentSpeedText.Get(), p->speed);
-    if (engine::TextLabel* label = targetSpeedText.Get()) {
-        if (!(targetSpeed == limitShown)) {  // the limit changes at a zone's edges only
-            limitText = NumberText::Plain(targetSpeed);
-            limitShown = targetSpeed;
-        }
-        if (label->text != limitText) label->text = limitText;
-    }
+    limitShown.Write(targetSpeedText.Get(), targetSpeed);
 
     if (engine::SceneObject* panel = content.Get()) {
         const bool zone = race->speedLimit != race->defSpeedLimit;

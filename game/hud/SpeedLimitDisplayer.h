@@ -3,13 +3,10 @@
 // speed reaches the limit), the speed and the limit as numbers, and a panel shown while a speed-limit zone has
 // changed the limit. It binds to the player car when enabled, so it belongs on a panel first shown at the start.
 
-#include <limits>
-#include <string>
-
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Widget.h"
-#include "game/hud/WholeNumberText.h"
+#include "game/hud/NumberReadout.h"
 
 namespace engine {
 class SceneObject;
@@ -39,9 +36,8 @@ protected:
 private:
     engine::Handle<PlayerManager> player;
     engine::ColorSet colorb;  // working copy of the slider's colours
-    WholeNumberText speedShown;
-    float limitShown = std::numeric_limits<float>::quiet_NaN();  // (km/h) the limit limitText was made from
-    std::string limitText;
+    NumberReadout speedShown;
+    NumberReadout limitShown{NumberReadout::Form::Plain};
 };
 
 }  // namespace game

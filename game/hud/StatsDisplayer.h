@@ -5,7 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
-#include "game/hud/WholeNumberText.h"
+#include "game/hud/NumberReadout.h"
 
 namespace engine {
 class TextLabel;
@@ -32,7 +32,7 @@ private:
 
     engine::Handle<PlayerManager> player;
     engine::Connection spawned;
-    WholeNumberText totalShown, currentShown;
+    NumberReadout totalShown, currentShown;
 };
 
 }  // namespace game

@@ -9,7 +9,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
-#include "game/hud/WholeNumberText.h"
+#include "game/hud/NumberReadout.h"
 
 namespace engine {
 class Canvas;
@@ -76,7 +76,7 @@ private:
     engine::Handle<engine::Canvas> canvas;
     engine::Handle<PlayerManager> player;
     engine::Connection spawned, started, finished, paused, scored;
-    WholeNumberText totalShown, currentShown;
+    NumberReadout totalShown, currentShown;
 };
 
 }  // namespace game

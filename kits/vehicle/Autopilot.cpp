@@ -296,11 +296,10 @@ float Autopilot::AllowedSpeed(float at, float speed) const {
     // Each reading allows the speed that brakes down to it, sqrt(v² + 2 b d). The root only grows with what it
     // is taken of, so the least of them is the root of the least square (of those with a root): one root for all.
     const float driftCurvature = 1.0f / tuning->drift.bendRadius;  // as TighterThan reads the drift radius
-    // A reading's square is its braking part 2 b d and a square on top, so once the braking part alone reaches the
-    // least square, no reading farther on can be less: the rest of the reach need not be read.
     // A speed LineSpeed never gives below at a distance, whatever the bend: the line's least speed round it, in the
     // products LineSpeed takes of its speed (a drifted bend or none, whichever is less), trimmed by far more than
-    // their different rounding can make up. Past the end of an open line it stops, as LineSpeed does.
+    // their different rounding can make up. Past the end of an open line it stops, as LineSpeed does. The braking
+    // envelope of those speeds is worked out again only when the line, the speed scale or the settings change.
     const float share = std::min(1.0f, tuning->drift.speedShare);
     const float toFloor = speedScale >= 0.0f && share >= 0.0f ? engine::MetresPerSecond(speedScale * share) * (1.0f - 1e-5f) : 0.0f;
     const float stopAt = line->Closed() ? std::numeric_limits<float>::infinity() : line->Length() - s.stopBeforeEnd;
@@ -309,7 +308,8 @@ float Autopilot::AllowedSpeed(float at, float speed) const {
     float leastSquare = std::numeric_limits<float>::infinity();
     for (float d = s.readStep; d <= reach; d += s.readStep) {
         const float braked = 2.0f * s.braking * d;
-        // No reading from here on, its braking part included, can be less than the least square found.
+        // A reading's square is its braking part 2 b d and a square on top; once the envelope ahead with the braking
+        // part reaches the least square, no reading from here on can be less: the rest of the reach need not be read.
         if (braked + plan.envelope.At(*line, at + d) >= leastSquare) break;
         // Nowhere here is the line slow enough to give less than the least square so far: no need to read it.
         const float ahead = at + d;

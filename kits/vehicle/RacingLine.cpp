@@ -143,7 +143,6 @@ RacingLine RacingLine::FromPath(const std::vector<engine::Vec3>& path, bool clos
     return line;
 }
 
-
 float RacingLine::WrapFar(float distance) const {
     float wrapped = std::fmod(distance, length);
     if (wrapped < 0.0f) wrapped += length;
@@ -155,12 +154,10 @@ std::size_t RacingLine::SearchSegment(float wrapped) const {
     return it == starts.begin() ? 0 : static_cast<std::size_t>(it - starts.begin()) - 1;
 }
 
-
 std::size_t RacingLine::SegmentOfWrapped(float d) const {
     if (!(d >= 0.0f)) return SearchSegment(d);  // NaN
     return SegmentFromStation(StationBefore(d), d);
 }
-
 
 float RacingLine::Project(engine::Vec3 position, float hint, float window) const {
     if (!Usable()) return 0.0f;
@@ -280,8 +277,6 @@ float RacingLine::SpeedAt(float distance) const {
     return SpeedOn(SegmentAt(d), d);
 }
 
-
-
 float RacingLine::CurvatureAt(float distance, float span) const {
     if (!Usable() || span <= 0.0f) return 0.0f;
     float before = distance - span, after = distance + span;
@@ -315,7 +310,6 @@ bool RacingLine::BendsBeyond(float distance, float curvature) const {
         return CompareBend(distance, curvature) > 0 || CompareBend(distance, -curvature) < 0;
     return BendsBeyondOn(bendRanges[std::min(StationBefore(d), bendRanges.size() - 1)], distance, curvature);
 }
-
 
 RacingLine::Envelope RacingLine::BrakingEnvelope(float toSpeed, float braking, float stopFrom) const {
     Envelope envelope;

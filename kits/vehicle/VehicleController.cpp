@@ -51,9 +51,8 @@ struct VehicleController::State {
     btRigidBody* chassis = nullptr;
     engine::Handle<engine::RigidBody> body;
     std::uint64_t bodySearchedAt = 0;  // the runtime's structure version when the body was last looked for
-    engine::PhysicsWorld* currentWorld = nullptr;  // the runtime's physics world when last looked for
-    std::uint64_t worldSearchedAt = 0;             // the runtime's systems version then
-    bool worldSearched = false;
+    engine::PhysicsWorld* currentWorld = nullptr;             // the runtime's physics world when last looked for
+    std::uint64_t worldSearchedAt = ~std::uint64_t{0};        // the runtime's systems version then (none yet)
     std::array<float, CarDynamics::kWheels> appliedRadius{};
     std::array<float, CarDynamics::kWheels> tyreFriction{};  // each wheel's own, as the dynamics were built
     bool reportedNoTemplate = false;
@@ -100,10 +99,9 @@ void VehicleController::OnDestroy() { ReleaseDynamics(); }
 void VehicleController::EnsureDynamics() {
     // The physics world is looked for again only after a system came or went.
     const engine::Runtime& runtime = Object().OwnerScene().OwnerRuntime();
-    if (!state->worldSearched || runtime.SystemsVersion() != state->worldSearchedAt) {
+    if (runtime.SystemsVersion() != state->worldSearchedAt) {
         state->currentWorld = runtime.FindSystem<engine::PhysicsWorld>();
         state->worldSearchedAt = runtime.SystemsVersion();
-        state->worldSearched = true;
     }
     engine::PhysicsWorld* world = state->currentWorld;
     // The body the dynamics were built on is still the first one on the object while it lives and no component

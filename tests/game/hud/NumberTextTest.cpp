@@ -1,5 +1,5 @@
 #include "game/hud/NumberText.h"
-#include "game/hud/WholeNumberText.h"
+#include "game/hud/NumberReadout.h"
 
 #include <gtest/gtest.h>
 
@@ -51,10 +51,10 @@ TEST(NumberTextTest, WholeAndPlainForms) {
     }
 }
 
-// A readout written every frame formats only when its whole number changes, yet always shows what Whole would.
-TEST(NumberTextTest, AReadoutShowsTheWholeNumberOfEveryValueWrittenToIt) {
+// A readout written every frame formats only when its text would change, yet always shows what NumberText would.
+TEST(NumberTextTest, AReadoutShowsTheTextOfEveryValueWrittenToIt) {
     engine::TextLabel label;
-    game::WholeNumberText readout;
+    game::NumberReadout readout;
     const float speeds[] = {42.1f, 42.4f, 42.49f, 42.5f, 42.6f, 43.4f, 41.9f, -0.4f, 0.4f, -0.0f,
                             std::numeric_limits<float>::quiet_NaN(), 3.0f, 2.5f, 2.5f, -2.5f};
     for (const float speed : speeds) {
@@ -70,6 +70,12 @@ TEST(NumberTextTest, AReadoutShowsTheWholeNumberOfEveryValueWrittenToIt) {
     readout.Write(&label, 1.0e8f);
     EXPECT_EQ(label.text, "100000000");
     readout.Write(nullptr, 5.0f);  // no label: nothing to do
+
+    game::NumberReadout plain(game::NumberReadout::Form::Plain);
+    for (const FormCase& c : kForms) {
+        plain.Write(&label, c.value);
+        EXPECT_EQ(label.text, c.plain) << c.value;
+    }
 }
 
 struct ParseCase {
