@@ -27,7 +27,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/prefs/MemoryPreferenceBackend.h"
 #include "engine/prefs/PreferenceStore.h"
-#include "game/menu/PlayerCars.h"
+#include "game/catalog/PlayerCars.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/PlayerManager.h"
 #include "game/traffic/TrafficCarContainer.h"

@@ -6,7 +6,7 @@
 #include "engine/core/SceneLoading.h"
 #include "engine/input/InputMap.h"
 #include "engine/prefs/PreferenceStore.h"
-#include "game/menu/PlayerCars.h"
+#include "game/catalog/PlayerCars.h"
 #include "game/race/GameplayManager.h"
 
 namespace app {

@@ -4,9 +4,9 @@
 #include "engine/core/SceneObject.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/Button.h"
-#include "game/menu/CarOwnership.h"
+#include "game/profile/CarOwnership.h"
 #include "game/menu/MainMenuManager.h"
-#include "game/menu/PlayerCars.h"
+#include "game/catalog/PlayerCars.h"
 
 namespace content {
 

@@ -25,7 +25,7 @@
 #include "game/hud/UICanvasManager.h"
 #include "game/hud/UIKeyEnter.h"
 #include "game/menu/MenuNavigator.h"
-#include "game/options/CreateAudioSource.h"
+#include "game/shared/CreateAudioSource.h"
 #include "game/options/OptionsManager.h"
 #include "game/race/GameplayManager.h"
 #include "game/services/GMA_Manager.h"

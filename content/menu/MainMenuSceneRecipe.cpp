@@ -21,7 +21,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSettings.h"
 #include "game/menu/MainMenuManager.h"
-#include "game/menu/PlayerCars.h"
+#include "game/catalog/PlayerCars.h"
 #include "game/online/OnlineConnector.h"
 #include "game/options/ImageEffectsOptions.h"
 

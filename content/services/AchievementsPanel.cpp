@@ -1,7 +1,7 @@
 #include "content/services/AchievementsPanel.h"
 
 #include "engine/prefs/PreferenceStore.h"
-#include "game/menu/Achievements.h"
+#include "game/catalog/Achievements.h"
 
 namespace content {
 

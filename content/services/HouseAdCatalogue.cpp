@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/core/SceneLoading.h"
-#include "game/menu/PlayerCars.h"
+#include "game/catalog/PlayerCars.h"
 
 namespace content {
 namespace {

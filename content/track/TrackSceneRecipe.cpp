@@ -25,7 +25,7 @@
 #include "engine/ui/TextLabel.h"
 #include "game/effects/RainCameraTrigger.h"
 #include "game/effects/SetFOVFromAnim.h"
-#include "game/menu/InfoDisplayer.h"
+#include "game/shared/InfoDisplayer.h"
 #include "game/online/OnlineScoreboard.h"
 #include "game/race/CheckOutOfBounds.h"
 #include "game/race/GameplayManager.h"

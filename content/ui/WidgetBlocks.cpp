@@ -5,7 +5,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/RectLayout.h"
 #include "game/hud/PressHandler.h"
-#include "game/options/CreateAudioSource.h"
+#include "game/shared/CreateAudioSource.h"
 
 namespace content::ui {
 

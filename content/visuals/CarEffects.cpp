@@ -12,7 +12,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/render/SkidMarks.h"
 #include "engine/render/SmokeParticles.h"
-#include "game/options/GameMixerGroups.h"
+#include "game/shared/GameMixerGroups.h"
 #include "kits/vehicle/VehicleController.h"
 #include "kits/vehicle/WheelCollider.h"
 

@@ -10,8 +10,8 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/RectLayout.h"
 #include "game/hud/CountAnimation.h"
-#include "game/options/CreateAudioSource.h"
-#include "game/race/Settings.h"
+#include "game/shared/CreateAudioSource.h"
+#include "game/catalog/Settings.h"
 
 namespace game {
 namespace {

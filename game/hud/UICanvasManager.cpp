@@ -18,8 +18,8 @@
 #include "game/profile/KestrowAPI.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/PlayerManager.h"
-#include "game/race/RaceHooks.h"
-#include "game/race/Settings.h"
+#include "game/seams/RaceHooks.h"
+#include "game/catalog/Settings.h"
 #include "kits/vehicle/VehicleController.h"
 
 namespace game {

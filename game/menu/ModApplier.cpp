@@ -4,7 +4,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/menu/SelectableWheels.h"
+#include "game/catalog/SelectableWheels.h"
 #include "game/profile/PreferenceStoreX.h"
 #include "kits/vehicle/VehicleController.h"
 #include "kits/vehicle/WheelModel.h"

@@ -6,7 +6,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "game/menu/ModApplier.h"
-#include "game/menu/SelectableWheels.h"
+#include "game/catalog/SelectableWheels.h"
 #include "game/profile/KestrowAPI.h"
 
 namespace game {

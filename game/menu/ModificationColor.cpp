@@ -6,7 +6,7 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
-#include "game/menu/InfoDisplayer.h"
+#include "game/shared/InfoDisplayer.h"
 #include "game/menu/ModHandler.h"
 #include "game/menu/ShopPriceTag.h"
 #include "game/profile/KestrowAPI.h"

@@ -6,10 +6,10 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
-#include "game/menu/InfoDisplayer.h"
+#include "game/shared/InfoDisplayer.h"
 #include "game/menu/MainMenuManager.h"
 #include "game/menu/ModHandler.h"
-#include "game/menu/SelectableWheels.h"
+#include "game/catalog/SelectableWheels.h"
 #include "game/menu/ShopPriceTag.h"
 #include "game/profile/KestrowAPI.h"
 

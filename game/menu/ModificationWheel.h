@@ -6,7 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
-#include "game/menu/PlayerCars.h"
+#include "game/catalog/PlayerCars.h"
 
 namespace engine {
 class Button;

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "engine/prefs/PreferenceStore.h"
-#include "game/menu/CarOwnership.h"
+#include "game/profile/CarOwnership.h"
 #include "game/menu/ModApplier.h"
-#include "game/menu/PlayerCars.h"
+#include "game/catalog/PlayerCars.h"
 #include "kits/vehicle/CarTemplate.h"
 
 namespace game {

@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/menu/SelectableWheels.h"
+#include "game/catalog/SelectableWheels.h"
 #include "game/online/CarLook.h"
 #include "game/online/NetworkedCar.h"
 #include "game/online/RoomService.h"

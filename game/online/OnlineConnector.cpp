@@ -13,7 +13,6 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/UiSystem.h"
 #include "game/menu/MainMenuManager.h"
-#include "game/options/OptionsManager.h"
 #include "game/online/RoomRaceService.h"
 #include "game/online/RoomService.h"
 #include "kits/mobile/GamesServices.h"
@@ -57,13 +56,15 @@ void OnlineConnector::OnEnable() {
     if (Instance() != this) return;
     RoomService::Client().AddCallbackTarget(*this);
     registered = true;
-    optionsChanged = OptionsManager::OnOptionsChanged.Connect([this] { FollowSettings(); });
 }
 
 void OnlineConnector::FollowSettings() {
     if (!target || RoomService::Settings() == *target) return;
     multiplayer::RoomClient& client = RoomService::Client();
-    if (client.InRoom()) return;
+    if (client.InRoom()) {
+        followAfterRoom = true;
+        return;
+    }
     if (client.State() == multiplayer::ClientState::Disconnected) {
         ConnectNow();
         return;
@@ -73,7 +74,6 @@ void OnlineConnector::FollowSettings() {
 }
 
 void OnlineConnector::OnDisable() {
-    optionsChanged.Disconnect();
     if (!registered) return;
     if (RoomService::HasClient()) RoomService::Client().RemoveCallbackTarget(*this);
     registered = false;
@@ -179,6 +179,12 @@ void OnlineConnector::OnRoomCreated() { engine::Log::Info(kTag, "New room create
 
 void OnlineConnector::OnRoomCreateFailed(std::int16_t code, const std::string& message) {
     engine::Log::Info(kTag, "New room create failed with error code: " + std::to_string(code) + " " + message);
+}
+
+void OnlineConnector::OnRoomLeft() {
+    if (!followAfterRoom) return;
+    followAfterRoom = false;
+    FollowSettings();
 }
 
 void OnlineConnector::OnDisconnected(multiplayer::DisconnectCause cause) {

@@ -42,6 +42,10 @@ public:
     void ConnectNow();
     /// A room list entry was clicked: leaves the lobby and joins that room.
     void OnClickJoinRoom(const std::string& roomName);
+    /// The options named another room server (RoomService::Settings changed): connects there, leaving the old one
+    /// first; nothing happens while the settings still name the server asked for. A room's race keeps the server
+    /// it runs on, and the connection moves once the room is left.
+    void FollowSettings();
 
     ConnectionStatus Status() const;
 
@@ -51,6 +55,7 @@ public:
     void OnRandomJoinFailed(std::int16_t code, const std::string& message) override;
     void OnRoomCreated() override;
     void OnRoomCreateFailed(std::int16_t code, const std::string& message) override;
+    void OnRoomLeft() override;
     void OnDisconnected(multiplayer::DisconnectCause cause) override;
 
 protected:
@@ -63,15 +68,12 @@ protected:
 
 private:
     void UpdateMenuButton() const;
-    /// After the options named another room server: connects there, leaving the old one first. A room's race
-    /// keeps the server it runs on.
-    void FollowSettings();
 
     bool registered = false;
     std::optional<multiplayer::ConnectionSettings> target;  ///< where the last connection was asked to go
     bool reconnect = false;  ///< connect again once the old connection is closed
+    bool followAfterRoom = false;  ///< the settings changed in a room: follow them once it is left
     engine::Connection sceneLoaded;
-    engine::Connection optionsChanged;
 };
 
 }  // namespace game

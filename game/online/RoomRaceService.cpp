@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
-#include "game/menu/PlayerCars.h"
+#include "game/catalog/PlayerCars.h"
 #include "game/online/NetworkedCar.h"
 #include "game/online/RoomService.h"
 #include "kits/multiplayer/RoomClient.h"

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "game/race/OnlineRaceService.h"
+#include "game/seams/OnlineRaceService.h"
 
 namespace multiplayer {
 class RoomClient;

@@ -6,7 +6,7 @@
 #include "engine/core/RuntimeLocal.h"
 #include "engine/core/SceneObject.h"
 #include "engine/prefs/PreferenceStore.h"
-#include "game/options/GameMixerGroups.h"
+#include "game/shared/GameMixerGroups.h"
 #include "game/options/OptionsManager.h"
 #include "game/services/AdManager.h"
 

@@ -16,6 +16,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
 #include "game/menu/MainMenuManager.h"
+#include "game/online/OnlineConnector.h"
 #include "game/online/RoomService.h"
 #include "game/profile/PreferenceStoreX.h"
 #include "game/services/AdManager.h"
@@ -158,6 +159,7 @@ void OptionsManager::SetRoomServer(engine::InputField& field) {
     if (!typed->Store()) engine::Log::Error(kTag, "The room server could not be saved: " + engine::PreferenceStore::LastError());
     RoomService::OverrideSettings(*typed);
     field.SetText(typed->Text());
+    if (OnlineConnector* connector = OnlineConnector::Instance()) connector->FollowSettings();
     OnOptionsChanged.Raise();
 }
 

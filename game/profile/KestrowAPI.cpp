@@ -5,8 +5,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/prefs/PreferenceStore.h"
-#include "game/menu/InfoDisplayer.h"
-#include "game/menu/PlayerCars.h"
+#include "game/shared/InfoDisplayer.h"
+#include "game/catalog/PlayerCars.h"
 #include "kits/mobile/GamesServices.h"
 
 namespace game {

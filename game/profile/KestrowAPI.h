@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/RuntimeLocal.h"
-#include "game/menu/Achievements.h"
+#include "game/catalog/Achievements.h"
 
 namespace game {
 

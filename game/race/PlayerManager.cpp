@@ -14,13 +14,13 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/prefs/PreferenceStore.h"
-#include "game/options/CreateAudioSource.h"
-#include "game/options/GameMixerGroups.h"
+#include "game/shared/CreateAudioSource.h"
+#include "game/shared/GameMixerGroups.h"
 #include "game/profile/KestrowAPI.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/NoDriftZone.h"
 #include "game/race/PointRounding.h"
-#include "game/race/Settings.h"
+#include "game/catalog/Settings.h"
 #include "kits/vehicle/VehicleController.h"
 
 namespace game {

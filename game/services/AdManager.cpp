@@ -6,7 +6,7 @@
 #include "engine/core/RuntimeLocal.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
-#include "game/menu/InfoDisplayer.h"
+#include "game/shared/InfoDisplayer.h"
 #include "game/profile/KestrowAPI.h"
 #include "game/profile/PreferenceStoreX.h"
 

@@ -1,7 +1,7 @@
 #include "game/services/GMA_Manager.h"
 
-#include "game/race/RaceHooks.h"
-#include "game/menu/MenuAds.h"
+#include "game/seams/RaceHooks.h"
+#include "game/seams/MenuAds.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #include "game/services/UA_Manager.h"
 
-#include "game/menu/MenuAds.h"
+#include "game/seams/MenuAds.h"
 
 namespace game {
 

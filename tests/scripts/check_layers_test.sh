@@ -20,6 +20,8 @@ put engine/core/Clean.h '#pragma once' '#include <vector>' '#include "engine/cor
     '// #include "game/race/Note.h"' '#include "engine/content/Pack.h"'
 put kits/vehicle/Clean.cpp '#include "kits/vehicle/Clean.h"' '#include "engine/core/Clean.h"'
 put game/race/Clean.h '#include "kits/vehicle/Clean.h"' '#include "engine/core/Clean.h"'
+put game/menu/Clean.cpp '#include "game/race/Clean.h"' '#include "game/catalog/Clean.h"'
+put game/catalog/Clean.h '#include "engine/core/Clean.h"'
 put content/track/Clean.cpp '#include "game/race/Clean.h"' '#include "kits/vehicle/Clean.h"'
 put apps/main.cpp '#include "content/track/Clean.h"'
 
@@ -36,6 +38,9 @@ put engine/ui/Up.hpp '#include "content/track/Clean.h"'
 put kits/vehicle/Up.cpp '#include "engine/core/Clean.h"' '#include "content/track/Clean.h"' '#include "game/race/Clean.h"'
 put game/race/Up.h '#include "apps/main.h"'
 put content/track/Up.cpp '#include "game/race/Clean.h"' '#include "apps/main.h"'
+# Inside game/: a floor including one above it, and a folder the order does not know.
+put game/catalog/Up.cpp '#include "game/catalog/Clean.h"' '#include "game/menu/Clean.h"'
+put game/gizmo/Thing.h '#pragma once'
 
 status=0
 out="$(bash "$check" "$tree" 2>&1)" || status=$?
@@ -53,8 +58,14 @@ kits/vehicle/Up.cpp:2
 kits/vehicle/Up.cpp:3
 game/race/Up.h:1
 content/track/Up.cpp:2
+game/catalog/Up.cpp:2
 EOF
 )"
+if ! grep -q '^game/gizmo: not in the order' <<<"$out"; then
+  echo "FAIL: a game/ folder outside the order passed:" >&2
+  echo "$out" >&2
+  exit 1
+fi
 if [ "$found" != "$expected" ]; then
   echo "FAIL: the check named the wrong lines." >&2
   diff <(echo "$expected") <(echo "$found") >&2 || true

@@ -12,7 +12,6 @@
 #include "engine/ui/Button.h"
 #include "game/menu/MainMenuManager.h"
 #include "game/online/RoomService.h"
-#include "game/options/OptionsManager.h"
 #include "kits/mobile/ScriptedGamesServices.h"
 #include "tests/kits/multiplayer/RoomTestKit.h"
 #include "tests/support/LogCapture.h"
@@ -117,20 +116,44 @@ TEST_F(OnlineConnectorTest, ASignedInPlayerIsKnownInTheRoomsByTheAccountsName) {
 TEST_F(OnlineConnectorTest, AnotherServerNamedInTheOptionsTakesTheConnectionThere) {
     runtime.LoadScene(1);
     ASSERT_TRUE(RunUntil([&] { return Client().IsConnectedAndReady(); }));
-    game::OptionsManager::OnOptionsChanged.Raise();  // nothing changed: the connection stays
+    OnlineConnector::Instance()->FollowSettings();  // nothing changed: the connection stays
     StepFrames(2);
     EXPECT_TRUE(Client().IsConnectedAndReady());
     EXPECT_EQ(server->server->ClientCount(), 1u);
 
     InProcessRoomServer second;
     RoomService::OverrideSettings(second.Address());
-    game::OptionsManager::OnOptionsChanged.Raise();
+    OnlineConnector::Instance()->FollowSettings();
     ASSERT_TRUE(RunUntil([&] {
         second.Pump();
         return Client().IsConnectedAndReady() && second.server->ClientCount() == 1;
     }));
     for (int i = 0; i < 20; ++i) server->Pump();
     EXPECT_EQ(server->server->ClientCount(), 0u) << "the first server was left";
+}
+
+// A server named during a room's race waits for the room to be left: the race keeps its server.
+TEST_F(OnlineConnectorTest, AServerNamedInARoomIsFollowedOnceTheRoomIsLeft) {
+    runtime.LoadScene(1);
+    ASSERT_TRUE(RunUntil([&] { return Client().IsConnectedAndReady(); }));
+    ASSERT_TRUE(Client().CreateRoom("Harbour"));
+    ASSERT_TRUE(RunUntil([&] { return Client().InRoom(); }));
+
+    InProcessRoomServer second;
+    RoomService::OverrideSettings(second.Address());
+    OnlineConnector::Instance()->FollowSettings();
+    for (int i = 0; i < 10; ++i) {
+        second.Pump();
+        StepFrames(1);
+    }
+    EXPECT_TRUE(Client().InRoom());
+    EXPECT_EQ(second.server->ClientCount(), 0u);
+
+    Client().LeaveRoom();
+    ASSERT_TRUE(RunUntil([&] {
+        second.Pump();
+        return Client().IsConnectedAndReady() && second.server->ClientCount() == 1;
+    }));
 }
 
 TEST_F(OnlineConnectorTest, CountsThePlayersOfTheRoomItIsIn) {

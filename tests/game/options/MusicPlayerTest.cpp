@@ -15,7 +15,7 @@
 #include "engine/core/SceneLoading.h"
 #include "engine/core/Time.h"
 #include "engine/prefs/PreferenceStore.h"
-#include "game/options/GameMixerGroups.h"
+#include "game/shared/GameMixerGroups.h"
 #include "game/options/OptionsManager.h"
 #include "game/services/AdManager.h"
 #include "tests/engine/audio/AudioTestClips.h"

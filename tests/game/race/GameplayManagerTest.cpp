@@ -17,7 +17,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/prefs/MemoryPreferenceBackend.h"
 #include "engine/prefs/PreferenceBackend.h"
-#include "game/menu/InfoDisplayer.h"
+#include "game/shared/InfoDisplayer.h"
 #include "game/profile/Base64.h"
 #include "game/profile/KestrowAPI.h"
 #include "game/profile/PreferenceStoreX.h"

@@ -1,4 +1,4 @@
-#include "game/menu/PlayerCars.h"
+#include "game/catalog/PlayerCars.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "game/race/Settings.h"
+#include "game/catalog/Settings.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "game/options/CreateAudioSource.h"
+#include "game/shared/CreateAudioSource.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/Resources.h"
-#include "game/menu/PlayerCars.h"
+#include "game/catalog/PlayerCars.h"
 #include "kits/vehicle/WheelModel.h"
 
 namespace game {

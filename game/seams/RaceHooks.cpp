@@ -1,4 +1,4 @@
-#include "game/race/RaceHooks.h"
+#include "game/seams/RaceHooks.h"
 
 #include "engine/core/RuntimeLocal.h"
 

@@ -1,4 +1,4 @@
-#include "game/options/GameMixerGroups.h"
+#include "game/shared/GameMixerGroups.h"
 
 #include "engine/audio/AudioMixerGroups.h"
 

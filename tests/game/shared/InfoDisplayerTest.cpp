@@ -1,4 +1,4 @@
-#include "game/menu/InfoDisplayer.h"
+#include "game/shared/InfoDisplayer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/menu/MenuAds.h"
+#include "game/seams/MenuAds.h"
 
 #include "engine/core/RuntimeLocal.h"
 

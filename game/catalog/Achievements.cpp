@@ -1,4 +1,4 @@
-#include "game/menu/Achievements.h"
+#include "game/catalog/Achievements.h"
 
 #include "engine/core/JsonFields.h"
 

@@ -1,4 +1,4 @@
-#include "game/menu/InfoDisplayer.h"
+#include "game/shared/InfoDisplayer.h"
 
 namespace game {
 namespace {

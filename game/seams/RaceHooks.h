@@ -1,5 +1,5 @@
 #pragma once
-// What the race calls in layers that are not built yet: the ad manager and the race overlay's replay panel.
+// What the race calls in pieces above it: the ad manager's interstitial and the race overlay's replay panel.
 // Each hook is optional; the race skips one that is not connected. Each runtime has its own hooks.
 
 #include <functional>

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
-#include "game/menu/Achievements.h"
-#include "game/menu/PlayerCars.h"
-#include "game/menu/SelectableWheels.h"
-#include "game/race/Settings.h"
+#include "game/catalog/Achievements.h"
+#include "game/catalog/PlayerCars.h"
+#include "game/catalog/SelectableWheels.h"
+#include "game/catalog/Settings.h"
 #include "tests/support/ResourceFixture.h"
 
 namespace {

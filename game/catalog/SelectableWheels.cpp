@@ -1,4 +1,4 @@
-#include "game/menu/SelectableWheels.h"
+#include "game/catalog/SelectableWheels.h"
 
 #include "engine/core/JsonFields.h"
 

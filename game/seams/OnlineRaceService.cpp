@@ -1,4 +1,4 @@
-#include "game/race/OnlineRaceService.h"
+#include "game/seams/OnlineRaceService.h"
 #include "engine/core/RuntimeLocal.h"
 
 namespace game {

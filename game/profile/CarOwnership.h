@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "game/menu/PlayerCars.h"
+#include "game/catalog/PlayerCars.h"
 
 namespace game {
 

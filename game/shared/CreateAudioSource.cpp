@@ -1,4 +1,4 @@
-#include "game/options/CreateAudioSource.h"
+#include "game/shared/CreateAudioSource.h"
 
 #include "engine/audio/AudioHighPassFilter.h"
 #include "engine/audio/AudioLowPassFilter.h"

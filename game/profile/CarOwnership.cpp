@@ -1,4 +1,4 @@
-#include "game/menu/CarOwnership.h"
+#include "game/profile/CarOwnership.h"
 
 #include "engine/core/Log.h"
 #include "engine/prefs/PreferenceStore.h"

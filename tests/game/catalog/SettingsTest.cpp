@@ -1,4 +1,4 @@
-#include "game/race/Settings.h"
+#include "game/catalog/Settings.h"
 
 #include <gtest/gtest.h>
 
