@@ -40,17 +40,16 @@ void RoomReplication::LeaveRoom() {
 
 void RoomReplication::SceneLoaded(int buildIndex) {
     loadedLevel = buildIndex;
-    // A held message may itself be held again: it is handed over as if it had just arrived.
+    // Each is taken as if it had just arrived: what waits for yet another scene is held again, in order.
     std::vector<HeldMessage> waiting = std::exchange(held, {});
     for (HeldMessage& message : waiting) std::visit([&](const auto& m) { Receive(m); }, message);
 }
 
 void RoomReplication::RoomSceneChanged(std::int32_t buildIndex) {
-    held.erase(std::remove_if(held.begin(), held.end(),
-                              [&](const HeldMessage& m) {
-                                  return std::visit([](const auto& message) { return LevelOf(message); }, m) != buildIndex;
-                              }),
-               held.end());
+    const auto elsewhere = [&](const HeldMessage& m) {
+        return std::visit([](const auto& message) { return LevelOf(message); }, m) != buildIndex;
+    };
+    held.erase(std::remove_if(held.begin(), held.end(), elsewhere), held.end());
 }
 
 void RoomReplication::Hold(HeldMessage message) {

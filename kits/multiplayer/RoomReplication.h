@@ -1,7 +1,7 @@
 #pragma once
 // The race traffic of the room a client is in: the networked objects its players make, with their view ids,
-// owners and scene objects, the car states streamed for them and the events raised for the others, each held
-// back until this client has loaded the scene it belongs to.
+// owners and scene objects, the car states streamed for them and the events raised for the others. Objects and
+// events made for a scene wait until this client has loaded it.
 //
 // The room client owns one and is its only source: it says when a room is entered or left and which scene is
 // loaded, and hands over the server's messages about objects, events and car states. Requests go out through
