@@ -5,11 +5,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
-#include "engine/core/SceneObject.h"
 #include "kits/multiplayer/EnetTransport.h"
 
-// Sections: 1. names  2. making, callbacks, service  3. requests  4. what the server reports
-//           5. scenes and held messages  6. networked objects
+// Sections: 1. names  2. making, callbacks, service  3. requests  4. what the server reports  5. scenes
 
 namespace multiplayer {
 namespace {
@@ -63,7 +61,10 @@ int Room::PlayerCount() const {
 RoomClient::RoomClient() : RoomClient(std::make_unique<EnetClientTransport>()) {}
 
 RoomClient::RoomClient(std::unique_ptr<ClientTransport> transport, Clock clock)
-    : transport(std::move(transport)), clock(clock ? std::move(clock) : Clock(&SteadyMs)) {}
+    : transport(std::move(transport)),
+      clock(clock ? std::move(clock) : Clock(&SteadyMs)),
+      replication([this](const ClientMessage& message) { return Send(message); }, [this] { return this->clock(); },
+                  replicationReports) {}
 
 RoomClient::~RoomClient() {
     if (state != ClientState::Disconnected) transport->Reset();
@@ -113,6 +114,22 @@ void RoomClient::Raise(Call call) {
     const std::vector<RoomCallbacks*> snapshot = targets;
     for (RoomCallbacks* target : snapshot)
         if (std::find(targets.begin(), targets.end(), target) != targets.end()) call(*target);
+}
+
+void RoomClient::ReplicationReports::OnRoomEvent(const RoomEvent& event) {
+    client.Raise([&](RoomCallbacks& t) { t.OnRoomEvent(event); });
+}
+
+void RoomClient::ReplicationReports::OnObjectSpawned(const NetworkedObject& object) {
+    client.Raise([&](RoomCallbacks& t) { t.OnObjectSpawned(object); });
+}
+
+void RoomClient::ReplicationReports::OnObjectRemoved(const NetworkedObject& object) {
+    client.Raise([&](RoomCallbacks& t) { t.OnObjectRemoved(object); });
+}
+
+void RoomClient::ReplicationReports::OnCarState(std::int32_t sender, const CarState& state) {
+    client.Raise([&](RoomCallbacks& t) { t.OnCarState(sender, state); });
 }
 
 void RoomClient::Service() {
@@ -299,20 +316,6 @@ bool RoomClient::SetRoomVisible(bool visible) {
     return Send(multiplayer::SetRoomProperties{std::nullopt, visible, {}});
 }
 
-bool RoomClient::RaiseEvent(std::uint8_t code, const PropertyTable& content, bool forThisScene) {
-    if (!InRoom()) return false;
-    return Send(multiplayer::RaiseEvent{code, forThisScene ? loadedLevel : -1, content});
-}
-
-bool RoomClient::SendCarState(CarState carState) {
-    if (!InRoom()) return false;
-    const auto it = objects.find(carState.viewId);
-    if (it == objects.end() || !it->second.isMine) return false;
-    carState.sequence = ++carSequences[carState.viewId];
-    carState.sendTimeMs = static_cast<std::uint32_t>(clock());
-    return Send(multiplayer::SendCarState{carState});
-}
-
 bool RoomClient::IsWelcomed() const {
     return state != ClientState::Disconnected && state != ClientState::Connecting && state != ClientState::Greeting &&
            state != ClientState::Disconnecting;
@@ -396,7 +399,7 @@ void RoomClient::On(const RoomJoined& message) {
     lastToken = message.rejoinToken;
     rejoinTokens.erase(message.name);
     state = ClientState::InRoom;
-    nextViewSerial = 1;
+    replication.EnterRoom(localActor);
     if (message.created) Raise([](RoomCallbacks& t) { t.OnRoomCreated(); });
     Raise([](RoomCallbacks& t) { t.OnRoomJoined(); });
     // Every player's number is new to this client.
@@ -488,15 +491,7 @@ void RoomClient::On(const RoomPropertiesChanged& message) {
 void RoomClient::On(const LevelLoaded& message) {
     if (!room) return;
     room->level = message.buildIndex;
-    // Held messages of a scene the room has left will never be wanted.
-    held.erase(std::remove_if(held.begin(), held.end(),
-                              [&](const ServerMessage& m) {
-                                  const auto* made = std::get_if<ObjectInstantiated>(&m);
-                                  const auto* event = std::get_if<EventRaised>(&m);
-                                  const std::int32_t level = made ? made->object.level : event ? event->event.level : -1;
-                                  return level != room->level;
-                              }),
-               held.end());
+    replication.RoomSceneChanged(room->level);
     FollowRoomLevel();
 }
 
@@ -516,35 +511,10 @@ void RoomClient::RaisePlayerNumbersChanged() {
     playerNumbersChanged.Raise();
 }
 
-void RoomClient::On(const ObjectInstantiated& message) {
-    if (!room) return;
-    if (MustHold(message.object.level)) return Hold(message);
-    const multiplayer::Instantiate& o = message.object;
-    Spawn({o.viewId, message.owner, o.path, o.position, o.rotation, o.level, message.owner == localActor, {}});
-}
-
-void RoomClient::On(const ObjectDestroyed& message) {
-    held.erase(std::remove_if(held.begin(), held.end(),
-                              [&](const ServerMessage& m) {
-                                  const auto* made = std::get_if<ObjectInstantiated>(&m);
-                                  return made && made->object.viewId == message.viewId;
-                              }),
-               held.end());
-    Remove(message.viewId);
-}
-
-void RoomClient::On(const EventRaised& message) {
-    if (!room) return;
-    if (MustHold(message.event.level)) return Hold(message);
-    const RoomEvent event{message.sender, message.event.code, message.event.content};
-    Raise([&](RoomCallbacks& t) { t.OnRoomEvent(event); });
-}
-
-void RoomClient::On(const CarStateRelayed& message) {
-    // A state for an object not shown yet (still held for its scene) has nothing to move.
-    if (!room || !objects.count(message.state.viewId)) return;
-    Raise([&](RoomCallbacks& t) { t.OnCarState(message.sender, message.state); });
-}
+void RoomClient::On(const ObjectInstantiated& message) { replication.Receive(message); }
+void RoomClient::On(const ObjectDestroyed& message) { replication.Receive(message); }
+void RoomClient::On(const EventRaised& message) { replication.Receive(message); }
+void RoomClient::On(const CarStateRelayed& message) { replication.Receive(message); }
 
 void RoomClient::On(const ScoreSubmitted& message) {
     Raise([&](RoomCallbacks& t) { t.OnScoreSubmitted(message.request, message.stored); });
@@ -571,16 +541,12 @@ void RoomClient::Lost(bool timedOut) {
 }
 
 void RoomClient::ForgetRoom() {
-    std::vector<std::int32_t> ids;
-    for (const auto& [id, object] : objects) ids.push_back(id);
-    for (const std::int32_t id : ids) Remove(id);
-    held.clear();
-    carSequences.clear();
+    replication.LeaveRoom();
     room.reset();
     localActor = 0;
 }
 
-// --- 5. Scenes and held messages ---------------------------------------------------------------------------
+// --- 5. Scenes ---------------------------------------------------------------------------------------------
 
 void RoomClient::LoadLevel(int buildIndex) {
     if (InRoom() && automaticSceneSync && IsMasterClient()) {
@@ -597,9 +563,7 @@ void RoomClient::LoadLevel(int buildIndex) {
 void RoomClient::NotifyLevelLoaded(int buildIndex) {
     loadedLevel = buildIndex;
     if (requestedLevel == buildIndex) requestedLevel = -1;
-    // Deliver, in arrival order, what waited for this scene; a held message may itself hold nothing new.
-    std::vector<ServerMessage> waiting = std::exchange(held, {});
-    for (ServerMessage& message : waiting) Received(message);
+    replication.SceneLoaded(buildIndex);
 }
 
 void RoomClient::FollowRuntimeScenes(engine::Runtime& runtime) {
@@ -607,69 +571,10 @@ void RoomClient::FollowRuntimeScenes(engine::Runtime& runtime) {
     sceneLoadedConnection = runtime.OnSceneLoaded.Connect([this](int buildIndex) { NotifyLevelLoaded(buildIndex); });
 }
 
-bool RoomClient::MustHold(std::int32_t level) const { return level >= 0 && level != loadedLevel; }
-
-void RoomClient::Hold(ServerMessage message) {
-    // A game that never reports its scene loaded must not make the client grow without end.
-    if (held.size() >= kMaxHeldMessages) {
-        engine::Log::Warning(kTag, "too many messages waiting for a scene to load; the oldest was dropped");
-        held.erase(held.begin());
-    }
-    held.push_back(std::move(message));
-}
-
 void RoomClient::FollowRoomLevel() {
     if (!automaticSceneSync || !room || room->level < 0 || IsMasterClient()) return;
     if (room->level == loadedLevel || room->level == requestedLevel) return;
     LoadLevel(room->level);
-}
-
-// --- 6. Networked objects ----------------------------------------------------------------------------------
-
-const NetworkedObject* RoomClient::Instantiate(const std::string& path, engine::Vec3 position, engine::Quat rotation) {
-    if (!InRoom()) return nullptr;
-    std::int32_t viewId = 0;
-    for (int tries = 0; tries < kViewIdsPerActor && viewId == 0; ++tries) {
-        const std::int32_t candidate = localActor * kViewIdsPerActor + nextViewSerial;
-        nextViewSerial = nextViewSerial % (kViewIdsPerActor - 1) + 1;
-        if (!objects.count(candidate)) viewId = candidate;
-    }
-    if (viewId == 0 || !Send(multiplayer::Instantiate{viewId, path, position, rotation, loadedLevel})) return nullptr;
-    Spawn({viewId, localActor, path, position, rotation, loadedLevel, true, {}});
-    return FindObject(viewId);
-}
-
-bool RoomClient::DestroyNetworked(std::int32_t viewId) {
-    const auto it = objects.find(viewId);
-    if (!InRoom() || it == objects.end() || !it->second.isMine) return false;
-    Send(DestroyObject{viewId});
-    Remove(viewId);
-    return true;
-}
-
-const NetworkedObject* RoomClient::FindObject(std::int32_t viewId) const {
-    const auto it = objects.find(viewId);
-    return it == objects.end() ? nullptr : &it->second;
-}
-
-void RoomClient::Spawn(NetworkedObject object) {
-    if (objectSpawner) object.object = objectSpawner(object);
-    const auto [it, added] = objects.insert_or_assign(object.viewId, std::move(object));
-    const NetworkedObject& made = it->second;
-    Raise([&](RoomCallbacks& t) { t.OnObjectSpawned(made); });
-}
-
-void RoomClient::Remove(std::int32_t viewId) {
-    const auto it = objects.find(viewId);
-    if (it == objects.end()) return;
-    const NetworkedObject object = std::move(it->second);
-    objects.erase(it);
-    carSequences.erase(viewId);
-    if (objectRemover)
-        objectRemover(object);
-    else if (engine::SceneObject* made = object.object.Get())
-        engine::Destroy(*made);
-    Raise([&](RoomCallbacks& t) { t.OnObjectRemoved(object); });
 }
 
 }  // namespace multiplayer

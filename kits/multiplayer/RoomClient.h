@@ -1,7 +1,8 @@
 #pragma once
 // The game's client of the room service. It connects to a room server, lists the lobby's rooms, creates and
-// joins rooms, keeps the room's players with their properties, numbers and master, follows the master's
-// level loads, makes networked objects and passes events and car states on. It also submits scores to the
+// joins rooms, keeps the room's players with their properties, numbers and master, and follows the master's
+// level loads. The race traffic of the room (networked objects, events, car states) is its RoomReplication's,
+// which it tells of rooms and scenes and hands the server's messages about it. It also submits scores to the
 // server's shared leaderboards and fetches them, from the lobby or without one: no room is needed.
 //
 // Requests go out at once; their outcome, and everything the server reports, arrives as RoomCallbacks
@@ -20,6 +21,7 @@
 #include "kits/multiplayer/CarState.h"
 #include "kits/multiplayer/ConnectionSettings.h"
 #include "kits/multiplayer/RoomCallbacks.h"
+#include "kits/multiplayer/RoomReplication.h"
 #include "kits/multiplayer/RoomTypes.h"
 #include "kits/multiplayer/Transport.h"
 
@@ -33,10 +35,8 @@ namespace multiplayer {
 class RoomClient {
 public:
     using Clock = std::function<std::uint64_t()>;  ///< (ms) a steady clock
-    /// Makes the scene object of a networked object (its own or another player's); may return nullptr.
-    using ObjectSpawner = std::function<engine::SceneObject*(const NetworkedObject&)>;
-    /// Removes it again; the default destroys the spawned scene object.
-    using ObjectRemover = std::function<void(const NetworkedObject&)>;
+    using ObjectSpawner = RoomReplication::ObjectSpawner;
+    using ObjectRemover = RoomReplication::ObjectRemover;
     /// Loads a scene by build index; NotifyLevelLoaded tells the client when it is there.
     using LevelLoader = std::function<void(int buildIndex)>;
 
@@ -141,18 +141,22 @@ public:
     /// Loads levels with the runtime and follows its scene loads. The client must not outlive the runtime.
     void FollowRuntimeScenes(engine::Runtime& runtime);
 
-    // --- Networked objects, events, car states ---------------------------------------------------------------
-    void SetObjectSpawner(ObjectSpawner spawner) { objectSpawner = std::move(spawner); }
-    void SetObjectRemover(ObjectRemover remover) { objectRemover = std::move(remover); }
+    // --- Networked objects, events, car states: the replication's, asked only while in the room ---------------
+    void SetObjectSpawner(ObjectSpawner spawner) { replication.SetObjectSpawner(std::move(spawner)); }
+    void SetObjectRemover(ObjectRemover remover) { replication.SetObjectRemover(std::move(remover)); }
     /// Makes a networked object owned by this player, shown by everybody in the room, late joiners included.
-    const NetworkedObject* Instantiate(const std::string& path, engine::Vec3 position, engine::Quat rotation);
-    bool DestroyNetworked(std::int32_t viewId);
-    const NetworkedObject* FindObject(std::int32_t viewId) const;
-    const std::map<std::int32_t, NetworkedObject>& Objects() const { return objects; }
+    const NetworkedObject* Instantiate(const std::string& path, engine::Vec3 position, engine::Quat rotation) {
+        return InRoom() ? replication.Instantiate(path, position, rotation) : nullptr;
+    }
+    bool DestroyNetworked(std::int32_t viewId) { return InRoom() && replication.DestroyNetworked(viewId); }
+    const NetworkedObject* FindObject(std::int32_t viewId) const { return replication.FindObject(viewId); }
+    const std::map<std::int32_t, NetworkedObject>& Objects() const { return replication.Objects(); }
     /// Sends a message reliably to the others in the room; forThisScene holds it for receivers still loading.
-    bool RaiseEvent(std::uint8_t code, const PropertyTable& content, bool forThisScene = false);
+    bool RaiseEvent(std::uint8_t code, const PropertyTable& content, bool forThisScene = false) {
+        return InRoom() && replication.RaiseEvent(code, content, forThisScene);
+    }
     /// Sends a car's state unreliably to the others; the client stamps its sequence and clock.
-    bool SendCarState(CarState state);
+    bool SendCarState(CarState state) { return InRoom() && replication.SendCarState(state); }
     // --- Shared leaderboards --------------------------------------------------------------------------------
     /// Sends a score (0 or more) to a board of the server, where it is named by this client's nickname. The
     /// request number it returns comes back with OnScoreSubmitted; 0 when not welcomed yet or the id is invalid.
@@ -197,12 +201,6 @@ private:
     void RaisePlayerNumbersChanged();
     void Lost(bool timedOut);
     void ForgetRoom();
-    void Spawn(NetworkedObject object);
-    void Remove(std::int32_t viewId);
-    /// Whether a message for `level` must wait for that scene.
-    bool MustHold(std::int32_t level) const;
-    void Hold(ServerMessage message);
-    static constexpr std::size_t kMaxHeldMessages = 1024;
     void FollowRoomLevel();
     ClientState SettledState() const { return inLobby ? ClientState::InLobby : ClientState::ConnectedToMaster; }
 
@@ -229,14 +227,22 @@ private:
     LevelLoader levelLoader;
     int loadedLevel = -1;
     int requestedLevel = -1;  // asked of the loader, not yet reported loaded
-    std::vector<ServerMessage> held;  // scene messages waiting for their level
-
-    ObjectSpawner objectSpawner;
-    ObjectRemover objectRemover;
-    std::map<std::int32_t, NetworkedObject> objects;
-    std::int32_t nextViewSerial = 1;
-    std::map<std::int32_t, std::uint32_t> carSequences;  // by view id: the last sent or received
     std::uint32_t lastRequest = 0;  // the number of the last leaderboard request
+
+    /// Hands what the replication reports on to every callback target.
+    class ReplicationReports final : public RoomCallbacks {
+    public:
+        explicit ReplicationReports(RoomClient& client) : client(client) {}
+        void OnRoomEvent(const RoomEvent& event) override;
+        void OnObjectSpawned(const NetworkedObject& object) override;
+        void OnObjectRemoved(const NetworkedObject& object) override;
+        void OnCarState(std::int32_t sender, const CarState& state) override;
+
+    private:
+        RoomClient& client;
+    };
+    ReplicationReports replicationReports{*this};
+    RoomReplication replication;
 };
 
 }  // namespace multiplayer
