@@ -13,6 +13,14 @@
 namespace vehicle {
 namespace {
 
+/// (N) the drive force with traction assistance (0..1) taking its share of what lies beyond the tyre's grip (N)
+/// left besides its cornering force of the last step (sideForce, N).
+float TractionAssisted(float force, float grip, float sideForce, float tractionAssistance) {
+    const float traction = std::clamp(tractionAssistance, 0.0f, 1.0f);
+    const float room = std::sqrt(std::max(0.0f, grip * grip - sideForce * sideForce));
+    const float excess = std::max(0.0f, std::fabs(force) - room);
+    return force - std::copysign(excess * traction, force);
+}
 
 }  // namespace
 
@@ -43,11 +51,27 @@ float CarDynamics::SuspensionLength(int index) const {
 }
 
 void CarDynamics::Step(const VehicleInputs& rawInputs, const Controls& controls, float dt) {
+    KeepAwake();
+    ReadMotion(dt);
+    applied = controls.canControl ? rawInputs.Quantized() : VehicleInputs{};
+    ChooseDirection(applied, dt);
+    const Pedals pedals = PedalsFor(applied, controls.canControl);
+    const DriveSplit split = SplitDrive();
+    const Drive drive = UpdatePowertrain(pedals, applied.handbrake, controls, split.meanSpin, dt);
+    for (int i = 0; i < kWheels; ++i)
+        vehicle->commands[static_cast<std::size_t>(i)] =
+            WheelCommandFor(i, drive, split, pedals.footbrake, applied.handbrake, controls);
+    Steer(applied.steer, controls.counterSteerAssist, dt);
+    CommandAssist(pedals.drive, controls.counterSteerAssist);
+}
+
+void CarDynamics::KeepAwake() {
     // The world wakes bodies it rebuilds into the normal sleeping rules; a driven car must never sleep, or the
     // vehicle's impulses would pile up on a body that does not move.
     if (chassis.getActivationState() != DISABLE_DEACTIVATION) chassis.forceActivationState(DISABLE_DEACTIVATION);
+}
 
-    // --- What the last step left ---------------------------------------------------------------------------
+void CarDynamics::ReadMotion(float dt) {
     const btMatrix3x3& basis = chassis.getCenterOfMassTransform().getBasis();
     const btVector3 local = basis.transpose() * chassis.getLinearVelocity();
     forwardSpeed = local.z();
@@ -56,13 +80,12 @@ void CarDynamics::Step(const VehicleInputs& rawInputs, const Controls& controls,
     planarSpeed = planar;
     slipAngle = planar > 1.0f ? std::atan2(local.x(), local.z()) : 0.0f;
     drift.Update(slipAngle, planar, vehicle->WheelsOnGround(), dt);
+}
 
-    applied = controls.canControl ? rawInputs.Quantized() : VehicleInputs{};
-    const VehicleInputs& in = applied;
-
-    // --- Direction: brake held at a standstill selects reverse, throttle selects forward again ------------
+void CarDynamics::ChooseDirection(const VehicleInputs& in, float dt) {
+    // The brake held at a standstill selects reverse; the throttle selects forward again.
     if (!reverse) {
-        if (in.brake > 0.1f && in.throttle < 0.1f && forwardSpeed < 0.5f && planar < 1.0f) {
+        if (in.brake > 0.1f && in.throttle < 0.1f && forwardSpeed < 0.5f && planarSpeed < 1.0f) {
             standstill += dt;
             if (standstill > 0.2f) reverse = true;
         } else {
@@ -72,93 +95,103 @@ void CarDynamics::Step(const VehicleInputs& rawInputs, const Controls& controls,
         standstill = 0.0f;
         if (in.throttle > 0.1f && forwardSpeed > -1.0f) reverse = false;
     }
-    const float pedal = reverse ? in.brake : in.throttle;
-    float footbrake = reverse ? in.throttle : in.brake;
-    if (!controls.canControl) footbrake = 1.0f;  // parked: the car brakes to a stop and holds there
+}
 
-    // --- Drive ------------------------------------------------------------------------------------------------
-    // Driven load and wheel count on the ground per axle (front, rear), for the split of the drive.
-    float spin = 0.0f;
-    std::array<float, 2> axleLoad{};
-    std::array<int, 2> axleOnGround{};
-    int driven = 0;
+CarDynamics::Pedals CarDynamics::PedalsFor(const VehicleInputs& in, bool canControl) const {
+    Pedals pedals;
+    pedals.drive = reverse ? in.brake : in.throttle;
+    pedals.footbrake = reverse ? in.throttle : in.brake;
+    if (!canControl) pedals.footbrake = 1.0f;  // parked: the car brakes to a stop and holds there
+    return pedals;
+}
+
+CarDynamics::DriveSplit CarDynamics::SplitDrive() const {
+    DriveSplit split;
     for (int i = 0; i < kWheels; ++i) {
         if (!car->wheels[static_cast<std::size_t>(i)].driven) continue;
-        ++driven;
-        spin += vehicle->Wheel(i).spin;
+        ++split.driven;
+        split.meanSpin += vehicle->Wheel(i).spin;
         if (vehicle->Wheel(i).grounded) {
             const std::size_t axle = i < 2 ? 0 : 1;
-            ++axleOnGround[axle];
-            axleLoad[axle] += vehicle->Wheel(i).load;
+            ++split.axleOnGround[axle];
+            split.axleLoad[axle] += vehicle->Wheel(i).load;
         }
     }
-    if (driven > 0) spin /= static_cast<float>(driven);
-    const int drivenOnGround = axleOnGround[0] + axleOnGround[1];
+    if (split.driven > 0) split.meanSpin /= static_cast<float>(split.driven);
     // A centre differential splits the drive between the axles by the template; one axle alone takes it all.
-    const float frontShare = axleOnGround[0] == 0   ? 0.0f
-                             : axleOnGround[1] == 0 ? 1.0f
-                                                    : car->powertrain.frontDriveShare;
-    const std::array<float, 2> axleShare{frontShare, 1.0f - frontShare};
+    const float frontShare = split.axleOnGround[0] == 0   ? 0.0f
+                             : split.axleOnGround[1] == 0 ? 1.0f
+                                                          : car->powertrain.frontDriveShare;
+    split.axleShare = {frontShare, 1.0f - frontShare};
+    return split;
+}
 
+float CarDynamics::DriveSplit::ShareOf(int wheel, float load) const {
+    // A limited-slip differential on each axle: each driven wheel gets its axle's drive in proportion to its load,
+    // so the unloaded inside wheel of a corner does not simply spin away.
+    const std::size_t axle = wheel < 2 ? 0 : 1;
+    return axleShare[axle] *
+           (axleLoad[axle] > 1.0f ? load / axleLoad[axle] : 1.0f / static_cast<float>(axleOnGround[axle]));
+}
+
+CarDynamics::Drive CarDynamics::UpdatePowertrain(const Pedals& pedals, float handbrake, const Controls& controls,
+                                                 float wheelSpin, float dt) {
     Powertrain::Step step;
-    step.throttle = pedal;
-    step.braking = footbrake > 0.1f || in.handbrake > 0.1f;
+    step.throttle = pedals.drive;
+    step.braking = pedals.footbrake > 0.1f || handbrake > 0.1f;
     step.reverse = reverse;
     step.engineRunning = controls.engineRunning;
     step.forwardSpeed = forwardSpeed;
-    step.wheelSpin = spin;
+    step.wheelSpin = wheelSpin;
     step.topSpeed = engine::MetresPerSecond(std::max(controls.topSpeedKmh, 1.0f));
     step.dt = dt;
-    const float driveForce = powertrain.Update(step);
-    const float engineBrake =
-        controls.engineRunning && pedal <= 0.0f && !reverse && forwardSpeed > 1.0f ? powertrain.EngineBrakeForce() : 0.0f;
+    Drive drive;
+    drive.force = powertrain.Update(step);
+    drive.engineBrake = controls.engineRunning && pedals.drive <= 0.0f && !reverse && forwardSpeed > 1.0f
+                            ? powertrain.EngineBrakeForce()
+                            : 0.0f;
+    return drive;
+}
 
-    const float traction = std::clamp(controls.tractionAssistance, 0.0f, 1.0f);
-    for (int i = 0; i < kWheels; ++i) {
-        const WheelSettings& settings = car->wheels[static_cast<std::size_t>(i)];
-        const btWheelInfo& info = vehicle->getWheelInfo(i);
-        const DriftVehicle::WheelState& wheel = vehicle->Wheel(i);
-        const float radius = std::max(static_cast<float>(info.m_wheelsRadius), 0.05f);
-        DriftVehicle::WheelCommand& command = vehicle->commands[static_cast<std::size_t>(i)];
-        command = {};
-        const float handbrake = settings.handbrake ? in.handbrake : 0.0f;
-        if (settings.driven && wheel.grounded && drivenOnGround > 0) {
-            // A limited-slip differential on each axle: each driven wheel gets its axle's drive in proportion to its
-            // load, so the unloaded inside wheel of a corner does not simply spin away.
-            const std::size_t axle = i < 2 ? 0 : 1;
-            const float share = axleShare[axle] * (axleLoad[axle] > 1.0f
-                                                       ? wheel.load / axleLoad[axle]
-                                                       : 1.0f / static_cast<float>(axleOnGround[axle]));
-            // Pulling the handbrake declutches its wheels, so the two do not fight.
-            float force = driveForce * share * (1.0f - handbrake);
-            // Traction assistance takes its share of the force beyond what the tyre can still pass to the road
-            // besides its cornering force of the last step.
-            const float grip = static_cast<float>(info.m_frictionSlip) * wheel.load;
-            const float room = std::sqrt(std::max(0.0f, grip * grip - wheel.sideForce * wheel.sideForce));
-            const float excess = std::max(0.0f, std::fabs(force) - room);
-            force -= std::copysign(excess * traction, force);
-            command.drive = force;
-            command.brake += engineBrake * share;
-        } else if (settings.driven && !wheel.grounded) {
-            command.drive = driveForce / static_cast<float>(std::max(driven, 1));
-        }
-        command.brake += footbrake * std::max(controls.brakeTorque, 0.0f) / radius;
-        command.handbrake = handbrake * car->handbrakeTorque / radius;
+DriftVehicle::WheelCommand CarDynamics::WheelCommandFor(int index, const Drive& drive, const DriveSplit& split,
+                                                        float footbrake, float handbrakeInput,
+                                                        const Controls& controls) const {
+    const WheelSettings& settings = car->wheels[static_cast<std::size_t>(index)];
+    const btWheelInfo& info = vehicle->getWheelInfo(index);
+    const DriftVehicle::WheelState& wheel = vehicle->Wheel(index);
+    const float radius = std::max(static_cast<float>(info.m_wheelsRadius), 0.05f);
+    DriftVehicle::WheelCommand command;
+    const float handbrake = settings.handbrake ? handbrakeInput : 0.0f;
+    if (settings.driven && wheel.grounded && split.DrivenOnGround() > 0) {
+        const float share = split.ShareOf(index, wheel.load);
+        // Pulling the handbrake declutches its wheels, so the two do not fight.
+        const float force = drive.force * share * (1.0f - handbrake);
+        const float grip = static_cast<float>(info.m_frictionSlip) * wheel.load;
+        command.drive = TractionAssisted(force, grip, wheel.sideForce, controls.tractionAssistance);
+        command.brake += drive.engineBrake * share;
+    } else if (settings.driven && !wheel.grounded) {
+        command.drive = drive.force / static_cast<float>(std::max(split.driven, 1));
     }
+    command.brake += footbrake * std::max(controls.brakeTorque, 0.0f) / radius;
+    command.handbrake = handbrake * car->handbrakeTorque / radius;
+    return command;
+}
 
-    // --- Steering --------------------------------------------------------------------------------------------
-    const float maxSteer = car->maxSteerAngle * engine::kDegreesToRadians;
-    const float target = WheelAngleFor(in.steer, controls.counterSteerAssist);
+void CarDynamics::Steer(float steer, bool counterSteerAssist, float dt) {
+    const float target = WheelAngleFor(steer, counterSteerAssist);
     const float maxChange = car->steering.rate * dt;
     steerAngle += std::clamp(target - steerAngle, -maxChange, maxChange);
     for (int i = 0; i < kWheels; ++i)
         vehicle->setSteeringValue(car->wheels[static_cast<std::size_t>(i)].steered ? steerAngle : 0.0f, i);
+}
 
+void CarDynamics::CommandAssist(float drivePedal, bool counterSteerAssist) {
     const YawAssistSettings& yaw = car->yawAssist;
-    vehicle->assist.enabled = controls.counterSteerAssist;
+    const float maxSteer = car->maxSteerAngle * engine::kDegreesToRadians;
+    vehicle->assist.enabled = counterSteerAssist;
     // The catch starts before the front wheels reach full lock, so it has the angle left to work with.
     vehicle->assist.lockSlip = yaw.catchLockShare * maxSteer;
-    vehicle->assist.catchShare = reverse ? 0.0f : 1.0f - std::clamp(pedal / yaw.catchFadeThrottle, 0.0f, 1.0f);
+    vehicle->assist.catchShare = reverse ? 0.0f : 1.0f - std::clamp(drivePedal / yaw.catchFadeThrottle, 0.0f, 1.0f);
 }
 
 float CarDynamics::LockShare() const {

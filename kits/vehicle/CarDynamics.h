@@ -87,6 +87,42 @@ public:
     void Restore(const Snapshot& snapshot);
 
 private:
+    /// The pedals once the direction is chosen, each 0..1.
+    struct Pedals {
+        float drive = 0.0f;      ///< the one that drives the car the way it is going
+        float footbrake = 0.0f;
+    };
+    /// The driven wheels as the last step left them, and how the drive is split between them.
+    struct DriveSplit {
+        int driven = 0;                      ///< how many wheels the engine turns
+        float meanSpin = 0.0f;               ///< (m/s) their wheelspin
+        std::array<int, 2> axleOnGround{};   ///< driven wheels on the ground, front and rear axle
+        std::array<float, 2> axleLoad{};     ///< (N) their load
+        std::array<float, 2> axleShare{};    ///< 0..1, share of the drive each axle gets
+        int DrivenOnGround() const { return axleOnGround[0] + axleOnGround[1]; }
+        /// 0..1, share of the whole drive for the driven wheel at this index carrying this load (N).
+        float ShareOf(int wheel, float load) const;
+    };
+    /// What the engine does for the wheels this step (N at the contact patches, all driven wheels together).
+    struct Drive {
+        float force = 0.0f;        ///< along the car's heading, negative backwards
+        float engineBrake = 0.0f;  ///< braking while the driver lifts going forwards
+    };
+
+    void KeepAwake();
+    /// Speed, slip angle and the drift flag from the body as the last world step left it.
+    void ReadMotion(float dt);
+    void ChooseDirection(const VehicleInputs& in, float dt);
+    Pedals PedalsFor(const VehicleInputs& in, bool canControl) const;
+    DriveSplit SplitDrive() const;
+    Drive UpdatePowertrain(const Pedals& pedals, float handbrake, const Controls& controls, float wheelSpin, float dt);
+    /// Drive, brakes and handbrake for the wheel at this index; handbrakeInput 0..1.
+    DriftVehicle::WheelCommand WheelCommandFor(int index, const Drive& drive, const DriveSplit& split, float footbrake,
+                                               float handbrakeInput, const Controls& controls) const;
+    /// Turns the steered wheels towards where this steer input (-1..1) points them, at the steering's rate.
+    void Steer(float steer, bool counterSteerAssist, float dt);
+    /// What the counter-steer assist may do in the coming step; drivePedal 0..1.
+    void CommandAssist(float drivePedal, bool counterSteerAssist);
     /// Share of the full lock the steer input reaches now, and the assist's own wheel angle (rad).
     float LockShare() const;
     float AssistAngle() const;

@@ -27,14 +27,19 @@ btRaycastVehicle::btVehicleTuning TuningFor(const CarTemplate& car) {
     return tuning;
 }
 
+std::array<TyreTuning, DriftVehicle::kWheels> TyreTuningOf(const CarTemplate& car) {
+    std::array<TyreTuning, DriftVehicle::kWheels> tunings;
+    for (std::size_t i = 0; i < tunings.size(); ++i) tunings[i] = TyreTuning::ForWheel(car, i);
+    return tunings;
+}
+
 }  // namespace
 
 DriftVehicle::DriftVehicle(btRigidBody& chassis, btVehicleRaycaster& raycaster, const CarTemplate& car,
                            const std::array<btVector3, kWheels>& connectionPoints)
     : btRaycastVehicle(TuningFor(car), &chassis, &raycaster),
-      tyres(car.tyres),
+      tyreTuning(TyreTuningOf(car)),
       yawAssist(car.yawAssist),
-      antiLockShare(car.antiLockShare),
       dragArea(car.chassis.dragArea) {
     // The engine's axes: +X right, +Y up, +Z forward.
     setCoordinateSystem(0, 1, 2);
@@ -42,7 +47,7 @@ DriftVehicle::DriftVehicle(btRigidBody& chassis, btVehicleRaycaster& raycaster, 
     for (int i = 0; i < kWheels; ++i) {
         // Wheels come front left, front right, rear left, rear right; the axle decides the tyre.
         const bool front = i < 2;
-        tuning.m_frictionSlip = tyres.OfWheel(static_cast<std::size_t>(i)).friction;
+        tuning.m_frictionSlip = car.tyres.OfWheel(static_cast<std::size_t>(i)).friction;
         // Hanging down along -Y, turning about +X: a positive engine force drives along +Z.
         btWheelInfo& wheel = addWheel(connectionPoints[static_cast<std::size_t>(i)], btVector3(0, -1, 0),
                                       btVector3(1, 0, 0), car.suspension.restLength, car.wheelRadius, tuning, front);
@@ -65,128 +70,113 @@ void DriftVehicle::updateAction(btCollisionWorld* /*world*/, btScalar step) {
 }
 
 void DriftVehicle::updateFriction(btScalar dt) {
-    btRigidBody& body = *getRigidBody();
-    const btVector3 com = body.getCenterOfMassPosition();
-    const btVector3 chassisUp = body.getCenterOfMassTransform().getBasis().getColumn(1);
     // Slip angles and side forces come from the body's motion at the start of the step and are applied together
     // after, so no wheel sees another's side force of this step and the left and right of an axle stay alike.
-    const btVector3 linear = body.getLinearVelocity();
-    const btVector3 angular = body.getAngularVelocity();
-    struct SideImpulse {
-        btVector3 impulse{0, 0, 0}, at{0, 0, 0};
-    };
+    const BodyMotion motion = MotionAtStepStart();
     std::array<SideImpulse, kWheels> sideImpulses{};
+    for (int i = 0; i < kWheels; ++i) sideImpulses[static_cast<std::size_t>(i)] = UpdateWheel(i, motion, dt);
+    ApplySideImpulses(sideImpulses);
+}
 
-    for (int i = 0; i < kWheels; ++i) {
-        btWheelInfo& wheel = m_wheelInfo[i];
-        WheelState& state = states[static_cast<std::size_t>(i)];
-        const WheelCommand& command = commands[static_cast<std::size_t>(i)];
-        const TyreSettings& tyre = tyres.OfWheel(static_cast<std::size_t>(i));
-        const GripCurve& grip = tyre.grip;
-        const WheelSpinSettings& spin = tyres.spin;
-        state.grounded = wheel.m_raycastInfo.m_isInContact;
-        state.locked = false;
-        if (!state.grounded) {
-            state.load = 0.0f;
-            state.sideForce = 0.0f;
-            state.skid = 0.0f;
-            state.slipAngle = 0.0f;
-            state.lateralForce = 0.0f;
-            // A wheel in the air spins up freely under power and winds down without it.
-            state.spin = command.drive != 0.0f ? std::min(state.spin + spin.airBuildRate * dt, spin.airMaxSpin)
-                                               : state.spin * (1.0f - spin.airDecayRate * dt);
-            continue;
-        }
+DriftVehicle::BodyMotion DriftVehicle::MotionAtStepStart() const {
+    const btRigidBody& body = *getRigidBody();
+    return {body.getCenterOfMassPosition(), body.getCenterOfMassTransform().getBasis().getColumn(1),
+            body.getLinearVelocity(), body.getAngularVelocity()};
+}
 
-        const btVector3 normal = wheel.m_raycastInfo.m_contactNormalWS;
-        // Bullet keeps the axle of the unsteered wheel; the steering turns it about the spring's axis.
-        const btVector3 springUp = -wheel.m_raycastInfo.m_wheelDirectionWS;
-        btVector3 side = wheel.m_steering != 0.0f
-                             ? btMatrix3x3(btQuaternion(springUp, wheel.m_steering)) * wheel.m_raycastInfo.m_wheelAxleWS
-                             : wheel.m_raycastInfo.m_wheelAxleWS;
-        side -= normal * side.dot(normal);
-        if (side.length2() < 1e-6f) continue;
-        side.normalize();
-        const btVector3 forward = side.cross(normal);
-        const btVector3 point = wheel.m_raycastInfo.m_contactPointWS;
-        const btVector3 rel = point - com;
-        const btVector3 velocity = linear + angular.cross(rel);
-        const float vForward = forward.dot(velocity);
-        const float vSide = side.dot(velocity);
-
-        const float load = std::clamp(static_cast<float>(wheel.m_wheelsSuspensionForce), 0.0f,
-                                      static_cast<float>(wheel.m_maxSuspensionForce));
-        const float slipAngle = std::atan2(vSide, std::max(std::fabs(vForward), grip.minRollingSpeed));
-        const float slip = std::fabs(slipAngle);
-        // The tread deforms before it grips a new line: the side force follows what the tyre would give now over the
-        // relaxation length, so side forces build (and fade) over distance rather than at once.
-        const float rolled = std::max(std::hypot(vForward, vSide), grip.minRollingSpeed) * dt;
-        const float follow = 1.0f - std::exp(-rolled / grip.relaxationLength);
-        float radius = wheel.m_frictionSlip * load;  // (N) the friction circle
-
-        // Brakes can at most stop the contact point this step; the footbrake's anti-lock keeps it within grip.
-        const float forwardMass = 1.0f / body.computeImpulseDenominator(point, forward);
-        // Drive and brakes act wheel by wheel, each against the motion the wheels before it left, so four brakes do
-        // not each stop the whole car.
-        const float stopForce = forward.dot(body.getVelocityInLocalPoint(rel)) * forwardMass / dt;
-        const float footbrake = std::min(command.brake, antiLockShare * radius);
-        const float brakeCap = footbrake + command.handbrake;
-        // Every rolling tyre loses a little to rolling resistance, driven or not; with the brakes it never does more
-        // than stop the contact point.
-        const float resistCap = brakeCap + tyres.rollingResistance * load;
-        const float demand = command.drive - std::clamp(stopForce, -resistCap, resistCap);
-
-        const bool slipping = std::fabs(demand) > radius;
-        if (slipping) radius *= grip.spinRatio;
-        const bool locked = slipping && command.drive == 0.0f && brakeCap > 0.0f && std::fabs(vForward) > 0.5f;
-        // The side force never does more than stop the contact's sideways slide this step; the two tyres of an axle
-        // share that. At a crawl, where slip angles mean little, this is what holds the car.
-        const float sideMass = 0.5f / body.computeImpulseDenominator(point, side);
-        const float sideStop = std::fabs(vSide) * sideMass / dt;
-        float forwardUsed = 0.0f, sideTarget = 0.0f;  // sideTarget (N) along `side`, against the slide
-        if (locked) {
-            // A locked tyre slides: its friction opposes the way the contact patch moves, so while the car still
-            // runs straight almost none of it holds the tail sideways. That is what a handbrake flick uses.
-            const float sliding = std::max(std::hypot(vForward, vSide), 1e-3f);
-            forwardUsed = -radius * vForward / sliding;
-            sideTarget = -std::copysign(std::max(grip.lockedSideFloor, std::fabs(vSide) / sliding) * radius, vSide);
-        } else {
-            // The slip curve gives the side force; drive and brakes take their share of the circle first and cap it
-            // at what is left (a spinning tyre keeps a floor of it), and the drive gets what the side force leaves.
-            forwardUsed = std::clamp(demand, -radius, radius);
-            const float sideRoom = std::sqrt(std::max(0.0f, radius * radius - forwardUsed * forwardUsed));
-            const float sideCap = std::max(grip.lateralFloor * radius, sideRoom);
-            sideTarget = -std::copysign(std::min(grip.SideShare(slipAngle, tyre.friction) * radius, sideCap), slipAngle);
-        }
-        state.lateralForce += (sideTarget - state.lateralForce) * follow;
-        // Only ever against the slide, and never more than stops it this step.
-        const float sideForce = state.lateralForce * vSide < 0.0f
-                                    ? std::copysign(std::min(std::fabs(state.lateralForce), sideStop), state.lateralForce)
-                                    : 0.0f;
-        if (!locked) {
-            const float forwardRoom = std::sqrt(std::max(0.0f, radius * radius - sideForce * sideForce));
-            forwardUsed = std::clamp(forwardUsed, -forwardRoom, forwardRoom);
-        }
-
-        body.applyImpulse(forward * (forwardUsed * dt), rel);
-        // Sideways forces act closer to the centre of mass by the roll influence, so cornering does not roll the car over.
-        const btVector3 sideRel = rel - chassisUp * (chassisUp.dot(rel) * (1.0f - wheel.m_rollInfluence));
-        sideImpulses[static_cast<std::size_t>(i)] = {side * (sideForce * dt), sideRel};
-
-        state.load = load;
-        state.forwardSpeed = vForward;
-        state.slipAngle = slipAngle;
-        state.locked = locked;
-        state.sideForce = std::fabs(sideForce);
-        const float excess = slipping ? (std::fabs(demand) - std::fabs(forwardUsed)) / std::max(load, 1.0f) : 0.0f;
-        if (slipping && command.drive != 0.0f && demand * command.drive > 0.0f)
-            state.spin = std::min(state.spin + excess * spin.buildRate * dt, spin.maxSpin);
-        else
-            state.spin *= std::max(0.0f, 1.0f - spin.decayRate * dt);
-        state.skid = std::clamp(std::max(glm::smoothstep(grip.peakSlip, grip.slideSlip, slip), slipping ? 0.4f + excess : 0.0f),
-                                0.0f, 1.0f);
+DriftVehicle::SideImpulse DriftVehicle::UpdateWheel(int index, const BodyMotion& motion, btScalar dt) {
+    const std::size_t i = static_cast<std::size_t>(index);
+    const btWheelInfo& wheel = m_wheelInfo[index];
+    WheelState& state = states[i];
+    const WheelCommand& command = commands[i];
+    state.grounded = wheel.m_raycastInfo.m_isInContact;
+    state.locked = false;
+    if (!state.grounded) {
+        LeaveGround(state, command.drive, tyreTuning[i].spin, dt);
+        return {};
     }
-    for (const SideImpulse& side : sideImpulses)
+    const std::optional<WheelContact> contact = ContactOf(wheel, motion);
+    if (!contact) return {};
+
+    const TyreContact tyreContact = TyreContactOf(wheel, *contact, dt);
+    const TyreForce force =
+        TyreForceOnGround(tyreContact, command, {state.lateralForce, state.spin}, tyreTuning[i], dt);
+    // Drive and brakes act wheel by wheel, each against the motion the wheels before it left.
+    getRigidBody()->applyImpulse(contact->forward * (force.forward * dt), contact->rel);
+    Record(state, tyreContact, force);
+    return SideImpulseOf(wheel, *contact, motion, force.side, dt);
+}
+
+void DriftVehicle::LeaveGround(WheelState& state, float drive, const WheelSpinSettings& spin, btScalar dt) {
+    state.load = 0.0f;
+    state.sideForce = 0.0f;
+    state.skid = 0.0f;
+    state.slipAngle = 0.0f;
+    const TyreCarry carry = TyreInTheAir({state.lateralForce, state.spin}, drive, spin, dt);
+    state.lateralForce = carry.lateralForce;
+    state.spin = carry.spin;
+}
+
+std::optional<DriftVehicle::WheelContact> DriftVehicle::ContactOf(const btWheelInfo& wheel,
+                                                                  const BodyMotion& motion) {
+    const btVector3 normal = wheel.m_raycastInfo.m_contactNormalWS;
+    // Bullet keeps the axle of the unsteered wheel; the steering turns it about the spring's axis.
+    const btVector3 springUp = -wheel.m_raycastInfo.m_wheelDirectionWS;
+    btVector3 side = wheel.m_steering != 0.0f
+                         ? btMatrix3x3(btQuaternion(springUp, wheel.m_steering)) * wheel.m_raycastInfo.m_wheelAxleWS
+                         : wheel.m_raycastInfo.m_wheelAxleWS;
+    side -= normal * side.dot(normal);
+    if (side.length2() < 1e-6f) return std::nullopt;
+    side.normalize();
+    WheelContact contact;
+    contact.side = side;
+    contact.forward = side.cross(normal);
+    contact.point = wheel.m_raycastInfo.m_contactPointWS;
+    contact.rel = contact.point - motion.centreOfMass;
+    const btVector3 velocity = motion.linear + motion.angular.cross(contact.rel);
+    contact.forwardSpeed = contact.forward.dot(velocity);
+    contact.sideSpeed = side.dot(velocity);
+    return contact;
+}
+
+TyreContact DriftVehicle::TyreContactOf(const btWheelInfo& wheel, const WheelContact& contact, btScalar dt) const {
+    const btRigidBody& body = *getRigidBody();
+    TyreContact tyre;
+    tyre.forwardSpeed = contact.forwardSpeed;
+    tyre.sideSpeed = contact.sideSpeed;
+    tyre.load = std::clamp(static_cast<float>(wheel.m_wheelsSuspensionForce), 0.0f,
+                           static_cast<float>(wheel.m_maxSuspensionForce));
+    tyre.friction = wheel.m_frictionSlip;
+    const float forwardMass = 1.0f / body.computeImpulseDenominator(contact.point, contact.forward);
+    tyre.stopForce = contact.forward.dot(body.getVelocityInLocalPoint(contact.rel)) * forwardMass / dt;
+    // The two tyres of an axle share what stops its slide.
+    const float sideMass = 0.5f / body.computeImpulseDenominator(contact.point, contact.side);
+    tyre.sideStopForce = std::fabs(contact.sideSpeed) * sideMass / dt;
+    return tyre;
+}
+
+void DriftVehicle::Record(WheelState& state, const TyreContact& contact, const TyreForce& force) {
+    state.load = contact.load;
+    state.forwardSpeed = contact.forwardSpeed;
+    state.slipAngle = force.slipAngle;
+    state.locked = force.locked;
+    state.sideForce = std::fabs(force.side);
+    state.lateralForce = force.carry.lateralForce;
+    state.spin = force.carry.spin;
+    state.skid = force.skid;
+}
+
+DriftVehicle::SideImpulse DriftVehicle::SideImpulseOf(const btWheelInfo& wheel, const WheelContact& contact,
+                                                      const BodyMotion& motion, float sideForce, btScalar dt) {
+    // Sideways forces act closer to the centre of mass by the roll influence, so cornering does not roll the car over.
+    const btVector3& up = motion.up;
+    const btVector3 sideRel = contact.rel - up * (up.dot(contact.rel) * (1.0f - wheel.m_rollInfluence));
+    return {contact.side * (sideForce * dt), sideRel};
+}
+
+void DriftVehicle::ApplySideImpulses(const std::array<SideImpulse, kWheels>& impulses) {
+    btRigidBody& body = *getRigidBody();
+    for (const SideImpulse& side : impulses)
         if (side.impulse.length2() > 0.0f) body.applyImpulse(side.impulse, side.at);
 }
 

@@ -2,15 +2,18 @@
 // Bullet's raycast vehicle with the game's own tyre model and assists. Bullet casts the wheel rays and springs
 // the suspension; the tyre forces are ours: a side force from each tyre's slip-angle curve that builds over its
 // relaxation length, inside a friction circle per wheel in which drive and brakes take their share first, so
-// wheelspin and a locked handbrake take sideways grip away from the rear and let it slide.
+// wheelspin and a locked handbrake take sideways grip away from the rear and let it slide. That law is
+// TyreForceOnGround (TyreForce.h); this class finds each wheel's contact, hands it the law and applies what comes back.
 // The car template's tyres and yaw assist tune it. Added to the world as an action; everything runs inside
 // Bullet's step, once per fixed step.
 
 #include <array>
+#include <optional>
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include "kits/vehicle/CarTemplate.h"
+#include "kits/vehicle/TyreForce.h"
 
 namespace vehicle {
 
@@ -18,12 +21,7 @@ class DriftVehicle : public btRaycastVehicle {
 public:
     static constexpr int kWheels = static_cast<int>(CarTemplate::kWheelCount);
 
-    /// What the driver asks of one wheel this step (forces at the contact patch).
-    struct WheelCommand {
-        float drive = 0.0f;      ///< (N) along the wheel's heading, negative backwards
-        float brake = 0.0f;      ///< (N) footbrake capacity; anti-lock keeps it within the tyre's grip
-        float handbrake = 0.0f;  ///< (N) handbrake capacity; no anti-lock, so it locks the wheel
-    };
+    using WheelCommand = vehicle::WheelCommand;
 
     /// What one wheel did in the last step.
     struct WheelState {
@@ -60,13 +58,41 @@ public:
     void updateFriction(btScalar timeStep) override;
 
 private:
+    /// The chassis as the friction step found it, before any wheel pushed it.
+    struct BodyMotion {
+        btVector3 centreOfMass, up, linear, angular;
+    };
+    /// Where one wheel touches the ground and how its contact patch moves.
+    struct WheelContact {
+        btVector3 forward, side;  // unit, in the ground's plane; side along the steered axle, to the right
+        btVector3 point;          // the contact point
+        btVector3 rel;            // from the centre of mass to the contact point
+        float forwardSpeed, sideSpeed;  // (m/s) of the patch at the start of the step
+    };
+    /// A wheel's side force for this step, applied after all the wheels worked theirs out.
+    struct SideImpulse {
+        btVector3 impulse{0, 0, 0}, at{0, 0, 0};
+    };
+
+    BodyMotion MotionAtStepStart() const;
+    /// Works out one wheel's tyre forces, applies its force along the heading and returns its side impulse.
+    SideImpulse UpdateWheel(int index, const BodyMotion& motion, btScalar dt);
+    static void LeaveGround(WheelState& state, float drive, const WheelSpinSettings& spin, btScalar dt);
+    /// Nothing when the axle stands on end to the ground, with no sideways direction to grip along.
+    static std::optional<WheelContact> ContactOf(const btWheelInfo& wheel, const BodyMotion& motion);
+    /// The spring's load and what stops the patch this step, from the body as the wheels before this one left it.
+    TyreContact TyreContactOf(const btWheelInfo& wheel, const WheelContact& contact, btScalar dt) const;
+    /// Keeps what the tyre did for the car, the sounds and the marks.
+    static void Record(WheelState& state, const TyreContact& contact, const TyreForce& force);
+    static SideImpulse SideImpulseOf(const btWheelInfo& wheel, const WheelContact& contact, const BodyMotion& motion,
+                                     float sideForce, btScalar dt);
+    void ApplySideImpulses(const std::array<SideImpulse, kWheels>& impulses);
     void ApplyDrag(btScalar step);
     void ApplyYawAssist(btScalar step);
 
     // The template's tuning, copied so the vehicle does not depend on the template's lifetime.
-    const TyreSet tyres;
+    const std::array<TyreTuning, kWheels> tyreTuning;
     const YawAssistSettings yawAssist;
-    const float antiLockShare;
     const float dragArea;
 
     std::array<WheelState, kWheels> states{};
