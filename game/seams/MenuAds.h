@@ -1,6 +1,6 @@
 #pragma once
-// The ad managers as the main menu calls them. The ads layer connects what it has; an empty hook means the
-// scene has no such manager, and the menu skips that ad. Each runtime has its own hooks.
+// The ad managers as the main menu calls them. game/services' managers connect what they have; an empty hook means
+// no such manager runs, and the menu skips that ad. Each runtime has its own hooks.
 
 #include <functional>
 
@@ -13,7 +13,7 @@ struct MenuAds {
     std::function<void()> gmaInterstitial;
     /// The main network's banner.
     std::function<void()> gmaBanner;
-    /// The main network's rewarded interstitial; a watched one pays coins through the ads layer.
+    /// The main network's rewarded interstitial; a watched one pays coins through its ad manager.
     std::function<void()> gmaRewardedInterstitial;
 
     /// The current runtime's hooks.

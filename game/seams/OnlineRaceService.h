@@ -1,7 +1,7 @@
 #pragma once
 // The room service as the race controller needs it in an online race: scene sync, the local player's number,
-// the networked car and leaving the room. The online layer installs one; without it an online race spawns
-// no car and says so in the log.
+// the networked car and leaving the room. game/online installs one (RoomRaceService); without it an online race
+// spawns no car and says so in the log.
 
 #include <memory>
 #include <string>

@@ -7,7 +7,7 @@
 namespace game {
 
 struct RaceHooks {
-    /// The ad manager's interstitial; empty while the scene has no ad manager.
+    /// The ad manager's interstitial; empty while no ad manager runs.
     std::function<void()> showInterstitial;
     /// Hides the results panel and shows the replay panel; empty while the scene has no race overlay.
     std::function<void()> showReplayPanel;
