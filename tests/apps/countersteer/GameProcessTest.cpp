@@ -57,10 +57,10 @@ TEST_F(GameProcessTest, GamesRacingOnOneSaveAllKeepTheirFinishes) {
 struct SaveCase {
     const char* what;
     std::function<void(const fs::path& save)> make;  ///< on a folder that "nobody" may use
-    std::function<void(GameLaunch&, const fs::path& save)> launch;  ///< how it runs (unprivileged, a failing disk)
-    int exitCode;
-    bool finishLine;                            ///< the seed-1 finish line is printed
-    std::vector<std::string> stderrSays;        ///< "%s" stands for the save's path, "%d" for its folder
+    std::function<void(GameLaunch&, const fs::path& save)> launch{};  ///< how it runs (unprivileged, a failing disk)
+    int exitCode = 0;
+    bool finishLine = false;                    ///< the seed-1 finish line is printed
+    std::vector<std::string> stderrSays{};      ///< "%s" stands for the save's path, "%d" for its folder
     std::optional<FinishState> saveAfter;       ///< when the save must hold exactly this
 };
 
@@ -82,41 +82,52 @@ std::string Fill(std::string text, const fs::path& save) {
 }
 
 const SaveCase kSaveCases[] = {
-    {"a fresh save", [](const fs::path&) {}, nullptr, 0, true, {},
-     testing_support::AfterOneRaceOnAFreshSave()},
-    {"a seeded save", testing_support::MakeSeededSave, nullptr, 0, false, {}, testing_support::AfterOneRace()},
-    {"a file that is not a save",
-     [](const fs::path& save) { std::ofstream(save) << std::string(4096, 'x'); }, nullptr, 0, true,
-     {"[error] prefs: Save file %s is not a readable save (file is not a database); moved it to %s.corrupt-"},
-     testing_support::AfterOneRaceOnAFreshSave()},
-    {"a folder where the save should be", [](const fs::path& save) { fs::create_directories(save); }, nullptr, 1,
-     false, {"Could not open the save file %s: it is a folder, not a file", "Cannot open the save file %s"},
-     std::nullopt},
-    {"a read-only save",
-     [](const fs::path& save) {
-         testing_support::MakeSeededSave(save);
-         chmod(save.c_str(), 0444);
-     },
-     Unprivileged, 3, false,
-     {"[warning] prefs: The save file %s is read-only (the file cannot be written): the game runs, but nothing it "
-      "changes will be saved",
-      "The race's results were not saved to %s: the save file is read-only"},
-     testing_support::SeededCareer()},
-    {"a save in a read-only folder",
-     [](const fs::path& save) {
-         testing_support::MakeSeededSave(save);
-         chmod(save.c_str(), 0666);
-         chmod(save.parent_path().c_str(), 0555);
-     },
-     Unprivileged, 1, false,
-     {"Could not open the save file %s: the folder %d is read-only, and SQLite must create its -wal and -shm files "
-      "beside the save"},
-     testing_support::SeededCareer()},
-    {"a full disk", testing_support::MakeSeededSave, FailingDisk<kNoSpace>, 3, false,
-     {"The race's results were not saved to %s: the disk is full"}, testing_support::SeededCareer()},
-    {"a failing disk", testing_support::MakeSeededSave, FailingDisk<kIoError>, 3, false,
-     {"The race's results were not saved to %s: the disk reported an error (disk I/O error)"},
-     testing_support::SeededCareer()},
+    {.what = "a fresh save", .make = [](const fs::path&) {}, .exitCode = 0, .finishLine = true,
+     .saveAfter = testing_support::AfterOneRaceOnAFreshSave()},
+    {.what = "a seeded save", .make = testing_support::MakeSeededSave, .exitCode = 0, .finishLine = false,
+     .saveAfter = testing_support::AfterOneRace()},
+    {.what = "a file that is not a save",
+     .make = [](const fs::path& save) { std::ofstream(save) << std::string(4096, 'x'); },
+     .exitCode = 0,
+     .finishLine = true,
+     .stderrSays = {"[error] prefs: Save file %s is not a readable save (file is not a database); moved it to "
+                    "%s.corrupt-"},
+     .saveAfter = testing_support::AfterOneRaceOnAFreshSave()},
+    {.what = "a folder where the save should be",
+     .make = [](const fs::path& save) { fs::create_directories(save); },
+     .exitCode = 1,
+     .stderrSays = {"Could not open the save file %s: it is a folder, not a file", "Cannot open the save file %s"},
+     .saveAfter = std::nullopt},
+    {.what = "a read-only save",
+     .make =
+         [](const fs::path& save) {
+             testing_support::MakeSeededSave(save);
+             chmod(save.c_str(), 0444);
+         },
+     .launch = Unprivileged,
+     .exitCode = 3,
+     .stderrSays = {"[warning] prefs: The save file %s is read-only (the file cannot be written): the game runs, but "
+                    "nothing it changes will be saved",
+                    "The race's results were not saved to %s: the save file is read-only"},
+     .saveAfter = testing_support::SeededCareer()},
+    {.what = "a save in a read-only folder",
+     .make =
+         [](const fs::path& save) {
+             testing_support::MakeSeededSave(save);
+             chmod(save.c_str(), 0666);
+             chmod(save.parent_path().c_str(), 0555);
+         },
+     .launch = Unprivileged,
+     .exitCode = 1,
+     .stderrSays = {"Could not open the save file %s: the folder %d is read-only, and SQLite must create its -wal "
+                    "and -shm files beside the save"},
+     .saveAfter = testing_support::SeededCareer()},
+    {.what = "a full disk", .make = testing_support::MakeSeededSave, .launch = FailingDisk<kNoSpace>, .exitCode = 3,
+     .stderrSays = {"The race's results were not saved to %s: the disk is full"},
+     .saveAfter = testing_support::SeededCareer()},
+    {.what = "a failing disk", .make = testing_support::MakeSeededSave, .launch = FailingDisk<kIoError>, .exitCode = 3,
+     .stderrSays = {"The race's results were not saved to %s: the disk reported an error (disk I/O error)"},
+     .saveAfter = testing_support::SeededCareer()},
 };
 
 void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.what; }
@@ -194,35 +205,58 @@ TEST_F(GameProcessTest, BrokenResourcesWarnOnceOrStopTheStart) {
         std::function<void(const fs::path& resources)> breakIt;
         int exitCode;
         std::string stderrSays;  ///< "%r" stands for the resources folder
-        bool finishLine;
+        bool finishLine;         ///< the race runs to the seed-1 finish line
     };
     const Case cases[] = {
-        {"the scoring values are a folder",
-         [](const fs::path& r) {
-             fs::remove(r / "Settings.json");
-             fs::create_directories(r / "Settings.json");
-         },
-         0, "[warning] resources: Resource Settings is a folder, not a file (%r/Settings.json)", true},
-        {"the scoring values are a megabyte of broken JSON",
-         [](const fs::path& r) { std::ofstream(r / "Settings.json") << std::string(1 << 20, '{'); }, 0,
-         "[warning] resources: Resource Settings is not valid JSON (%r/Settings.json)", true},
-        {"the scoring values are missing", [](const fs::path& r) { fs::remove(r / "Settings.json"); }, 0,
-         "[warning] resources: No resource named Settings (%r/Settings.json)", true},
-        {"the track is missing", [](const fs::path& r) { fs::remove(r / "tracks/HarbourLoop.json"); }, 1,
-         "Cannot start the race: the track Harbour Loop (build index 2) could not be loaded", false},
-        {"the track is a folder",
-         [](const fs::path& r) {
-             fs::remove(r / "tracks/HarbourLoop.json");
-             fs::create_directories(r / "tracks/HarbourLoop.json");
-         },
-         1, "Cannot start the race: the track Harbour Loop (build index 2) could not be loaded", false},
-        {"the input map is missing", [](const fs::path& r) { fs::remove(r / "InputMap.json"); }, 1,
-         "Cannot start the race: the input map (resource InputMap) could not be loaded", false},
-        {"the car catalogue is broken", [](const fs::path& r) { std::ofstream(r / "PlayerCars.json") << "{"; }, 1,
-         "Cannot start the race: the car catalogue (resource PlayerCars) could not be loaded", false},
-        {"the chosen car is missing", [](const fs::path& r) { fs::remove(r / "cars/Quillon.json"); }, 1,
-         "Cannot start the race: the chosen car (resource cars/Quillon, catalogue entry 0) could not be loaded",
-         false},
+        {.what = "the scoring values are a folder",
+         .breakIt =
+             [](const fs::path& r) {
+                 fs::remove(r / "Settings.json");
+                 fs::create_directories(r / "Settings.json");
+             },
+         .exitCode = 0,
+         .stderrSays = "[warning] resources: Resource Settings is a folder, not a file (%r/Settings.json)",
+         .finishLine = true},
+        {.what = "the scoring values are a megabyte of broken JSON",
+         .breakIt = [](const fs::path& r) { std::ofstream(r / "Settings.json") << std::string(1 << 20, '{'); },
+         .exitCode = 0,
+         .stderrSays = "[warning] resources: Resource Settings is not valid JSON (%r/Settings.json)",
+         .finishLine = true},
+        {.what = "the scoring values are missing",
+         .breakIt = [](const fs::path& r) { fs::remove(r / "Settings.json"); },
+         .exitCode = 0,
+         .stderrSays = "[warning] resources: No resource named Settings (%r/Settings.json)",
+         .finishLine = true},
+        {.what = "the track is missing",
+         .breakIt = [](const fs::path& r) { fs::remove(r / "tracks/HarbourLoop.json"); },
+         .exitCode = 1,
+         .stderrSays = "Cannot start the race: the track Harbour Loop (build index 2) could not be loaded",
+         .finishLine = false},
+        {.what = "the track is a folder",
+         .breakIt =
+             [](const fs::path& r) {
+                 fs::remove(r / "tracks/HarbourLoop.json");
+                 fs::create_directories(r / "tracks/HarbourLoop.json");
+             },
+         .exitCode = 1,
+         .stderrSays = "Cannot start the race: the track Harbour Loop (build index 2) could not be loaded",
+         .finishLine = false},
+        {.what = "the input map is missing",
+         .breakIt = [](const fs::path& r) { fs::remove(r / "InputMap.json"); },
+         .exitCode = 1,
+         .stderrSays = "Cannot start the race: the input map (resource InputMap) could not be loaded",
+         .finishLine = false},
+        {.what = "the car catalogue is broken",
+         .breakIt = [](const fs::path& r) { std::ofstream(r / "PlayerCars.json") << "{"; },
+         .exitCode = 1,
+         .stderrSays = "Cannot start the race: the car catalogue (resource PlayerCars) could not be loaded",
+         .finishLine = false},
+        {.what = "the chosen car is missing",
+         .breakIt = [](const fs::path& r) { fs::remove(r / "cars/Quillon.json"); },
+         .exitCode = 1,
+         .stderrSays =
+             "Cannot start the race: the chosen car (resource cars/Quillon, catalogue entry 0) could not be loaded",
+         .finishLine = false},
     };
     std::vector<fs::path> installs;
     std::vector<std::unique_ptr<testing_support::GameProcess>> games;  // side by side: each has its own install

@@ -19,46 +19,59 @@ void WriteAsset(const std::filesystem::path& dir, const std::string& name, const
     std::ofstream(file) << text;
 }
 
+using Damage = std::function<void(const std::filesystem::path&)>;
+
+/// Removes these files of the resources folder.
+Damage Removing(std::vector<std::string> files) {
+    return [files](const std::filesystem::path& dir) {
+        for (const std::string& file : files) std::filesystem::remove(dir / file);
+    };
+}
+/// Writes the asset `name` over the complete one.
+Damage Writing(std::string name, std::string text) {
+    return [name, text](const std::filesystem::path& dir) { WriteAsset(dir, name, text); };
+}
+
 struct MissingCase {
     const char* what;
-    std::function<void(const std::filesystem::path&)> breakIt;  ///< applied to a complete set of resources
-    std::int32_t chosenCar;
-    std::vector<std::string> missing;
+    Damage breakIt;                    ///< applied to a complete set of resources
+    std::int32_t chosenCar;            ///< the stored "SelectedPlayerCarIndex"
+    std::vector<std::string> missing;  ///< what the start reports, in order
 };
 
 const MissingCase kCases[] = {
-    {"everything there", [](const auto&) {}, 1, {}},
-    {"a car nobody chose is missing", [](const std::filesystem::path& dir) { std::filesystem::remove(dir / "cars/A.json"); }, 1, {}},
-    {"no input map", [](const std::filesystem::path& dir) { std::filesystem::remove(dir / "InputMap.json"); }, 0,
-     {"the input map (resource InputMap) could not be loaded"}},
-    {"an input map of another type", [](const std::filesystem::path& dir) { WriteAsset(dir, "InputMap", R"({"type": "Settings"})"); }, 0,
-     {"the input map (resource InputMap) could not be loaded"}},
-    {"no catalogue", [](const std::filesystem::path& dir) { std::filesystem::remove(dir / "PlayerCars.json"); }, 0,
-     {"the car catalogue (resource PlayerCars) could not be loaded"}},
-    {"a catalogue that is a folder",
-     [](const std::filesystem::path& dir) {
-         std::filesystem::remove(dir / "PlayerCars.json");
-         std::filesystem::create_directories(dir / "PlayerCars.json");
-     },
-     0, {"the car catalogue (resource PlayerCars) could not be loaded"}},
-    {"a catalogue without cars", [](const std::filesystem::path& dir) { WriteAsset(dir, "PlayerCars", R"({"type": "PlayerCars", "playerCars": []})"); },
-     0, {"the car catalogue (resource PlayerCars) holds no cars"}},
+    {.what = "everything there", .breakIt = Removing({}), .chosenCar = 1, .missing = {}},
+    {.what = "a car nobody chose is missing", .breakIt = Removing({"cars/A.json"}), .chosenCar = 1, .missing = {}},
+    {.what = "no input map", .breakIt = Removing({"InputMap.json"}), .chosenCar = 0,
+     .missing = {"the input map (resource InputMap) could not be loaded"}},
+    {.what = "an input map of another type", .breakIt = Writing("InputMap", R"({"type": "Settings"})"), .chosenCar = 0,
+     .missing = {"the input map (resource InputMap) could not be loaded"}},
+    {.what = "no catalogue", .breakIt = Removing({"PlayerCars.json"}), .chosenCar = 0,
+     .missing = {"the car catalogue (resource PlayerCars) could not be loaded"}},
+    {.what = "a catalogue that is a folder",
+     .breakIt =
+         [](const std::filesystem::path& dir) {
+             std::filesystem::remove(dir / "PlayerCars.json");
+             std::filesystem::create_directories(dir / "PlayerCars.json");
+         },
+     .chosenCar = 0,
+     .missing = {"the car catalogue (resource PlayerCars) could not be loaded"}},
+    {.what = "a catalogue without cars",
+     .breakIt = Writing("PlayerCars", R"({"type": "PlayerCars", "playerCars": []})"),
+     .chosenCar = 0,
+     .missing = {"the car catalogue (resource PlayerCars) holds no cars"}},
     // A stored choice that names no car races car 0, so car 0 must load.
-    {"a chosen car past the catalogue", [](const auto&) {}, 2, {}},
-    {"a negative chosen car whose stand-in is missing", [](const std::filesystem::path& dir) { std::filesystem::remove(dir / "cars/A.json"); },
-     -1, {"the chosen car (resource cars/A, catalogue entry 0) could not be loaded"}},
-    {"the chosen car's template missing", [](const std::filesystem::path& dir) { std::filesystem::remove(dir / "cars/B.json"); }, 1,
-     {"the chosen car (resource cars/B, catalogue entry 1) could not be loaded"}},
-    {"the chosen car's template broken", [](const std::filesystem::path& dir) { WriteAsset(dir, "cars/B", R"({"type": "CarTemplate", "name": 4})"); }, 1,
-     {"the chosen car (resource cars/B, catalogue entry 1) could not be loaded"}},
-    {"no input map and no catalogue",
-     [](const std::filesystem::path& dir) {
-         std::filesystem::remove(dir / "InputMap.json");
-         std::filesystem::remove(dir / "PlayerCars.json");
-     },
-     0,
-     {"the input map (resource InputMap) could not be loaded",
-      "the car catalogue (resource PlayerCars) could not be loaded"}},
+    {.what = "a chosen car past the catalogue", .breakIt = Removing({}), .chosenCar = 2, .missing = {}},
+    {.what = "a negative chosen car whose stand-in is missing", .breakIt = Removing({"cars/A.json"}), .chosenCar = -1,
+     .missing = {"the chosen car (resource cars/A, catalogue entry 0) could not be loaded"}},
+    {.what = "the chosen car's template missing", .breakIt = Removing({"cars/B.json"}), .chosenCar = 1,
+     .missing = {"the chosen car (resource cars/B, catalogue entry 1) could not be loaded"}},
+    {.what = "the chosen car's template broken", .breakIt = Writing("cars/B", R"({"type": "CarTemplate", "name": 4})"),
+     .chosenCar = 1,
+     .missing = {"the chosen car (resource cars/B, catalogue entry 1) could not be loaded"}},
+    {.what = "no input map and no catalogue", .breakIt = Removing({"InputMap.json", "PlayerCars.json"}), .chosenCar = 0,
+     .missing = {"the input map (resource InputMap) could not be loaded",
+                 "the car catalogue (resource PlayerCars) could not be loaded"}},
 };
 
 void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.what; }

@@ -27,16 +27,22 @@ struct Expected {
     int channels;
     float minSeconds;
     float maxSeconds;
-    bool loop;  ///< played looping by the car, so it must join itself without a click or a gap
+    bool loop = false;  ///< played looping by the car, so it must join itself without a click or a gap
 };
 
 const Expected kSounds[] = {
-    {"crash/1", 1, 0.8f, 2.5f, false},        {"crash/2", 1, 0.8f, 2.5f, false},
-    {"crash/3", 1, 0.8f, 2.5f, false},        {"crash/4", 1, 0.8f, 2.5f, false},
-    {"ui/label-slide", 1, 0.3f, 0.8f, false}, {"ui/counting", 1, 0.02f, 0.15f, false},
-    {"ui/click", 1, 0.03f, 0.2f, false},      {"engine/loop", 1, 0.5f, 3.0f, true},
-    {"tyre/squeal", 1, 1.0f, 4.0f, true},     {"music/1", 2, 20.0f, 40.0f, false},
-    {"music/2", 2, 20.0f, 40.0f, false},      {"music/3", 2, 20.0f, 40.0f, false},
+    {.name = "crash/1", .channels = 1, .minSeconds = 0.8f, .maxSeconds = 2.5f},
+    {.name = "crash/2", .channels = 1, .minSeconds = 0.8f, .maxSeconds = 2.5f},
+    {.name = "crash/3", .channels = 1, .minSeconds = 0.8f, .maxSeconds = 2.5f},
+    {.name = "crash/4", .channels = 1, .minSeconds = 0.8f, .maxSeconds = 2.5f},
+    {.name = "ui/label-slide", .channels = 1, .minSeconds = 0.3f, .maxSeconds = 0.8f},
+    {.name = "ui/counting", .channels = 1, .minSeconds = 0.02f, .maxSeconds = 0.15f},
+    {.name = "ui/click", .channels = 1, .minSeconds = 0.03f, .maxSeconds = 0.2f},
+    {.name = "engine/loop", .channels = 1, .minSeconds = 0.5f, .maxSeconds = 3.0f, .loop = true},
+    {.name = "tyre/squeal", .channels = 1, .minSeconds = 1.0f, .maxSeconds = 4.0f, .loop = true},
+    {.name = "music/1", .channels = 2, .minSeconds = 20.0f, .maxSeconds = 40.0f},
+    {.name = "music/2", .channels = 2, .minSeconds = 20.0f, .maxSeconds = 40.0f},
+    {.name = "music/3", .channels = 2, .minSeconds = 20.0f, .maxSeconds = 40.0f},
 };
 
 double Rms(const AudioClip& clip, int channel, std::size_t from, std::size_t to) {

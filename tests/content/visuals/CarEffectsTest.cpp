@@ -98,15 +98,16 @@ TEST_F(CarEffectsTest, SmokeAndSkidMarksComeOnlyFromSlidingRearTyres) {
     const struct {
         const char* what;
         bool drifting;
-        float rearSkid;
-        bool grounded;
-        bool marks;
+        float rearSkid;  ///< the rear wheels' skid
+        bool grounded;   ///< the rear wheels touch the road
+        bool marks;      ///< smoke and skid marks come
     } cases[] = {
-        {"gripping", false, 0.0f, true, false},
-        {"drifting", true, 0.0f, true, true},
-        {"spinning the rear wheels", false, 0.9f, true, true},
-        {"a light scrub is no slide", false, 0.2f, true, false},
-        {"drifting with the rear in the air", true, 0.8f, false, false},
+        {.what = "gripping", .drifting = false, .rearSkid = 0.0f, .grounded = true, .marks = false},
+        {.what = "drifting", .drifting = true, .rearSkid = 0.0f, .grounded = true, .marks = true},
+        {.what = "spinning the rear wheels", .drifting = false, .rearSkid = 0.9f, .grounded = true, .marks = true},
+        {.what = "a light scrub is no slide", .drifting = false, .rearSkid = 0.2f, .grounded = true, .marks = false},
+        {.what = "drifting with the rear in the air", .drifting = true, .rearSkid = 0.8f, .grounded = false,
+         .marks = false},
     };
     int row = 0;
     for (const auto& c : cases) {

@@ -123,14 +123,14 @@ TEST_F(CarVisualsTest, HeadlightsFollowTheLowBeamsAndTailLampsGlowUnderBraking) 
     const struct {
         bool lowBeams;
         float brake;
-        bool lit;
+        bool lit;        // headlights and their flares
         float tailGlow;  // at least
     } steps[] = {
-        {false, 0.0f, false, 0.0f},  // daylight, cruising: all dark
-        {true, 0.0f, true, 0.5f},    // low beams: tail lamps glow with them
-        {true, 1.0f, true, 2.0f},    // braking: brighter
-        {false, 1.0f, false, 2.0f},  // braking in daylight still shows
-        {false, 0.0f, false, 0.0f},  // and back off
+        {.lowBeams = false, .brake = 0.0f, .lit = false, .tailGlow = 0.0f},  // daylight, cruising: all dark
+        {.lowBeams = true, .brake = 0.0f, .lit = true, .tailGlow = 0.5f},    // low beams: tail lamps glow with them
+        {.lowBeams = true, .brake = 1.0f, .lit = true, .tailGlow = 2.0f},    // braking: brighter
+        {.lowBeams = false, .brake = 1.0f, .lit = false, .tailGlow = 2.0f},  // braking in daylight still shows
+        {.lowBeams = false, .brake = 0.0f, .lit = false, .tailGlow = 0.0f},  // and back off
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(testing::Message() << "low beams " << step.lowBeams << ", brake " << step.brake);

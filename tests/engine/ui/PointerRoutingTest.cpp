@@ -202,15 +202,23 @@ TEST_F(PointerRoutingTest, AClickNeedsThePressAndTheReleaseOnTheSameReceiver) {
     const Vec2 onCaption{600.0f, 500.0f};
     const Vec2 onButton{450.0f, 520.0f};
     const Vec2 onPanel{200.0f, 900.0f};
+    const Vec2 onNothing{1500.0f, 900.0f};
+    const std::vector<std::string> clicked = {"button.down", "button.up", "button.click"};
     const std::vector<Case> cases = {
         // the caption has no listener: the press goes to its button
-        {"down and up on the caption", onCaption, {}, onCaption, 1, {"button.down", "button.up", "button.click"}},
-        {"down on the caption, up on the button", onCaption, {}, onButton, 1, {"button.down", "button.up", "button.click"}},
+        {.name = "down and up on the caption", .down = onCaption, .moves = {}, .up = onCaption, .clicks = 1,
+         .heard = clicked},
+        {.name = "down on the caption, up on the button", .down = onCaption, .moves = {}, .up = onButton,
+         .clicks = 1, .heard = clicked},
         // the release still reaches the pressed object, but nothing clicks
-        {"dragged off before release", onButton, {onPanel}, onPanel, 0, {"button.down", "button.up"}},
-        {"dragged off and back", onButton, {onPanel, onCaption}, onCaption, 1, {"button.down", "button.up", "button.click"}},
-        {"pressed on the panel, released on the button", onPanel, {}, onButton, 0, {"panel.down", "panel.up"}},
-        {"pressed on nothing", {1500.0f, 900.0f}, {onButton}, onButton, 0, {}},
+        {.name = "dragged off before release", .down = onButton, .moves = {onPanel}, .up = onPanel, .clicks = 0,
+         .heard = {"button.down", "button.up"}},
+        {.name = "dragged off and back", .down = onButton, .moves = {onPanel, onCaption}, .up = onCaption,
+         .clicks = 1, .heard = clicked},
+        {.name = "pressed on the panel, released on the button", .down = onPanel, .moves = {}, .up = onButton,
+         .clicks = 0, .heard = {"panel.down", "panel.up"}},
+        {.name = "pressed on nothing", .down = onNothing, .moves = {onButton}, .up = onButton, .clicks = 0,
+         .heard = {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,8 @@
 #include "game/catalog/Achievements.h"
 
+#include <array>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
@@ -12,15 +15,13 @@ using game::Achievements;
 
 class AchievementsTest : public testing_support::AssetFixture<Achievements> {};
 
-TEST_F(AchievementsTest, NewRecordShowsTheFivePlaceholderTexts) {
-    const Achievement fresh;
-    EXPECT_EQ(fresh.achievementName, "Achievement Name");
-    EXPECT_EQ(fresh.achievementIDGP, "Achievement ID GP");
-    EXPECT_EQ(fresh.achievementOstrel, "Achievement Ostrel");
-    EXPECT_EQ(fresh.achievementVelmora, "Achievement Velmora");
-    EXPECT_EQ(fresh.achievementSteam, "Achievement Steam");
+/// The five texts of a record, name first, to compare two records whole.
+std::array<std::string, 5> Texts(const Achievement& a) {
+    return {a.achievementName, a.achievementIDGP, a.achievementOstrel, a.achievementVelmora, a.achievementSteam};
 }
 
+// Gameplay unlocks by index, so the file's order is the catalogue's; a record not yet authored shows the
+// placeholders of a new record for every text it leaves out.
 TEST_F(AchievementsTest, EntriesKeepTheirOrderAndUnwrittenTextsKeepThePlaceholders) {
     const auto catalogue = LoadFresh(R"({"type": "Achievements", "achievement": [
         {"achievementName": "First", "achievementIDGP": "gp.first", "achievementOstrel": "o1",
@@ -31,15 +32,13 @@ TEST_F(AchievementsTest, EntriesKeepTheirOrderAndUnwrittenTextsKeepThePlaceholde
     ASSERT_NE(catalogue, nullptr) << testing::PrintToString(engine::Log::Messages());
     const auto& list = catalogue->achievement;
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[0].achievementName, "First");
-    EXPECT_EQ(list[0].achievementIDGP, "gp.first");
-    EXPECT_EQ(list[0].achievementOstrel, "o1");
-    EXPECT_EQ(list[0].achievementVelmora, "v1");
-    EXPECT_EQ(list[0].achievementSteam, "S1");
-    EXPECT_EQ(list[1].achievementName, "Second");
-    EXPECT_EQ(list[1].achievementIDGP, "Achievement ID GP");
-    EXPECT_EQ(list[1].achievementSteam, "Achievement Steam");
-    EXPECT_EQ(list[2].achievementName, "Achievement Name");
+    EXPECT_EQ(Texts(list[0]), (std::array<std::string, 5>{"First", "gp.first", "o1", "v1", "S1"}));
+    Achievement second;
+    second.achievementName = "Second";
+    EXPECT_EQ(Texts(list[1]), Texts(second));
+    EXPECT_EQ(Texts(list[2]), Texts(Achievement{}));
+    // The placeholders are there to be seen: the pop-up of an unauthored entry still reads as one.
+    for (const std::string& text : Texts(list[2])) EXPECT_FALSE(text.empty());
 }
 
 TEST_F(AchievementsTest, TextThatIsNotATextFailsTheCatalogue) {

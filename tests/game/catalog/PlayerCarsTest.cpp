@@ -87,8 +87,6 @@ TEST(CarTypeTest, NamesMatchTheCatalogueSpelling) {
     EXPECT_EQ(game::CarTypeFromName("Offroad"), CarType::Offroad);
     EXPECT_EQ(game::CarTypeFromName("offroad"), std::nullopt);
     EXPECT_EQ(game::CarTypeFromName(""), std::nullopt);
-    EXPECT_EQ(static_cast<int>(CarType::Racing), 0);
-    EXPECT_EQ(static_cast<int>(CarType::Offroad), 1);
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include "game/catalog/Settings.h"
 
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
@@ -11,22 +16,44 @@ using game::Settings;
 
 class SettingsTest : public testing_support::AssetFixture<Settings> {};
 
-TEST_F(SettingsTest, LeftOutFieldsKeepTheClassDefaults) {
-    const auto settings = LoadFresh(R"({"type": "Settings"})");
-    ASSERT_NE(settings, nullptr);
-    EXPECT_EQ(settings->driftPointsMP, 300);
-    EXPECT_FLOAT_EQ(settings->driftTime, 0.5f);
-    EXPECT_TRUE(settings->resetDriftPointsAfterCollision);
-    EXPECT_FLOAT_EQ(settings->minimumCollision, 6.0f);
-    EXPECT_EQ(settings->countingPointsAudioClip, "");
-    EXPECT_EQ(settings->labelSlideAudioClip, "");
-    EXPECT_TRUE(settings->crashedAudioClips.empty());
+/// Every value of a record, to compare two records whole.
+auto Values(const Settings& s) {
+    return std::tie(s.driftPointsMP, s.driftTime, s.resetDriftPointsAfterCollision, s.minimumCollision,
+                    s.countingPointsAudioClip, s.labelSlideAudioClip, s.crashedAudioClips);
+}
 
-    const auto partial = LoadFresh(R"({"type": "Settings", "driftTime": 1.25, "crashedAudioClips": ["crash/9"]})");
-    ASSERT_NE(partial, nullptr);
-    EXPECT_EQ(partial->driftPointsMP, 300);
-    EXPECT_FLOAT_EQ(partial->driftTime, 1.25f);
-    EXPECT_EQ(partial->crashedAudioClips, std::vector<std::string>{"crash/9"});
+// A file need not give every value: each key it writes lands in its own field, and whatever it leaves out keeps
+// the class default, the value a race scores on without the asset.
+TEST_F(SettingsTest, EachKeySetsItsOwnValueAndTheRestKeepTheClassDefaults) {
+    struct Case {
+        const char* fields;                  ///< beside the type
+        std::function<void(Settings&)> set;  ///< what they change in a record of class defaults
+    };
+    const Case cases[] = {
+        {"", [](Settings&) {}},
+        {R"("driftPointsMP": 250)", [](Settings& s) { s.driftPointsMP = 250; }},
+        {R"("driftTime": 2.5)", [](Settings& s) { s.driftTime = 2.5f; }},
+        {R"("resetDriftPointsAfterCollision": false)", [](Settings& s) { s.resetDriftPointsAfterCollision = false; }},
+        {R"("minimumCollision": 7.5)", [](Settings& s) { s.minimumCollision = 7.5f; }},
+        {R"("countingPointsAudioClip": "ui/tick")", [](Settings& s) { s.countingPointsAudioClip = "ui/tick"; }},
+        {R"("labelSlideAudioClip": "ui/whoosh")", [](Settings& s) { s.labelSlideAudioClip = "ui/whoosh"; }},
+        {R"("crashedAudioClips": ["crash/a", "crash/b"])",
+         [](Settings& s) { s.crashedAudioClips = {"crash/a", "crash/b"}; }},
+        {R"("driftTime": 1.25, "crashedAudioClips": ["crash/9"])",
+         [](Settings& s) {
+             s.driftTime = 1.25f;
+             s.crashedAudioClips = {"crash/9"};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        const std::string text = std::string(R"({"type": "Settings")") + (*c.fields ? ", " : "") + c.fields + "}";
+        const auto loaded = LoadFresh(text);
+        ASSERT_NE(loaded, nullptr) << testing::PrintToString(engine::Log::Messages());
+        Settings expected;
+        c.set(expected);
+        EXPECT_EQ(Values(*loaded), Values(expected));
+    }
 }
 
 // A race whose scoring asset is missing or broken scores on the class defaults; they must be the shipped tuning,
@@ -44,21 +71,6 @@ TEST_F(SettingsDefaults, AreTheShippedScoringValues) {
     EXPECT_EQ(defaults.driftTime, shipped->driftTime);
     EXPECT_EQ(defaults.minimumCollision, shipped->minimumCollision);
     EXPECT_EQ(defaults.resetDriftPointsAfterCollision, shipped->resetDriftPointsAfterCollision);
-}
-
-TEST_F(SettingsTest, ReadsEveryField) {
-    const auto settings = LoadFresh(R"({"type": "Settings", "driftPointsMP": 250, "driftTime": 2.5,
-        "resetDriftPointsAfterCollision": false, "minimumCollision": 7.5,
-        "countingPointsAudioClip": "ui/tick", "labelSlideAudioClip": "ui/whoosh",
-        "crashedAudioClips": ["crash/a", "crash/b"]})");
-    ASSERT_NE(settings, nullptr) << testing::PrintToString(engine::Log::Messages());
-    EXPECT_EQ(settings->driftPointsMP, 250);
-    EXPECT_FLOAT_EQ(settings->driftTime, 2.5f);
-    EXPECT_FALSE(settings->resetDriftPointsAfterCollision);
-    EXPECT_FLOAT_EQ(settings->minimumCollision, 7.5f);
-    EXPECT_EQ(settings->countingPointsAudioClip, "ui/tick");
-    EXPECT_EQ(settings->labelSlideAudioClip, "ui/whoosh");
-    EXPECT_EQ(settings->crashedAudioClips, (std::vector<std::string>{"crash/a", "crash/b"}));
 }
 
 TEST_F(SettingsTest, WrongTypesAndUnusableValuesFailToLoad) {
@@ -79,6 +91,7 @@ TEST_F(SettingsTest, WrongTypesAndUnusableValuesFailToLoad) {
         {R"("minimumCollision": false)", "minimumCollision must be a number"},
         {R"("resetDriftPointsAfterCollision": 1)", "resetDriftPointsAfterCollision must be true or false"},
         {R"("countingPointsAudioClip": 3)", "countingPointsAudioClip must be a sound name"},
+        {R"("labelSlideAudioClip": ["ui/whoosh"])", "labelSlideAudioClip must be a sound name"},
         {R"("crashedAudioClips": "crash/1")", "crashedAudioClips must be an array of sound names"},
         {R"("crashedAudioClips": ["crash/1", 2])", "crashedAudioClips must be an array of sound names"},
     };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <set>
 
@@ -17,6 +18,22 @@
 namespace {
 
 using game::CarType;
+
+// The save stores indices into the car and wheel catalogues and keys car ownership and achievement unlocks by
+// name, and gameplay unlocks achievements by index: whatever has shipped keeps its place and its name, and new
+// entries only ever come after it.
+const char* const kShippedCars[] = {"Quillon", "Dunemoth", "Ferrowind", "Gravelhorn", "Strixa", "Scarabond",
+                                    "Corvanta"};
+const char* const kShippedWheelSets[] = {
+    "Stock", "Fivefold", "Meshline", "Turbofan", "Twinspoke", "Dishback", "Crossblade", "Starling", "Ribbon",
+    "Splitfive", "Ringlet", "Lattice", "Monoblock", "Flare", "Apexline", "Glintspoke", "Trailstock", "Beadlock",
+    "Mudgrip", "Boulder", "Dunestar", "Rockhop", "Gorgeway", "Scrubland", "Talus", "Crestwalker", "Gravelpaw",
+    "Badlander",
+};
+const char* const kShippedAchievements[] = {
+    "Off the Map", "Fully Dressed", "Beyond the Targets", "Half a Million", "Collector's Garage", "Pirouette",
+    "Quick Spark", "Rising Heat", "Wildfire", "Glorious Wreck",
+};
 
 class ShippedResourcesTest : public testing_support::ResourceFixture {
 protected:
@@ -39,6 +56,7 @@ TEST_F(ShippedResourcesTest, CarRosterIsComplete) {
     ASSERT_NE(catalogue, nullptr);
     const auto& cars = catalogue->playerCars;
     ASSERT_GE(cars.size(), 5u);
+    EXPECT_GE(cars.size(), std::size(kShippedCars));
 
     std::set<std::string> names;
     std::set<CarType> types;
@@ -52,6 +70,9 @@ TEST_F(ShippedResourcesTest, CarRosterIsComplete) {
         // Ownership keys are built from the name, and the file is called after the car.
         EXPECT_TRUE(names.insert(car->name).second) << "two cars named " << car->name;
         EXPECT_EQ(cars[i].car, "cars/" + car->name);
+        if (i < std::size(kShippedCars)) {
+            EXPECT_EQ(car->name, kShippedCars[i]) << "a shipped car keeps its place";
+        }
         EXPECT_GE(GearedTopSpeed(*car), car->topSpeed) << "gearing cannot reach the top speed";
         types.insert(cars[i].carType);
         unlockedDespitePrice = unlockedDespitePrice || (cars[i].unlocked && cars[i].price > 0);
@@ -73,14 +94,19 @@ TEST_F(ShippedResourcesTest, WheelSetsCoverTheShopAndFitTheirCars) {
     const auto& wheels = wheelCatalogue->wheels;
     // The shop's completion check covers wheel indices 0 to 25.
     ASSERT_GE(wheels.size(), 26u);
+    EXPECT_GE(wheels.size(), std::size(kShippedWheelSets));
 
     std::set<std::string> names;
     std::set<CarType> ownedFromStart;
     std::set<CarType> forSale;
-    for (const auto& entry : wheels) {
+    for (std::size_t i = 0; i < wheels.size(); ++i) {
+        const auto& entry = wheels[i];
         SCOPED_TRACE(entry.wheel);
         const auto model = entry.Model();
         ASSERT_NE(model, nullptr);
+        if (i < std::size(kShippedWheelSets)) {
+            EXPECT_EQ(model->name, kShippedWheelSets[i]) << "a shipped wheel set keeps its place";
+        }
         EXPECT_EQ(model->FirstProblem(), "");
         EXPECT_TRUE(names.insert(model->name).second) << "two wheel sets named " << model->name;
         EXPECT_EQ(entry.wheel, "wheels/" + model->name);
@@ -109,8 +135,10 @@ TEST_F(ShippedResourcesTest, TenAchievementsWithTheirOwnNamesAndIds) {
     const game::Achievement placeholder;
     std::set<std::string> names;
     std::set<std::string> ids;
-    for (const auto& entry : list) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto& entry = list[i];
         SCOPED_TRACE(entry.achievementName);
+        EXPECT_EQ(entry.achievementName, kShippedAchievements[i]) << "gameplay unlocks it by its place";
         // The unlock mark is keyed by the name, and Google Play by the id: a repeat would unlock two at once.
         EXPECT_TRUE(names.insert(entry.achievementName).second);
         EXPECT_TRUE(ids.insert(entry.achievementIDGP).second);

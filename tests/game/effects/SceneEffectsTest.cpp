@@ -44,16 +44,19 @@ void ExpectColor(const Color& actual, const Color& expected) {
 TEST_F(SceneEffectsTest, ALampsFlareShinesAsBrightAsItsLightTimesTheMultiplier) {
     struct Case {
         const char* what;
-        float multiplier;
-        float intensity;
-        Color light;
-        float brightness;
-        Color flare;
+        float multiplier;  ///< the flare brightness component's
+        float intensity;   ///< the light's, this frame
+        Color light;       ///< the light's colour, this frame
+        float brightness;  ///< the flare's afterwards
+        Color flare;       ///< the flare's colour afterwards
     };
     const Case cases[] = {
-        {"half a light doubled is a full flare", 2.0f, 0.5f, {1.0f, 0.8f, 0.6f, 1.0f}, 1.0f, {1.0f, 0.8f, 0.6f, 1.0f}},
-        {"a dark light gives a dark, clear flare", 2.0f, 0.0f, {1.0f, 0.8f, 0.6f, 1.0f}, 0.0f, {0.0f, 0.0f, 0.0f, 0.0f}},
-        {"every channel, alpha too, scales", 0.25f, 2.0f, {1.0f, 0.5f, 0.2f, 0.8f}, 0.5f, {0.5f, 0.25f, 0.1f, 0.4f}},
+        {.what = "half a light doubled is a full flare", .multiplier = 2.0f, .intensity = 0.5f,
+         .light = {1.0f, 0.8f, 0.6f, 1.0f}, .brightness = 1.0f, .flare = {1.0f, 0.8f, 0.6f, 1.0f}},
+        {.what = "a dark light gives a dark, clear flare", .multiplier = 2.0f, .intensity = 0.0f,
+         .light = {1.0f, 0.8f, 0.6f, 1.0f}, .brightness = 0.0f, .flare = {0.0f, 0.0f, 0.0f, 0.0f}},
+        {.what = "every channel, alpha too, scales", .multiplier = 0.25f, .intensity = 2.0f,
+         .light = {1.0f, 0.5f, 0.2f, 0.8f}, .brightness = 0.5f, .flare = {0.5f, 0.25f, 0.1f, 0.4f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

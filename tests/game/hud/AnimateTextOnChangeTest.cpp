@@ -63,20 +63,28 @@ TEST_F(AnimateTextOnChangeTest, ChangesDuringTheFirstSecondAreNotSeenThenOrLater
 TEST_F(AnimateTextOnChangeTest, ColourRulesOnAChange) {
     const struct {
         const char* what;
-        bool redOnLower;
-        bool highlight;
+        bool redOnLower;  ///< changeColorToRedOnLowerValue
+        bool highlight;   ///< changeColorOnChange
         const char* before;
         const char* after;
         Color expected;
     } cases[] = {
-        {"a lower number turns red", true, false, "120", "80", kRed},
-        {"a higher one stays, and the highlight is then not applied", true, true, "80", "120", kWhite},
-        {"red wins over the highlight", true, true, "120", "80", kRed},
-        {"words count as 0: down to them", true, false, "5", "none", kRed},
-        {"words count as 0: up from them", true, false, "none", "5", kWhite},
-        {"a label's padded number still reads", true, false, "2500 ", "2500  ", kWhite},
-        {"the highlight alone", false, true, "80", "120", kHighlight},
-        {"no colour flags: only the pulse and shake", false, false, "80", "20", kWhite},
+        {.what = "a lower number turns red",
+         .redOnLower = true, .highlight = false, .before = "120", .after = "80", .expected = kRed},
+        {.what = "a higher one stays, and the highlight is then not applied",
+         .redOnLower = true, .highlight = true, .before = "80", .after = "120", .expected = kWhite},
+        {.what = "red wins over the highlight",
+         .redOnLower = true, .highlight = true, .before = "120", .after = "80", .expected = kRed},
+        {.what = "words count as 0: down to them",
+         .redOnLower = true, .highlight = false, .before = "5", .after = "none", .expected = kRed},
+        {.what = "words count as 0: up from them",
+         .redOnLower = true, .highlight = false, .before = "none", .after = "5", .expected = kWhite},
+        {.what = "a label's padded number still reads",
+         .redOnLower = true, .highlight = false, .before = "2500 ", .after = "2500  ", .expected = kWhite},
+        {.what = "the highlight alone",
+         .redOnLower = false, .highlight = true, .before = "80", .after = "120", .expected = kHighlight},
+        {.what = "no colour flags: only the pulse and shake",
+         .redOnLower = false, .highlight = false, .before = "80", .after = "20", .expected = kWhite},
     };
     Settle();
     for (const auto& c : cases) {

@@ -163,14 +163,15 @@ TEST_F(OptionsManagerTest, PickingAControlSchemeStoresItSetsTheKitAndSwitchesThe
     Show();
     struct Case {
         const char* name;
-        int stored;                               // "ControllerType" afterwards; -1 nothing stored
-        bool touch, tilt, steeringWheel, joystick;  // toggles afterwards
+        int stored;  // "ControllerType" afterwards; -1 nothing stored
+        // The scheme toggles that are on afterwards.
+        bool touch = false, tilt = false, steeringWheel = false, joystick = false;
     } cases[] = {
-        {"Accelerometer", 1, false, true, false, false},
-        {"Joystick", 3, false, false, false, true},
-        {"SteeringWheel", 2, false, false, true, false},
-        {"Touchscreen", 0, true, false, false, false},
-        {"Keyboard", 0, true, false, false, false},  // no scheme of that name: nothing changes
+        {.name = "Accelerometer", .stored = 1, .tilt = true},
+        {.name = "Joystick", .stored = 3, .joystick = true},
+        {.name = "SteeringWheel", .stored = 2, .steeringWheel = true},
+        {.name = "Touchscreen", .stored = 0, .touch = true},
+        {.name = "Keyboard", .stored = 0, .touch = true},  // no scheme of that name: nothing changes
     };
     for (const Case& c : cases) {
         Toggle& pressed = screen->CreateChild(c.name).AddComponent<Toggle>();

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -183,18 +184,37 @@ TEST_F(PlayerManagerScoringTest, TheLimitIsReadFromTheRaceEachFrame) {
     EXPECT_FLOAT_EQ(car.scoring->currentDriftPoints, 25.0f);
 }
 
-TEST_F(PlayerManagerScoringTest, WithoutTheScoringAssetDriftsScoreOnItsClassDefaults) {
-    std::filesystem::remove(resources / "Settings.json");
-    engine::Resources::UnloadAll();
-    IdleRace();
-    Car car = ScriptedCar();
-    StepFrames(1, kQuarter);
-    car.vehicle->speedKmh = 60.0f;
-    car.vehicle->drifting = true;
-    StepFrames(8, kQuarter);  // 2 s: the default 0.5 s timer is full after 2 frames
-    EXPECT_FLOAT_EQ(car.scoring->driftingTime, 2.0f);                      // held at driftTime + 1.5 s
-    EXPECT_FLOAT_EQ(car.scoring->currentDriftPoints, 7 * kQuarter * 300);  // the shipped 300 points per second
-    EXPECT_TRUE(engine::Log::Contains("The scoring asset Settings is missing; drifts score with its defaults"));
+// A broken install must still race as usual: a scoring asset that is gone or that the loader refuses leaves the
+// race on the class defaults, which are the shipped tuning (SettingsDefaults).
+TEST_F(PlayerManagerScoringTest, WithoutAUsableScoringAssetDriftsScoreOnItsClassDefaults) {
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        const char* warning;  ///< one line of the log
+    };
+    const Case cases[] = {
+        {"no asset", [&] { std::filesystem::remove(resources / "Settings.json"); },
+         "The scoring asset Settings is missing; drifts score with its defaults"},
+        {"an asset with a drift time of 0", [&] { Write("Settings", R"({"type": "Settings", "driftTime": 0})"); },
+         "Resource Settings is malformed: driftTime must be above 0 s, got 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil();
+        engine::Resources::UnloadAll();
+        engine::Log::ClearMemory();
+        auto& race = IdleRace();
+        Car car = ScriptedCar();
+        StepFrames(1, kQuarter);
+        car.vehicle->speedKmh = 60.0f;
+        car.vehicle->drifting = true;
+        StepFrames(8, kQuarter);  // 2 s: the default 0.5 s timer is full after 2 frames
+        EXPECT_FLOAT_EQ(car.scoring->driftingTime, 2.0f);                      // held at driftTime + 1.5 s
+        EXPECT_FLOAT_EQ(car.scoring->currentDriftPoints, 7 * kQuarter * 300);  // the shipped 300 points per second
+        EXPECT_TRUE(engine::Log::Contains(c.warning)) << testing::PrintToString(engine::Log::Messages());
+        engine::DestroyNow(*car.object);
+        engine::DestroyNow(race.Object());
+    }
 }
 
 }  // namespace

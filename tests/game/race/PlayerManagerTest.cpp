@@ -35,8 +35,8 @@ struct CrashCase {
     Vec3 velocity;      ///< (m/s) of the car relative to what it hit
     Vec3 normal;        ///< first contact's normal
     float combo;        ///< running combo when it happens
-    bool wiped;
-    bool sound = false;
+    bool wiped;         ///< the combo is lost
+    bool sound = false;  ///< one crash sound plays
     bool fortune = false;  ///< achievement 9
     const char* layer = "Default";
     float rollDegrees = 0.0f;  ///< about the car's forward axis; -90 puts its up axis on world +X
@@ -44,27 +44,42 @@ struct CrashCase {
 };
 
 const CrashCase kCrashCases[] = {
-    {"a head-on hit at 10 m/s wipes the combo with one crash sound", {0, 0, 10}, {0, 0, -1}, 500, true, true},
-    {"an impact exactly at the threshold counts", {0, 0, 5}, {0, 0, -1}, 500, true, true},
-    {"an impact just below the threshold is ignored", {0, 0, 4.99f}, {0, 0, -1}, 500, false},
-    {"the road layer is ignored", {0, 0, 20}, {0, 0, -1}, 500, false, false, false, "Road"},
-    {"the prop layer is ignored", {0, 0, 20}, {0, 0, -1}, 500, false, false, false, "Prop"},
-    {"sliding along a wall counts only the 3 m/s into it", {10, 0, 3}, {0, 0, -1}, 500, false},
-    {"sliding with 6 m/s into the wall is a crash", {10, 0, 6}, {0, 0, -1}, 500, true, true},
-    {"a ground contact scales to nothing", {0, -20, 0}, {0, 1, 0}, 500, false},
-    {"a half-upward normal scales the velocity and counts its normal part (4.1 m/s)",
-     {0, 0, 20}, glm::normalize(Vec3(0, 1, -1)), 500, false},
-    {"the same normal at 30 m/s counts 6.2 m/s", {0, 0, 30}, glm::normalize(Vec3(0, 1, -1)), 500, true, true},
-    {"on its side the car's up is world X: a hit from below is a crash",
-     {0, -20, 0}, {0, 1, 0}, 500, true, true, false, "Default", -90},
-    {"on its side a contact along its up axis is not", {-20, 0, 0}, {1, 0, 0}, 500, false, false, false, "Default", -90},
-    {"10 points are wiped silently", {0, 0, 10}, {0, 0, -1}, 10, true, false},
-    {"10.5 points play the sound", {0, 0, 10}, {0, 0, -1}, 10.5f, true, true},
-    {"an empty combo is wiped silently", {0, 0, 10}, {0, 0, -1}, 0, true, false},
-    {"a crash holding a combo at the top multiplier (20000) unlocks its achievement", {0, 0, 10}, {0, 0, -1}, 20000, true, true, true},
-    {"19999 does not", {0, 0, 10}, {0, 0, -1}, 19999, true, true, false},
-    {"a report without contact points is ignored", {0, 0, 30}, {0, 0, -1}, 500, false, false, false, "Default",
-     0, true},
+    {.what = "a head-on hit at 10 m/s wipes the combo with one crash sound",
+     .velocity = {0, 0, 10}, .normal = {0, 0, -1}, .combo = 500, .wiped = true, .sound = true},
+    {.what = "an impact exactly at the threshold counts",
+     .velocity = {0, 0, 5}, .normal = {0, 0, -1}, .combo = 500, .wiped = true, .sound = true},
+    {.what = "an impact just below the threshold is ignored",
+     .velocity = {0, 0, 4.99f}, .normal = {0, 0, -1}, .combo = 500, .wiped = false},
+    {.what = "the road layer is ignored",
+     .velocity = {0, 0, 20}, .normal = {0, 0, -1}, .combo = 500, .wiped = false, .layer = "Road"},
+    {.what = "the prop layer is ignored",
+     .velocity = {0, 0, 20}, .normal = {0, 0, -1}, .combo = 500, .wiped = false, .layer = "Prop"},
+    {.what = "sliding along a wall counts only the 3 m/s into it",
+     .velocity = {10, 0, 3}, .normal = {0, 0, -1}, .combo = 500, .wiped = false},
+    {.what = "sliding with 6 m/s into the wall is a crash",
+     .velocity = {10, 0, 6}, .normal = {0, 0, -1}, .combo = 500, .wiped = true, .sound = true},
+    {.what = "a ground contact scales to nothing",
+     .velocity = {0, -20, 0}, .normal = {0, 1, 0}, .combo = 500, .wiped = false},
+    {.what = "a half-upward normal scales the velocity and counts its normal part (4.1 m/s)",
+     .velocity = {0, 0, 20}, .normal = glm::normalize(Vec3(0, 1, -1)), .combo = 500, .wiped = false},
+    {.what = "the same normal at 30 m/s counts 6.2 m/s",
+     .velocity = {0, 0, 30}, .normal = glm::normalize(Vec3(0, 1, -1)), .combo = 500, .wiped = true, .sound = true},
+    {.what = "on its side the car's up is world X: a hit from below is a crash",
+     .velocity = {0, -20, 0}, .normal = {0, 1, 0}, .combo = 500, .wiped = true, .sound = true, .rollDegrees = -90},
+    {.what = "on its side a contact along its up axis is not",
+     .velocity = {-20, 0, 0}, .normal = {1, 0, 0}, .combo = 500, .wiped = false, .rollDegrees = -90},
+    {.what = "10 points are wiped silently",
+     .velocity = {0, 0, 10}, .normal = {0, 0, -1}, .combo = 10, .wiped = true, .sound = false},
+    {.what = "10.5 points play the sound",
+     .velocity = {0, 0, 10}, .normal = {0, 0, -1}, .combo = 10.5f, .wiped = true, .sound = true},
+    {.what = "an empty combo is wiped silently",
+     .velocity = {0, 0, 10}, .normal = {0, 0, -1}, .combo = 0, .wiped = true, .sound = false},
+    {.what = "a crash holding a combo at the top multiplier (20000) unlocks its achievement",
+     .velocity = {0, 0, 10}, .normal = {0, 0, -1}, .combo = 20000, .wiped = true, .sound = true, .fortune = true},
+    {.what = "19999 does not",
+     .velocity = {0, 0, 10}, .normal = {0, 0, -1}, .combo = 19999, .wiped = true, .sound = true, .fortune = false},
+    {.what = "a report without contact points is ignored",
+     .velocity = {0, 0, 30}, .normal = {0, 0, -1}, .combo = 500, .wiped = false, .noContacts = true},
 };
 
 TEST_F(PlayerManagerTest, CrashesWipeTheComboOnlyPastTheFilters) {
@@ -122,35 +137,45 @@ TEST_F(PlayerManagerTest, MultiplierFallsBackOnTheFrameAfterACrash) {
 struct AchievementCase {
     const char* what;
     double secondsBefore;  ///< scaled seconds since the track loaded before the checked quarter-second frame
-    float combo;
-    float total;
-    std::set<int> unlocked;
-    float speed = 50.0f;
-    Vec3 angularVelocity{0.0f};
+    float combo;             ///< running, not yet banked
+    float total;             ///< banked this race
+    std::set<int> unlocked;  ///< catalogue indices unlocked on that frame
+    float speed = 50.0f;     ///< (km/h)
+    Vec3 angularVelocity{0.0f};  ///< (rad/s) of the car's body
     std::int32_t lifetime = 0;  ///< "TotalPoints" stored by earlier finishes
 };
 
 const AchievementCase kAchievementCases[] = {
-    {"10000 in the combo early", 0, 10000, 0, {6}},
-    {"10000 banked early", 0, 0, 10000, {6}},
-    {"9999 is not enough", 0, 9999, 0, {}},
-    {"10000 just before 30 s", 29.5, 10000, 0, {6}},
-    {"10000 after 30 s", 30, 10000, 0, {}},
-    {"50000 just before 60 s", 59.5, 50000, 0, {7}},
-    {"70000 before 60 s counts for both", 59.5, 0, 70000, {7, 8}},
-    {"70000 just before 90 s", 89.5, 70000, 0, {8}},
-    {"69999 is not enough", 89.5, 69999, 0, {}},
-    {"70000 after 90 s", 90, 0, 70000, {}},
-    {"500000 banked at any time", 200, 0, 500000, {3}},
-    {"a lifetime total of 490000 and 10000 banked make half a million", 200, 0, 10000, {3}, 50.0f, Vec3(0.0f), 490000},
-    {"489999 and 10000 do not", 200, 0, 10000, {}, 50.0f, Vec3(0.0f), 489999},
-    {"500000 banked early takes the time ones too", 0, 0, 500000, {3, 6, 7, 8}},
-    {"500000 in the combo is not a banked total", 200, 500000, 0, {}},
-    {"a spin to the right on the spot", 200, 0, 0, {5}, 29.5f, {0, 2, 0}},
-    {"a spin to the left", 200, 0, 0, {5}, 5.0f, {0, -2.5f, 0}},
-    {"too fast for a spin", 200, 0, 0, {}, 30.0f, {0, 3, 0}},
-    {"turning too slowly", 200, 0, 0, {}, 5.0f, {0, 1.99f, 0}},
-    {"a roll is not a spin", 200, 0, 0, {}, 5.0f, {3, 0, 0}},
+    {.what = "10000 in the combo early", .secondsBefore = 0, .combo = 10000, .total = 0, .unlocked = {6}},
+    {.what = "10000 banked early", .secondsBefore = 0, .combo = 0, .total = 10000, .unlocked = {6}},
+    {.what = "9999 is not enough", .secondsBefore = 0, .combo = 9999, .total = 0, .unlocked = {}},
+    {.what = "10000 just before 30 s", .secondsBefore = 29.5, .combo = 10000, .total = 0, .unlocked = {6}},
+    {.what = "10000 after 30 s", .secondsBefore = 30, .combo = 10000, .total = 0, .unlocked = {}},
+    {.what = "50000 just before 60 s", .secondsBefore = 59.5, .combo = 50000, .total = 0, .unlocked = {7}},
+    {.what = "70000 before 60 s counts for both", .secondsBefore = 59.5, .combo = 0, .total = 70000,
+     .unlocked = {7, 8}},
+    {.what = "70000 just before 90 s", .secondsBefore = 89.5, .combo = 70000, .total = 0, .unlocked = {8}},
+    {.what = "69999 is not enough", .secondsBefore = 89.5, .combo = 69999, .total = 0, .unlocked = {}},
+    {.what = "70000 after 90 s", .secondsBefore = 90, .combo = 0, .total = 70000, .unlocked = {}},
+    {.what = "500000 banked at any time", .secondsBefore = 200, .combo = 0, .total = 500000, .unlocked = {3}},
+    {.what = "a lifetime total of 490000 and 10000 banked make half a million",
+     .secondsBefore = 200, .combo = 0, .total = 10000, .unlocked = {3}, .lifetime = 490000},
+    {.what = "489999 and 10000 do not",
+     .secondsBefore = 200, .combo = 0, .total = 10000, .unlocked = {}, .lifetime = 489999},
+    {.what = "500000 banked early takes the time ones too",
+     .secondsBefore = 0, .combo = 0, .total = 500000, .unlocked = {3, 6, 7, 8}},
+    {.what = "500000 in the combo is not a banked total",
+     .secondsBefore = 200, .combo = 500000, .total = 0, .unlocked = {}},
+    {.what = "a spin to the right on the spot", .secondsBefore = 200, .combo = 0, .total = 0, .unlocked = {5},
+     .speed = 29.5f, .angularVelocity = {0, 2, 0}},
+    {.what = "a spin to the left", .secondsBefore = 200, .combo = 0, .total = 0, .unlocked = {5},
+     .speed = 5.0f, .angularVelocity = {0, -2.5f, 0}},
+    {.what = "too fast for a spin", .secondsBefore = 200, .combo = 0, .total = 0, .unlocked = {},
+     .speed = 30.0f, .angularVelocity = {0, 3, 0}},
+    {.what = "turning too slowly", .secondsBefore = 200, .combo = 0, .total = 0, .unlocked = {},
+     .speed = 5.0f, .angularVelocity = {0, 1.99f, 0}},
+    {.what = "a roll is not a spin", .secondsBefore = 200, .combo = 0, .total = 0, .unlocked = {},
+     .speed = 5.0f, .angularVelocity = {3, 0, 0}},
 };
 
 TEST_F(PlayerManagerTest, AchievementsUnlockWhileTheirConditionsHold) {

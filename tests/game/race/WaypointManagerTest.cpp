@@ -52,15 +52,20 @@ TEST_F(WaypointManagerTest, AnyOneCheckpointArmsTheHiddenFinishWhichThenComplete
     struct Case {
         const char* what;
         std::vector<int> touched;  ///< checkpoint indices in order; 3 is the start/finish
-        bool armed;
-        int finishes;
+        bool armed;                    ///< the start/finish shows afterwards
+        int finishes;                  ///< laps completed
         std::vector<int> passedFlags;  ///< of the first three checkpoints
     } cases[] = {
-        {"the hidden start/finish cannot complete a lap on its own", {3, 3}, false, 0, {0, 0, 0}},
-        {"one checkpoint, out of order, arms it", {2}, true, 0, {0, 0, 1}},
-        {"then the start/finish completes the lap", {2, 3}, false, 1, {0, 0, 1}},
-        {"all checkpoints in order, then the line", {0, 1, 2, 3}, false, 1, {1, 1, 1}},
-        {"after the lap nothing fires again", {0, 3, 1, 3}, false, 1, {1, 0, 0}},
+        {.what = "the hidden start/finish cannot complete a lap on its own",
+         .touched = {3, 3}, .armed = false, .finishes = 0, .passedFlags = {0, 0, 0}},
+        {.what = "one checkpoint, out of order, arms it",
+         .touched = {2}, .armed = true, .finishes = 0, .passedFlags = {0, 0, 1}},
+        {.what = "then the start/finish completes the lap",
+         .touched = {2, 3}, .armed = false, .finishes = 1, .passedFlags = {0, 0, 1}},
+        {.what = "all checkpoints in order, then the line",
+         .touched = {0, 1, 2, 3}, .armed = false, .finishes = 1, .passedFlags = {1, 1, 1}},
+        {.what = "after the lap nothing fires again",
+         .touched = {0, 3, 1, 3}, .armed = false, .finishes = 1, .passedFlags = {1, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -225,22 +225,26 @@ TEST_F(AdManagerTest, TheSecondaryNetworkShowsEachLoadedInterstitialAtOnce) {
 
 struct RewardCase {
     const char* what;
-    bool loaded;
-    RewardedResult outcome;
-    int reportsPerShow;
-    std::int32_t paid;
-    const char* shown;  // the pop-up's text
+    bool loaded;             ///< an ad was ready when the player asked
+    RewardedResult outcome;  ///< how the player left it
+    int reportsPerShow;      ///< completions the network reports for one show
+    std::int32_t paid;       ///< coins
+    const char* shown;       ///< the pop-up's text
 };
 
 const RewardCase kRewardCases[] = {
     // Watched to the end: 1000 coins and the reward message.
-    {"finished", true, RewardedResult::Finished, 1, 1000, "You have been rewarded by 1000 coins!"},
+    {.what = "finished", .loaded = true, .outcome = RewardedResult::Finished, .reportsPerShow = 1, .paid = 1000,
+     .shown = "You have been rewarded by 1000 coins!"},
     // Closed early: nothing paid.
-    {"skipped", true, RewardedResult::Skipped, 1, 0, "You have skipped rewarded video!"},
+    {.what = "skipped", .loaded = true, .outcome = RewardedResult::Skipped, .reportsPerShow = 1, .paid = 0,
+     .shown = "You have skipped rewarded video!"},
     // Nothing was loaded: the client reports a failure; nothing paid.
-    {"not loaded", false, RewardedResult::Finished, 1, 0, "Something went wrong!"},
+    {.what = "not loaded", .loaded = false, .outcome = RewardedResult::Finished, .reportsPerShow = 1, .paid = 0,
+     .shown = "Something went wrong!"},
     // The network reports one completed ad twice: it pays once.
-    {"reported twice", true, RewardedResult::Finished, 2, 1000, "You have been rewarded by 1000 coins!"},
+    {.what = "reported twice", .loaded = true, .outcome = RewardedResult::Finished, .reportsPerShow = 2,
+     .paid = 1000, .shown = "You have been rewarded by 1000 coins!"},
 };
 
 TEST_F(AdManagerTest, ARewardedAdPaysOnlyWhenWatchedToTheEndAndOnlyOnce) {

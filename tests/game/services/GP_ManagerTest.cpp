@@ -51,13 +51,13 @@ protected:
 
 struct SignInCase {
     const char* what;
-    int availability;
-    ServiceResult makeAvailable;
-    ServiceResult silent;
-    ServiceResult interactive;
-    std::vector<std::string> lines;  // once every answer is in
-    int interactiveAttempts;
-    bool signedIn;
+    int availability = mobile::kSuccess;                   ///< of the services on the device
+    ServiceResult makeAvailable = ServiceResult::Ok();     ///< the answer to making them available
+    ServiceResult silent = ServiceResult::Ok();            ///< the answer to the silent sign-in
+    ServiceResult interactive = ServiceResult::Ok();       ///< the answer to the services' own screen
+    std::vector<std::string> lines{};                      ///< logged once every answer is in
+    int interactiveAttempts = 0;                           ///< times the services' screen was shown
+    bool signedIn = false;
 };
 
 const ServiceResult kOk = ServiceResult::Ok();
@@ -68,28 +68,51 @@ const ServiceResult kMissing = ServiceResult::Failed(mobile::kServiceMissing, "N
 
 const SignInCase kSignInCases[] = {
     // A returning player: the silent sign-in succeeds and the interactive one is never needed.
-    {"silent success", mobile::kSuccess, kOk, kOk, kOk,
-     {"SignInNoSilent Start ", "Sign In StatusCode: SUCCESS", "SignIn Succeeded"}, 0, true},
+    {.what = "silent success",
+     .silent = kOk,
+     .lines = {"SignInNoSilent Start ", "Sign In StatusCode: SUCCESS", "SignIn Succeeded"},
+     .interactiveAttempts = 0,
+     .signedIn = true},
     // A first start: the services ask for the player, so their screen is shown, and it signs in.
-    {"silent needs the player", mobile::kSuccess, kOk, kRequired, kOk,
-     {"SignInNoSilent Start ", "Sign In StatusCode: SIGN_IN_REQUIRED", "SignIn filed: Sign in required",
-      "Starting the default Sign in flow", "Sign In StatusCode: SUCCESS", "SignIn Succeeded"}, 1, true},
+    {.what = "silent needs the player",
+     .silent = kRequired,
+     .interactive = kOk,
+     .lines = {"SignInNoSilent Start ", "Sign In StatusCode: SIGN_IN_REQUIRED", "SignIn filed: Sign in required",
+               "Starting the default Sign in flow", "Sign In StatusCode: SUCCESS", "SignIn Succeeded"},
+     .interactiveAttempts = 1,
+     .signedIn = true},
     // Any other silent failure ends the attempt: no screen.
-    {"silent fails otherwise", mobile::kSuccess, kOk, kInternal, kOk,
-     {"SignInNoSilent Start ", "Sign In StatusCode: INTERNAL_ERROR", "SignIn filed: Internal error"}, 0, false},
+    {.what = "silent fails otherwise",
+     .silent = kInternal,
+     .lines = {"SignInNoSilent Start ", "Sign In StatusCode: INTERNAL_ERROR", "SignIn filed: Internal error"},
+     .interactiveAttempts = 0,
+     .signedIn = false},
     // The player closes the services' screen: logged, and the game goes on signed out.
-    {"interactive canceled", mobile::kSuccess, kOk, kRequired, kCanceled,
-     {"SignInNoSilent Start ", "Sign In StatusCode: SIGN_IN_REQUIRED", "SignIn filed: Sign in required",
-      "Starting the default Sign in flow", "Sign In StatusCode: CANCELED", "SignIn filed: The player closed the screen"},
-     1, false},
+    {.what = "interactive canceled",
+     .silent = kRequired,
+     .interactive = kCanceled,
+     .lines = {"SignInNoSilent Start ", "Sign In StatusCode: SIGN_IN_REQUIRED", "SignIn filed: Sign in required",
+               "Starting the default Sign in flow", "Sign In StatusCode: CANCELED",
+               "SignIn filed: The player closed the screen"},
+     .interactiveAttempts = 1,
+     .signedIn = false},
     // Unavailable, then made available: the silent sign-in follows.
-    {"resolved", mobile::kServiceMissing, kOk, kOk, kOk,
-     {"Games services not avaliable on current device, trying to resolve...", "SignInNoSilent Start ",
-      "Sign In StatusCode: SUCCESS", "SignIn Succeeded"}, 0, true},
+    {.what = "resolved",
+     .availability = mobile::kServiceMissing,
+     .makeAvailable = kOk,
+     .silent = kOk,
+     .lines = {"Games services not avaliable on current device, trying to resolve...", "SignInNoSilent Start ",
+               "Sign In StatusCode: SUCCESS", "SignIn Succeeded"},
+     .interactiveAttempts = 0,
+     .signedIn = true},
     // Unavailable for good: two lines, no sign-in at all.
-    {"unavailable", mobile::kServiceMissing, kMissing, kOk, kOk,
-     {"Games services not avaliable on current device, trying to resolve...",
-      "Games services not avaliable on current device after trying to resolving..."}, 0, false},
+    {.what = "unavailable",
+     .availability = mobile::kServiceMissing,
+     .makeAvailable = kMissing,
+     .lines = {"Games services not avaliable on current device, trying to resolve...",
+               "Games services not avaliable on current device after trying to resolving..."},
+     .interactiveAttempts = 0,
+     .signedIn = false},
 };
 
 TEST_F(GP_ManagerTest, SignInSequences) {

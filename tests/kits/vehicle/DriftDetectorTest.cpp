@@ -15,26 +15,26 @@ struct RuleCase {
     const char* what;
     float slip;   // (rad)
     float speed;  // (m/s)
-    int wheels;
+    int wheels;   // on the ground
     bool drifts;
 };
 
 // The instantaneous rule with the default thresholds: 0.2 rad .. a right angle, 10 m/s, two wheels down.
 const RuleCase kRuleCases[] = {
-    {"straight at speed", 0.0f, 30.0f, 4, false},
-    {"grip cornering, small slip", 0.1f, 25.0f, 4, false},
-    {"just below the drift angle", 0.19f, 25.0f, 4, false},
-    {"at the drift angle", 0.2f, 25.0f, 4, true},
-    {"sliding left counts the same", -0.5f, 25.0f, 4, true},
-    {"deep slide", 1.2f, 20.0f, 4, true},
-    {"right angle", 1.5708f, 20.0f, 4, true},
-    {"beyond a right angle is a spin", 1.8f, 20.0f, 4, false},
-    {"rolling backwards", 3.1f, 20.0f, 4, false},
-    {"too slow", 0.6f, 9.5f, 4, false},
-    {"at the speed limit", 0.6f, 10.0f, 4, true},
-    {"two wheels down still drifts", 0.6f, 20.0f, 2, true},
-    {"one wheel down is airborne", 0.6f, 20.0f, 1, false},
-    {"airborne", 0.6f, 20.0f, 0, false},
+    {.what = "straight at speed", .slip = 0.0f, .speed = 30.0f, .wheels = 4, .drifts = false},
+    {.what = "grip cornering, small slip", .slip = 0.1f, .speed = 25.0f, .wheels = 4, .drifts = false},
+    {.what = "just below the drift angle", .slip = 0.19f, .speed = 25.0f, .wheels = 4, .drifts = false},
+    {.what = "at the drift angle", .slip = 0.2f, .speed = 25.0f, .wheels = 4, .drifts = true},
+    {.what = "sliding left counts the same", .slip = -0.5f, .speed = 25.0f, .wheels = 4, .drifts = true},
+    {.what = "deep slide", .slip = 1.2f, .speed = 20.0f, .wheels = 4, .drifts = true},
+    {.what = "right angle", .slip = 1.5708f, .speed = 20.0f, .wheels = 4, .drifts = true},
+    {.what = "beyond a right angle is a spin", .slip = 1.8f, .speed = 20.0f, .wheels = 4, .drifts = false},
+    {.what = "rolling backwards", .slip = 3.1f, .speed = 20.0f, .wheels = 4, .drifts = false},
+    {.what = "too slow", .slip = 0.6f, .speed = 9.5f, .wheels = 4, .drifts = false},
+    {.what = "at the speed limit", .slip = 0.6f, .speed = 10.0f, .wheels = 4, .drifts = true},
+    {.what = "two wheels down still drifts", .slip = 0.6f, .speed = 20.0f, .wheels = 2, .drifts = true},
+    {.what = "one wheel down is airborne", .slip = 0.6f, .speed = 20.0f, .wheels = 1, .drifts = false},
+    {.what = "airborne", .slip = 0.6f, .speed = 20.0f, .wheels = 0, .drifts = false},
 };
 
 void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.what; }

@@ -15,14 +15,20 @@ constexpr float kDegree = engine::kDegreesToRadians;
 
 struct Tyre {
     const char* what;
-    float friction, stiffness, peakSlip, slideRatio;
+    float friction;
+    float stiffness;   ///< (1/rad) cornering stiffness
+    float peakSlip;    ///< (rad)
+    float slideRatio;  ///< share of the peak left sliding sideways
 };
 
 const Tyre kTyres[] = {
-    {"a road tyre", 1.0f, 16.0f, 0.12f, 0.82f},
-    {"a grippy front with a soft start, as the fast cars ship", 1.25f, 12.0f, 0.12f, 0.82f},
-    {"a stiff rear that peaks late and slides on well", 0.95f, 18.0f, 0.16f, 0.85f},
-    {"a soft tyre that falls off further", 1.25f, 12.0f, 0.17f, 0.75f},
+    {.what = "a road tyre", .friction = 1.0f, .stiffness = 16.0f, .peakSlip = 0.12f, .slideRatio = 0.82f},
+    {.what = "a grippy front with a soft start, as the fast cars ship",
+     .friction = 1.25f, .stiffness = 12.0f, .peakSlip = 0.12f, .slideRatio = 0.82f},
+    {.what = "a stiff rear that peaks late and slides on well",
+     .friction = 0.95f, .stiffness = 18.0f, .peakSlip = 0.16f, .slideRatio = 0.85f},
+    {.what = "a soft tyre that falls off further",
+     .friction = 1.25f, .stiffness = 12.0f, .peakSlip = 0.17f, .slideRatio = 0.75f},
 };
 
 class GripCurveShape : public ::testing::TestWithParam<Tyre> {
