@@ -41,6 +41,7 @@ protected:
 
 private:
     friend class PhysicsWorld;
+    friend class ContactPairs;  // reads the role, serial and body of each collider that touched
     struct State;
     State* state = nullptr;  // owned; the world's bookkeeping
 };

@@ -1,14 +1,12 @@
 #include "engine/physics/PhysicsWorld.h"
 
 // Sections: filter groups and helpers | the world's state | registration | building bodies and colliders |
-// the step (before, Bullet, after) | contact and trigger reports | raycast.
+// the step (before, Bullet, after) | contact and trigger reports | raycast | state hash.
 //
-// Bookkeeping of reports: every contact point Bullet keeps after a step names its two collision objects and, for
-// a body's compound, the child index, which maps back to one Collider. Points are grouped by the pair of
-// colliders (ordered by registration serial). A collision pair touches while it has any point; a trigger pair
-// overlaps while it has a point with negative separation. The pairs of the previous step are kept with handles;
-// the difference gives exits and enters, delivered after Bullet has returned, exits first, in serial order.
-// A collider that is disabled or destroyed drops its pairs silently: no exit is reported for it.
+// Reports: every contact point Bullet keeps after a step names its two collision objects and, for a body's
+// compound, the child index, which maps back to one Collider. The step hands each point's pair of colliders to
+// ContactPairs, which keeps the pairs touching from step to step and turns the difference into pending events;
+// ContactReporter delivers them after Bullet has returned, exits first.
 
 #include <algorithm>
 #include <cassert>
@@ -16,7 +14,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -26,7 +23,8 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/PhysicsEvents.h"
+#include "engine/physics/ContactPairs.h"
+#include "engine/physics/ContactReporter.h"
 #include "engine/physics/PhysicsRecords.h"
 #include "engine/physics/RigidBody.h"
 
@@ -71,33 +69,6 @@ bool SameTransform(const btTransform& a, const btTransform& b) {
 
 float FiniteOr(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
 
-struct PairKey {
-    std::uint64_t a = 0;  // lower serial
-    std::uint64_t b = 0;
-    bool trigger = false;
-    friend bool operator<(const PairKey& x, const PairKey& y) {
-        return std::tie(x.trigger, x.a, x.b) < std::tie(y.trigger, y.a, y.b);
-    }
-    friend bool operator==(const PairKey& x, const PairKey& y) = default;
-};
-
-struct TouchingPair {
-    Handle<Collider> a;
-    Handle<Collider> b;
-};
-
-/// One contact point of a step, by the pair of colliders it belongs to.
-struct GatheredPoint {
-    PairKey key;
-    std::size_t order = 0;  // its place among the step's points: equal keys keep the order Bullet gave them
-    Collider* a = nullptr;
-    Collider* b = nullptr;
-    ContactPoint contact;  // normal from b towards a; unused for a trigger pair
-    friend bool operator<(const GatheredPoint& x, const GatheredPoint& y) {
-        return x.key < y.key || (x.key == y.key && x.order < y.order);
-    }
-};
-
 }  // namespace
 
 // --- The world's state ---------------------------------------------------------------------------------
@@ -115,11 +86,7 @@ struct PhysicsWorld::State {
     std::uint64_t nextSerial = 0;
     bool structureDirty = false;
     Vec3 appliedGravity{0.0f, -9.81f, 0.0f};
-    // Pairs touching or overlapping after the last step, ordered by key. Report builds the next list in
-    // `nextTouching` and from the points in `gathered`; both keep their storage from step to step.
-    std::vector<std::pair<PairKey, TouchingPair>> touching;
-    std::vector<std::pair<PairKey, TouchingPair>> nextTouching;
-    std::vector<GatheredPoint> gathered;
+    ContactPairs contactPairs;  // touching or overlapping after the last step
     std::vector<std::pair<int, RigidBody*>> movedBodies;  // AfterStep's, by depth below the root; kept between steps
     // BeforeStep's bodies, in registration order: those it stepped, and those asleep that it left alone, of which
     // AfterStep needs to know only whether the step woke them. Kept between steps for their storage.
@@ -137,11 +104,11 @@ struct PhysicsWorld::State {
     void ApplySettings(RigidBody& body, Vec3 gravity);
     /// True for a sleeping body whose object, settings and forces nobody changed since the last step.
     bool Untouched(const RigidBody& body, Vec3 worldGravity) const;
-    void DropPairs(std::uint64_t serial);
 
     // Stepping
     void BeforeStep(Vec3 gravity, float dt);
     void AfterStep();
+    /// Hands the contact points Bullet kept to the pairs, then delivers the enters and exits they found.
     void Report();
 
     /// The collider a contact point or ray hit on `object` belongs to; for a body, its compound child `index`.
@@ -332,15 +299,11 @@ void PhysicsWorld::Remove(Collider& collider) {
     Collider::State& s = *collider.state;
     if (s.world != this) return;
     state->Detach(collider);
-    state->DropPairs(s.serial);
+    state->contactPairs.Drop(s.serial);
     s.world = nullptr;
     s.role = Collider::State::Role::None;
     std::erase(state->colliders, &collider);
     state->structureDirty = true;
-}
-
-void PhysicsWorld::State::DropPairs(std::uint64_t serial) {
-    std::erase_if(touching, [serial](const auto& entry) { return entry.first.a == serial || entry.first.b == serial; });
 }
 
 // --- Building bodies and colliders ---------------------------------------------------------------------
@@ -740,99 +703,8 @@ void PhysicsWorld::State::AfterStep() {
 
 // --- Contact and trigger reports -----------------------------------------------------------------------
 
-namespace {
-
-enum class EventKind { TriggerExit, CollisionExit, TriggerEnter, CollisionEnter };
-
-struct PendingEvent {
-    EventKind kind = EventKind::CollisionEnter;
-    Handle<Collider> a;
-    Handle<Collider> b;
-    bool aIsTrigger = false;
-    Handle<RigidBody> bodyA;  // empty for static scenery and trigger volumes
-    Handle<RigidBody> bodyB;
-    bool hadBodyA = false;
-    bool hadBodyB = false;
-    Vec3 relativeVelocity{0.0f};         // a's velocity minus b's
-    std::vector<ContactPoint> contacts;  // normals from b towards a, deepest first
-};
-
-template <class Listener>
-std::vector<Handle<Component>> ListenersOn(SceneObject& object) {
-    std::vector<Handle<Component>> found;
-    for (Component* component : object.FindComponents<Component>())
-        if (dynamic_cast<Listener*>(component)) found.emplace_back(component);
-    return found;
-}
-
-/// Calls every enabled listener on the object, taken beforehand, as long as `alive` says the event still stands:
-/// a listener may destroy the objects involved.
-template <class Listener, class Alive, class Call>
-void Deliver(SceneObject& object, const Alive& alive, const Call& call) {
-    for (const Handle<Component>& handle : ListenersOn<Listener>(object)) {
-        if (!alive()) return;
-        Component* component = handle.Get();
-        if (!component || !component->IsActiveAndEnabled()) continue;
-        call(*dynamic_cast<Listener*>(component));
-    }
-}
-
-void DeliverEvent(const PendingEvent& event) {
-    const auto alive = [&event] {
-        return event.a.Alive() && event.b.Alive() && (!event.hadBodyA || event.bodyA.Alive()) &&
-               (!event.hadBodyB || event.bodyB.Alive());
-    };
-    if (!alive()) return;
-    const auto listenerObject = [](const Handle<Collider>& collider, const Handle<RigidBody>& body) -> SceneObject& {
-        return body ? body->Object() : collider->Object();
-    };
-
-    if (event.kind == EventKind::TriggerEnter || event.kind == EventKind::TriggerExit) {
-        const bool enter = event.kind == EventKind::TriggerEnter;
-        const Handle<Collider>& trigger = event.aIsTrigger ? event.a : event.b;
-        const Handle<Collider>& other = event.aIsTrigger ? event.b : event.a;
-        const Handle<RigidBody>& otherBody = event.aIsTrigger ? event.bodyB : event.bodyA;
-        const auto tell = [enter](TriggerListener& listener, Collider& collider) {
-            if (enter)
-                listener.OnTriggerEnter(collider);
-            else
-                listener.OnTriggerExit(collider);
-        };
-        Deliver<TriggerListener>(trigger->Object(), alive, [&](TriggerListener& l) { tell(l, *other); });
-        if (!alive()) return;
-        Deliver<TriggerListener>(listenerObject(other, otherBody), alive, [&](TriggerListener& l) { tell(l, *trigger); });
-        return;
-    }
-
-    const bool enter = event.kind == EventKind::CollisionEnter;
-    for (int side = 0; side < 2; ++side) {
-        if (!alive()) return;
-        const Handle<Collider>& self = side == 0 ? event.a : event.b;
-        const Handle<Collider>& other = side == 0 ? event.b : event.a;
-        const Handle<RigidBody>& selfBody = side == 0 ? event.bodyA : event.bodyB;
-        const Handle<RigidBody>& otherBody = side == 0 ? event.bodyB : event.bodyA;
-        Collision collision;
-        collision.relativeVelocity = side == 0 ? event.relativeVelocity : -event.relativeVelocity;
-        collision.contacts = event.contacts;
-        if (side == 1)
-            for (ContactPoint& contact : collision.contacts) contact.normal = -contact.normal;
-        Deliver<CollisionListener>(listenerObject(self, selfBody), alive, [&](CollisionListener& listener) {
-            collision.thisCollider = self.Get();
-            collision.otherCollider = other.Get();
-            collision.otherBody = otherBody.Get();
-            if (enter)
-                listener.OnCollisionEnter(collision);
-            else
-                listener.OnCollisionExit(collision);
-        });
-    }
-}
-
-}  // namespace
-
 void PhysicsWorld::State::Report() {
-    using Role = Collider::State::Role;
-    gathered.clear();
+    contactPairs.BeginStep();
     const int manifolds = dispatcher->getNumManifolds();
     for (int m = 0; m < manifolds; ++m) {
         const btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
@@ -842,102 +714,12 @@ void PhysicsWorld::State::Report() {
             const btManifoldPoint& point = manifold->getContactPoint(p);
             Collider* c0 = Resolve(object0, point.m_index0, point.m_localPointA);
             Collider* c1 = Resolve(object1, point.m_index1, point.m_localPointB);
-            if (!c0 || !c1 || c0 == c1) continue;
-            const Collider::State& s0 = *c0->state;
-            const Collider::State& s1 = *c1->state;
-            if (s0.body && s0.body == s1.body) continue;  // a body's trigger against its own colliders
-            const bool trigger = s0.role == Role::Trigger || s1.role == Role::Trigger;
-            if (s0.role == Role::Trigger && s1.role == Role::Trigger) continue;
-            if (trigger && point.getDistance() >= 0.0f) continue;
-            const bool swap = s1.serial < s0.serial;
-            GatheredPoint& gatheredPoint = gathered.emplace_back();
-            gatheredPoint.key = {swap ? s1.serial : s0.serial, swap ? s0.serial : s1.serial, trigger};
-            gatheredPoint.order = gathered.size();
-            gatheredPoint.a = swap ? c1 : c0;
-            gatheredPoint.b = swap ? c0 : c1;
-            if (!trigger) {
-                // Bullet's normal points from object 1 towards object 0.
-                const btVector3 normal = swap ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
-                const btVector3 at = (point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f;
-                gatheredPoint.contact = {FromBullet(at), FromBullet(normal), point.getDistance()};
-            }
+            if (c0 && c1) contactPairs.Add(*c0, *c1, point);
         }
     }
-    std::sort(gathered.begin(), gathered.end());  // by pair, each pair's points in Bullet's order
-
-    auto velocityAt = [](const Collider& collider, const Vec3& point) -> btVector3 {
-        const Collider::State& s = *collider.state;
-        if (s.role != Role::Child || !s.body) return btVector3(0, 0, 0);
-        const RigidBody::State& body = *s.body->state;
-        return body.stepLinear + body.stepAngular.cross(ToBullet(point) - body.stepCenter);
-    };
-    auto fill = [](PendingEvent& event, const Collider& collider, bool sideA) {
-        const Collider::State& s = *collider.state;
-        RigidBody* body = s.role == Role::Child ? s.body : nullptr;
-        (sideA ? event.bodyA : event.bodyB) = body;
-        (sideA ? event.hadBodyA : event.hadBodyB) = body != nullptr;
-        if (sideA) event.aIsTrigger = s.role == Role::Trigger;
-    };
-    auto exit = [&](const PairKey& key, const TouchingPair& pair) {
-        PendingEvent event;
-        event.kind = key.trigger ? EventKind::TriggerExit : EventKind::CollisionExit;
-        event.a = pair.a;
-        event.b = pair.b;
-        if (Collider* a = pair.a.Get()) fill(event, *a, true);
-        if (Collider* b = pair.b.Get()) fill(event, *b, false);
-        if (!key.trigger && pair.a && pair.b) {
-            const auto current = [&](RigidBody* body) {
-                return body && body->Native() ? FromBullet(body->Native()->getLinearVelocity()) : Vec3(0.0f);
-            };
-            event.relativeVelocity = current(event.bodyA.Get()) - current(event.bodyB.Get());
-        }
-        return event;
-    };
-    // The points of one pair, gathered[first, last): the last one names its colliders, as every one does.
-    auto enter = [&](std::size_t first, std::size_t last) {
-        const GatheredPoint& pair = gathered[last - 1];
-        PendingEvent event;
-        event.kind = pair.key.trigger ? EventKind::TriggerEnter : EventKind::CollisionEnter;
-        event.a = pair.a;
-        event.b = pair.b;
-        fill(event, *pair.a, true);
-        fill(event, *pair.b, false);
-        if (!pair.key.trigger) {
-            for (std::size_t i = first; i < last; ++i) event.contacts.push_back(gathered[i].contact);
-            std::stable_sort(event.contacts.begin(), event.contacts.end(),
-                             [](const ContactPoint& x, const ContactPoint& y) { return x.separation < y.separation; });
-            const Vec3 at = event.contacts.front().point;
-            event.relativeVelocity = FromBullet(velocityAt(*pair.a, at) - velocityAt(*pair.b, at));
-        }
-        return event;
-    };
-
-    // Both lists are ordered by pair, so one walk through them finds the pairs that ended (exits, in the order of
-    // the last step's pairs) and those that began (enters, in the order of this step's).
-    std::vector<PendingEvent> exits;
-    std::vector<PendingEvent> enters;
-    nextTouching.clear();
-    std::size_t old = 0;
-    for (std::size_t first = 0; first < gathered.size();) {
-        const PairKey& key = gathered[first].key;
-        std::size_t last = first + 1;
-        while (last < gathered.size() && gathered[last].key == key) ++last;
-        for (; old < touching.size() && touching[old].first < key; ++old)
-            exits.push_back(exit(touching[old].first, touching[old].second));
-        if (old < touching.size() && touching[old].first == key) {
-            nextTouching.push_back(std::move(touching[old++]));
-        } else {
-            nextTouching.emplace_back(key, TouchingPair{gathered[last - 1].a, gathered[last - 1].b});
-            enters.push_back(enter(first, last));
-        }
-        first = last;
-    }
-    for (; old < touching.size(); ++old) exits.push_back(exit(touching[old].first, touching[old].second));
-    // Kept before delivery, so that a listener that disables a collider drops that collider's pairs from it.
-    std::swap(touching, nextTouching);
-
-    for (std::vector<PendingEvent>* list : {&exits, &enters})
-        for (PendingEvent& event : *list) DeliverEvent(event);
+    PendingEvents events;
+    contactPairs.FindChanges(events);
+    ContactReporter::Deliver(events);
 }
 
 // --- Raycast -------------------------------------------------------------------------------------------

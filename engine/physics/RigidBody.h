@@ -57,6 +57,7 @@ protected:
 
 private:
     friend class PhysicsWorld;
+    friend class ContactPairs;  // reads the velocities a body began the step with
     struct State;
     State* state = nullptr;  // owned; Bullet objects and the world's bookkeeping
 };

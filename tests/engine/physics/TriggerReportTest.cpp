@@ -131,6 +131,30 @@ TEST_F(TriggerReportTest, DisabledColliderLeavesSilentlyAndEntersAgainWhenEnable
     EXPECT_EQ(heard.Count("trigger-enter"), 2u);
 }
 
+// A pickup switches off what touched it from its own report; the pairs of the step are kept by then, so the
+// collider it disabled still leaves without an exit.
+class DisableEntering : public Component, public TriggerListener {
+public:
+    void OnTriggerEnter(Collider& other) override { other.SetEnabled(false); }
+};
+
+TEST_F(TriggerReportTest, ColliderDisabledByAListenerDuringItsEnterLeavesSilentlyAndEntersAgainWhenEnabled) {
+    physics.gravity = Vec3(0.0f);
+    SceneObject& zone = Trigger("Zone", {0.0f, 0.0f, 0.0f}, {8.0f, 4.0f, 8.0f});
+    zone.AddComponent<DisableEntering>();
+    auto& heard = zone.AddComponent<ContactRecorder>();
+    BoxCollider& box = *Box("Box", {0.0f, 0.0f, 0.0f}).FindComponent<BoxCollider>();
+    StepFrames(2);
+    ASSERT_EQ(heard.Count("trigger-enter"), 1u);
+    EXPECT_FALSE(box.Enabled());
+    StepFrames(2);
+    EXPECT_EQ(heard.Count("trigger-exit"), 0u);
+    box.SetEnabled(true);
+    StepFrames(2);
+    EXPECT_EQ(heard.Count("trigger-enter"), 2u);
+    EXPECT_EQ(heard.Count("trigger-exit"), 0u);
+}
+
 // Traffic cars are kinematic: moved by code, they still enter and leave the track's volumes.
 TEST_F(TriggerReportTest, KinematicBodyMovedByCodeEntersAndLeaves) {
     SceneObject& zone = Trigger("Zone", {0.0f, 0.0f, 5.0f}, {4.0f, 4.0f, 2.0f});
