@@ -110,9 +110,13 @@ protected:
     /// Two frames at 60 fps cover the 0.02 s refresh wait.
     void Refresh() { StepFrames(2); }
 
+    /// A finish of `score` against the race's targets, as the race settles it, with the coins and best scores set.
     void Finish(float score, float coins = 434.6f) {
-        GameplayManager::OnRaceFinished.Raise(score, coins, race->targetScore1, race->targetScore2, race->targetScore3,
-                                              5000.0f, 4350.0f, 0.0f);
+        game::RaceResult result = game::SettleRace(
+            {}, {.bankedPoints = score}, {race->targetScore1, race->targetScore2, race->targetScore3});
+        result.coinsEarned = coins;
+        result.topScores = {5000, 4350, 0};
+        GameplayManager::OnRaceSettled.Raise(result);
     }
 
     bool Shown(const engine::Handle<SceneObject>& object) const { return object->ActiveSelf(); }
@@ -404,15 +408,15 @@ TEST_F(UICanvasManagerTest, ThePausePanelFollowsThePauseAndTheReplayHookSwitches
 
 TEST_F(UICanvasManagerTest, EnablingAgainSubscribesOnceAndRunsOneRefreshRoutine) {
     const std::size_t routinesBefore = runtime.Routines().RunningCount();
-    const std::size_t finishHandlers = GameplayManager::OnRaceFinished.HandlerCount();
+    const std::size_t finishHandlers = GameplayManager::OnRaceSettled.HandlerCount();
     const std::size_t scoreHandlers = game::PlayerManager::OnScoreAchieved.HandlerCount();
     overlay->SetEnabled(false);
-    EXPECT_EQ(GameplayManager::OnRaceFinished.HandlerCount(), finishHandlers - 1);
+    EXPECT_EQ(GameplayManager::OnRaceSettled.HandlerCount(), finishHandlers - 1);
     EXPECT_EQ(game::PlayerManager::OnScoreAchieved.HandlerCount(), scoreHandlers - 1);
     overlay->SetEnabled(true);
     overlay->SetEnabled(false);
     overlay->SetEnabled(true);
-    EXPECT_EQ(GameplayManager::OnRaceFinished.HandlerCount(), finishHandlers);
+    EXPECT_EQ(GameplayManager::OnRaceSettled.HandlerCount(), finishHandlers);
     EXPECT_EQ(game::PlayerManager::OnScoreAchieved.HandlerCount(), scoreHandlers);
     // The refresh runs on through a disable; enabling again replaces it rather than adding a second one.
     EXPECT_EQ(runtime.Routines().RunningCount(), routinesBefore);
