@@ -55,19 +55,20 @@ public:
     bool isNight = false;  ///< the car's low beams go on at spawn
     bool record = true;    ///< record the run for the replay
 
-    static inline engine::RuntimeEvent<PlayerManager&> OnPlayerSpawned;
-    static inline engine::RuntimeEvent<> OnRaceStarted;
+    static inline engine::RuntimeEvent<GameplayManager, PlayerManager&> OnPlayerSpawned;
+    static inline engine::RuntimeEvent<GameplayManager> OnRaceStarted;
     /// The finish, settled: raised once per race, after the results were stored (or refused).
-    static inline engine::RuntimeEvent<const RaceResult&> OnRaceSettled;
+    static inline engine::RuntimeEvent<GameplayManager, const RaceResult&> OnRaceSettled;
     /// The same finish as eight numbers, raised just after OnRaceSettled: (playerScore, playerCoins, targetScore1,
     /// targetScore2, targetScore3, bestScore1, bestScore2, bestScore3), the result's score, coinsEarned, targets
     /// and topScores.
-    static inline engine::RuntimeEvent<float, float, float, float, float, float, float, float> OnRaceFinished;
+    static inline engine::RuntimeEvent<GameplayManager, float, float, float, float, float, float, float, float>
+        OnRaceFinished;
     /// True when the race is now paused.
-    static inline engine::RuntimeEvent<bool> OnRacePaused;
+    static inline engine::RuntimeEvent<GameplayManager, bool> OnRacePaused;
     /// Raised at a finish the save refused (read-only, disk full, an I/O error), with the reason: none of the
     /// race's results were stored. The race screen shows the pop-up; the headless game exits with an error.
-    static inline engine::RuntimeEvent<const std::string&> OnResultsNotSaved;
+    static inline engine::RuntimeEvent<GameplayManager, const std::string&> OnResultsNotSaved;
 
     /// Sets the clock, applies the stored volume, spawns the car and starts the race sequence.
     void StartGame();

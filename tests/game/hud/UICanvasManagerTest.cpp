@@ -14,6 +14,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
 #include "tests/game/race/support/RaceFixture.h"
+#include "tests/support/EventRaiser.h"
 
 namespace {
 
@@ -103,8 +104,8 @@ protected:
     game::PlayerManager& Player() { return *car.scoring; }
 
     void SpawnAndStart() {
-        GameplayManager::OnPlayerSpawned.Raise(Player());
-        GameplayManager::OnRaceStarted.Raise();
+        testing_support::RaiseAsOwner(GameplayManager::OnPlayerSpawned, Player());
+        testing_support::RaiseAsOwner(GameplayManager::OnRaceStarted);
     }
 
     /// Two frames at 60 fps cover the 0.02 s refresh wait.
@@ -116,7 +117,7 @@ protected:
             {}, {.bankedPoints = score}, {race->targetScore1, race->targetScore2, race->targetScore3});
         result.coinsEarned = coins;
         result.topScores = {5000, 4350, 0};
-        GameplayManager::OnRaceSettled.Raise(result);
+        testing_support::RaiseAsOwner(GameplayManager::OnRaceSettled, result);
     }
 
     bool Shown(const engine::Handle<SceneObject>& object) const { return object->ActiveSelf(); }
@@ -272,10 +273,10 @@ TEST_F(UICanvasManagerTest, OneScoreEventMarksEveryTargetItReaches) {
                 image->color = kWhite;
         }
         Player().totalDriftPoints = c.points;
-        game::PlayerManager::OnScoreAchieved.Raise(Player());
+        testing_support::RaiseAsOwner(game::PlayerManager::OnScoreAchieved, Player());
         expectMarks(c.marked);
         // Marked targets stay as they are through further events.
-        game::PlayerManager::OnScoreAchieved.Raise(Player());
+        testing_support::RaiseAsOwner(game::PlayerManager::OnScoreAchieved, Player());
         expectMarks(c.marked);
     }
 }
@@ -302,7 +303,7 @@ TEST_F(UICanvasManagerTest, F1TogglesTheRacePanelAndWhileHiddenEachScoreEventMar
     for (int event = 1; event <= 3; ++event) {
         SCOPED_TRACE(event);
         forgetUnlock();
-        game::PlayerManager::OnScoreAchieved.Raise(Player());
+        testing_support::RaiseAsOwner(game::PlayerManager::OnScoreAchieved, Player());
         EXPECT_EQ(overlay->targetScore3->text, "10000" + std::string(static_cast<std::size_t>(event), ' '));
         EXPECT_EQ(overlay->targetScore1->text, "2500" + std::string(static_cast<std::size_t>(event), ' '));
         EXPECT_TRUE(Unlocked(2));  // asked for again each time
@@ -311,7 +312,7 @@ TEST_F(UICanvasManagerTest, F1TogglesTheRacePanelAndWhileHiddenEachScoreEventMar
     pressF1();
     EXPECT_TRUE(Shown(overlay->gamePlayPanel));
     forgetUnlock();
-    game::PlayerManager::OnScoreAchieved.Raise(Player());
+    testing_support::RaiseAsOwner(game::PlayerManager::OnScoreAchieved, Player());
     EXPECT_EQ(overlay->targetScore3->text, "10000   ");
     EXPECT_FALSE(Unlocked(2));
 
