@@ -19,15 +19,16 @@ void QuickRace::Begin(engine::Runtime& runtime) {
         car = vehicle && vehicle->carTemplate ? vehicle->carTemplate->name : player.Object().Name();
         if (driver == Driver::Autopilot) BotDriver::TakeWheel(player.Object(), settings);
     });
-    finished = game::GameplayManager::OnRaceFinished.Connect(
-        [this, &runtime](float score, float coins, float target1, float target2, float target3, float best1, float best2,
-                         float best3) {
-            result = RaceResult{score, coins, target1, target2, target3, best1, best2, best3, car,
-                                runtime.ActiveScene().BuildIndex(), std::nullopt};
-            if (online)
-                if (const auto* scores = runtime.FindActiveComponent<game::OnlineScoreboard>())
-                    result->players = scores->CarsRaced();
-        });
+    finished = game::GameplayManager::OnRaceSettled.Connect([this, &runtime](const game::RaceResult& finish) {
+        const game::RaceTargets& targets = finish.targets;
+        result = RaceResult{finish.score, finish.coinsEarned, targets.targetScore1, targets.targetScore2,
+                            targets.targetScore3, static_cast<float>(finish.topScores[0]),
+                            static_cast<float>(finish.topScores[1]), static_cast<float>(finish.topScores[2]), car,
+                            runtime.ActiveScene().BuildIndex(), std::nullopt};
+        if (online)
+            if (const auto* scores = runtime.FindActiveComponent<game::OnlineScoreboard>())
+                result->players = scores->CarsRaced();
+    });
     runtime.LoadScene(scene.value_or(0));
 }
 

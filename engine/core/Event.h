@@ -1,6 +1,7 @@
 #pragma once
 // A multicast event. The handler list is immutable and swapped in with compare-and-swap, so a list is never
-// half-updated and a raise calls exactly the handlers that were subscribed when it began.
+// half-updated and a raise calls exactly the handlers that were subscribed when it began. OwnedEvent is the one a
+// class declares for others to subscribe to: only that class raises it.
 
 #include <atomic>
 #include <cstdint>
@@ -133,6 +134,31 @@ private:
     };
 
     std::shared_ptr<Core> core;
+};
+
+/// Defined only by the tests (tests/support/EventRaiser.h): raises an owned event from outside its owner, for a
+/// listener's test that would otherwise run the owner's whole sequence.
+struct TestEventRaiser;
+
+/// An event a class announces and everyone else subscribes to: subscribing is public, raising is Owner's alone,
+/// so no other class can announce what Owner did; it asks Owner instead.
+template <class Owner, class... Args>
+class OwnedEvent {
+public:
+    using Handler = typename Event<Args...>::Handler;
+
+    HandlerId Add(Handler handler) { return event.Add(std::move(handler)); }
+    bool Remove(HandlerId id) { return event.Remove(id); }
+    [[nodiscard]] Connection Connect(Handler handler) { return event.Connect(std::move(handler)); }
+    bool HasHandlers() const { return event.HasHandlers(); }
+    std::size_t HandlerCount() const { return event.HandlerCount(); }
+
+private:
+    friend Owner;
+    friend struct TestEventRaiser;
+    void Raise(Args... args) const { event.Raise(args...); }
+
+    Event<Args...> event;
 };
 
 }  // namespace engine

@@ -29,8 +29,9 @@ private:
     int slot;
 };
 
-/// A static multicast event whose handlers belong to the current runtime: each runtime raises to its own.
-template <class... Args>
+/// A static multicast event whose handlers belong to the current runtime: each runtime raises to its own. As with
+/// OwnedEvent, anyone subscribes and only Owner, the class that declares it, raises it.
+template <class Owner, class... Args>
 class RuntimeEvent {
 public:
     using Handler = typename Event<Args...>::Handler;
@@ -40,10 +41,12 @@ public:
     [[nodiscard]] Connection Connect(Handler handler) { return event->Connect(std::move(handler)); }
     bool HasHandlers() const { return event->HasHandlers(); }
     std::size_t HandlerCount() const { return event->HandlerCount(); }
-    void Raise(Args... args) const { event->Raise(args...); }
-    void operator()(Args... args) const { Raise(args...); }
 
 private:
+    friend Owner;
+    friend struct TestEventRaiser;
+    void Raise(Args... args) const { event->Raise(args...); }
+
     RuntimeLocal<Event<Args...>> event;
 };
 

@@ -10,7 +10,7 @@ namespace game {
 
 class PressHandler : public engine::Component, public engine::PointerListener {
 public:
-    engine::Event<> OnPress;
+    engine::OwnedEvent<PressHandler> OnPress;
 
     void OnPointerDown(const engine::PointerEventData&) override;
 };

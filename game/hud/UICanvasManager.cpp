@@ -74,10 +74,8 @@ void UICanvasManager::OnCreate() {
 void UICanvasManager::OnEnable() {
     spawned = GameplayManager::OnPlayerSpawned.Connect([this](PlayerManager& p) { GameplayManager_OnPlayerSpawned(p); });
     started = GameplayManager::OnRaceStarted.Connect([this] { GameplayManager_OnRaceStarted(); });
-    finished = GameplayManager::OnRaceFinished.Connect(
-        [this](float score, float coins, float t1, float t2, float t3, float b1, float b2, float b3) {
-            GameplayManager_OnRaceFinished(score, coins, t1, t2, t3, b1, b2, b3);
-        });
+    finished = GameplayManager::OnRaceSettled.Connect(
+        [this](const RaceResult& result) { GameplayManager_OnRaceSettled(result); });
     paused = GameplayManager::OnRacePaused.Connect([this](bool state) { GameplayManager_OnRacePaused(state); });
     scored = PlayerManager::OnScoreAchieved.Connect([this](PlayerManager& p) { PlayerManager_OnScoreAchieved(p); });
     // The race controller switches to the replay panel through this hook while an overlay is there to do it.
@@ -197,35 +195,21 @@ void UICanvasManager::PlayerManager_OnScoreAchieved(PlayerManager& Player) {
     }
 }
 
-void UICanvasManager::GameplayManager_OnRaceFinished(float playerScore, float playerCoins, float targetScore1Value,
-                                                     float targetScore2Value, float targetScore3Value, float _bestScore1,
-                                                     float _bestScore2, float _bestScore3) {
+void UICanvasManager::GameplayManager_OnRaceSettled(const RaceResult& result) {
     SetShown(gameOverPanel, true);
     SetShown(gamePlayPanel, false);
     if (engine::SceneObject* offer = rewardedAdButton.Get()) offer->SetActive(engine::Random::Int(0, 4) == kRewardedOfferDraw);
 
-    SetText(totalAwardText, NumberText::Whole(playerCoins));
-    SetText(bestScore1, "1st High Score: " + NumberText::Plain(_bestScore1));
-    SetText(bestScore2, "2nd High Score: " + NumberText::Plain(_bestScore2));
-    SetText(bestScore3, "3rd High Score: " + NumberText::Plain(_bestScore3));
+    SetText(totalAwardText, NumberText::Whole(result.coinsEarned));
+    SetText(bestScore1, "1st High Score: " + NumberText::Plain(static_cast<float>(result.topScores[0])));
+    SetText(bestScore2, "2nd High Score: " + NumberText::Plain(static_cast<float>(result.topScores[1])));
+    SetText(bestScore3, "3rd High Score: " + NumberText::Plain(static_cast<float>(result.topScores[2])));
 
-    // The top target reached decides, checked from the top: targets need not rise.
-    int stars = 0;
-    float bonus = 0.0f;
-    if (playerScore >= targetScore3Value) {
-        stars = 3;
-        bonus = targetScore3Value;
-    } else if (playerScore >= targetScore2Value) {
-        stars = 2;
-        bonus = targetScore2Value;
-    } else if (playerScore >= targetScore1Value) {
-        stars = 1;
-        bonus = targetScore1Value;
-    }
-    SetShown(star1, stars >= 1);
-    SetShown(star2, stars >= 2);
-    SetShown(star3, stars >= 3);
-    SetText(totalBonusText, stars > 0 ? "Time Bonus: " + NumberText::Plain(bonus) : "No Time Bonus!");
+    SetShown(star1, result.stars >= 1);
+    SetShown(star2, result.stars >= 2);
+    SetShown(star3, result.stars >= 3);
+    SetText(totalBonusText,
+            result.stars > 0 ? "Time Bonus: " + NumberText::Plain(result.starTarget) : "No Time Bonus!");
 
     // Every text is set: the slide-ins start and the count-up labels take their goals.
     if (engine::SceneObject* panel = gameOverPanel.Get()) {

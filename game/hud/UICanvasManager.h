@@ -21,6 +21,7 @@ class TextLabel;
 namespace game {
 
 class PlayerManager;
+struct RaceResult;
 
 class UICanvasManager : public engine::Component {
 public:
@@ -54,8 +55,7 @@ public:
 
     void GameplayManager_OnPlayerSpawned(PlayerManager& Player);
     void GameplayManager_OnRaceStarted();
-    void GameplayManager_OnRaceFinished(float playerScore, float playerCoins, float targetScore1, float targetScore2,
-                                        float targetScore3, float _bestScore1, float _bestScore2, float _bestScore3);
+    void GameplayManager_OnRaceSettled(const RaceResult& result);
     void GameplayManager_OnRacePaused(bool state);
     /// Marks every target the player's banked points have reached (several at once if need be).
     void PlayerManager_OnScoreAchieved(PlayerManager& Player);

@@ -279,6 +279,10 @@ void MainMenuManager::ShowRewardedInterstitial() {
 
 void MainMenuManager::Quit() {
     engine::Log::Info(kTag, "Quit");
+    RequestQuit();
+}
+
+void MainMenuManager::RequestQuit() {
     if (OnQuitRequested.HasHandlers()) OnQuitRequested.Raise();
 }
 

@@ -77,12 +77,14 @@ public:
     void ShowRewardedInterstitial();
     /// Ends the application.
     void Quit();
+    /// Asks the app to end (OnQuitRequested): the menu's QUIT, and the options' QUIT GAME.
+    static void RequestQuit();
     void OnPlayerCoinsChanged(std::int32_t changeAmount);
     void Save() {}
     void SaveOstrelPlayerData() {}
 
-    /// Requested by Quit; the app's frame loop ends when it is set. Headless tests read it instead of exiting.
-    static inline engine::RuntimeEvent<> OnQuitRequested;
+    /// Raised by RequestQuit; the app's frame loop ends when it is set. Headless tests read it instead of exiting.
+    static inline engine::RuntimeEvent<MainMenuManager> OnQuitRequested;
 
     /// The build index of the first registered track (2 and up), or -1 when there is none.
     static std::int32_t FirstTrack();

@@ -23,7 +23,7 @@ namespace game {
 class MenuNavigator : public engine::Component {
 public:
     /// Escape or B; the menu goes back a panel.
-    engine::Event<> onBack;
+    engine::OwnedEvent<MenuNavigator> onBack;
 
     /// The controls it moves through now, in layout order.
     std::vector<engine::Selectable*> Controls() const;

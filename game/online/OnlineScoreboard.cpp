@@ -36,8 +36,7 @@ std::int32_t Points(float score) { return static_cast<std::int32_t>(std::lround(
 void OnlineScoreboard::OnEnable() {
     registration.emplace(*this);
     spawned = GameplayManager::OnPlayerSpawned.Connect([this](PlayerManager& own) { player = engine::Handle<PlayerManager>(&own); });
-    finished = GameplayManager::OnRaceFinished.Connect(
-        [this](float score, float, float, float, float, float, float, float) { Finished(score); });
+    finished = GameplayManager::OnRaceSettled.Connect([this](const RaceResult& result) { Finished(result.score); });
 }
 
 void OnlineScoreboard::OnDisable() {

@@ -192,7 +192,7 @@ void OptionsManager::OnUpdate() { OnOptionsChanged.Raise(); }
 void OptionsManager::QuitGame() {
     engine::Log::Info(kTag, "Quitting the game");
     // The same request as the menu's own QUIT, which the app's frame loop ends on, windowed or headless.
-    if (MainMenuManager::OnQuitRequested.HasHandlers()) MainMenuManager::OnQuitRequested.Raise();
+    MainMenuManager::RequestQuit();
 }
 
 }  // namespace game

@@ -40,7 +40,7 @@ public:
     engine::Handle<engine::InputField> roomServer;  ///< the room server as "host:port"; may be left empty
 
     /// Raised after each stored change, and by OnUpdate.
-    static inline engine::RuntimeEvent<> OnOptionsChanged;
+    static inline engine::RuntimeEvent<OptionsManager> OnOptionsChanged;
 
     /// By the toggle's object name: "Touchscreen" 0, "Accelerometer" 1, "SteeringWheel" 2, "Joystick" 3 is
     /// stored under "ControllerType" and given to the vehicle kit, and the scheme toggles show it. A toggle that is already on is switched

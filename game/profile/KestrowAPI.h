@@ -17,7 +17,7 @@ public:
 
     /// Raised after every balance change with the signed change (positive for earnings, negative for spending),
     /// once the store holds the new balance.
-    static inline engine::RuntimeEvent<std::int32_t> OnPlayerCoinsChanged;
+    static inline engine::RuntimeEvent<KestrowAPI, std::int32_t> OnPlayerCoinsChanged;
 
     /// The stored balance, 0 when none.
     static std::int32_t GetCurrency();

@@ -1,10 +1,7 @@
 #include "game/race/GameplayManager.h"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <functional>
-#include <limits>
 #include <string>
 
 #include "engine/audio/AudioListener.h"
@@ -20,11 +17,10 @@
 #include "game/profile/CarOwnership.h"
 #include "game/shared/InfoDisplayer.h"
 #include "game/catalog/PlayerCars.h"
-#include "game/profile/KestrowAPI.h"
 #include "game/profile/PreferenceStoreX.h"
 #include "game/seams/OnlineRaceService.h"
 #include "game/race/PlayerManager.h"
-#include "game/race/PointRounding.h"
+#include "game/race/RaceResultSave.h"
 #include "game/seams/RaceHooks.h"
 #include "kits/vehicle/PlayerCamera.h"
 #include "kits/vehicle/RunRecorder.h"
@@ -58,27 +54,14 @@ void SetRecorder(vehicle::RecorderMode mode) {
     if (vehicle::RunRecorder* recorder = vehicle::RunRecorder::Instance()) recorder->SetMode(mode);
 }
 
-// The lifetime total plus a race's points, rounded half to even as one sum, in whole numbers: a float holds
-// whole numbers exactly only up to 2^24, so 123456789 + 1010 would come out as 123457800. A sum beyond the
-// 32-bit range stays at its end.
-std::int32_t AddToLifetime(std::int32_t total, float score) {
-    if (std::isnan(score)) return total;
-    const double whole = std::floor(static_cast<double>(score));
-    const double fraction = static_cast<double>(score) - whole;  // exact: 0 <= fraction < 1
-    constexpr double kFar = 1e12;                                 // beyond either end of the range: clamped below
-    std::int64_t sum = std::int64_t{total} + static_cast<std::int64_t>(std::clamp(whole, -kFar, kFar));
-    if (fraction > 0.5 || (fraction == 0.5 && sum % 2 != 0)) ++sum;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
-                                                               std::numeric_limits<std::int32_t>::max()));
-}
-
-// The history the finish stores: the old one plus this race. A stored best score the history does not hold
-// (its history was unreadable and is being replaced) is kept in it, so no finish lowers the best score.
-std::vector<std::int32_t> HistoryWith(std::vector<std::int32_t> history, std::int32_t storedBest, std::int32_t race) {
-    const bool bestHeld = std::find(history.begin(), history.end(), storedBest) != history.end();
-    if (storedBest > 0 && !bestHeld) history.push_back(storedBest);
-    history.push_back(race);
-    return history;
+// Stops the car's scoring and takes what it scored; the running combo counts, so it is cleared here.
+RaceRun EndScoring(vehicle::VehicleController* car) {
+    PlayerManager* scoring = car ? car->Object().FindComponent<PlayerManager>() : nullptr;
+    if (!scoring) return {};
+    scoring->canScore = false;
+    const RaceRun run{scoring->totalDriftPoints, scoring->currentDriftPoints, scoring->currentCoins};
+    scoring->currentDriftPoints = 0.0f;
+    return run;
 }
 
 }  // namespace
@@ -256,57 +239,33 @@ void GameplayManager::FinishRace() {
     vehicle::VehicleController* car = currentPlayerCar.Get();
     if (car) car->canControl = false;
     if (vehicle::PlayerCamera* camera = vehicle::PlayerCamera::Active()) camera->SetMode(vehicle::CameraMode::Fixed);
+    const RaceRun run = EndScoring(car);
 
-    float total = 0.0f;
-    float combo = 0.0f;
-    std::int32_t coins = 0;
-    if (PlayerManager* scoring = car ? car->Object().FindComponent<PlayerManager>() : nullptr) {
-        scoring->canScore = false;
-        total = scoring->totalDriftPoints;
-        combo = scoring->currentDriftPoints;
-        coins = scoring->currentCoins;
-        scoring->currentDriftPoints = 0.0f;
-    }
-    const float score = total + combo;
-    const float earned = combo / 10.0f + static_cast<float>(coins);
-
-    // Total, coins and history go to the save together: after a crash they never disagree. The batch reads them
-    // from the file under its lock, so a second game process on the same save cannot undo this finish.
-    std::array<std::int32_t, 3> slots{0, 0, 0};
-    bool saved = false;
-    {
-        engine::PreferenceStore::Batch batch;
-        engine::PreferenceStore::SetInt("TotalPoints",
-                                        AddToLifetime(engine::PreferenceStore::GetInt("TotalPoints", 0), score));
-        KestrowAPI::AddCurrency(points::TruncateTowardZero(earned));
-
-        const std::vector<std::int32_t> history =
-            HistoryWith(PreferenceStoreX::GetIntArray("BestScores"), engine::PreferenceStore::GetInt("BestScore", 0),
-                        points::RoundUp(score));
-        bestScore.insert(bestScore.end(), history.begin(), history.end());
-        PreferenceStoreX::SetIntArray("BestScores", bestScore);
-
-        std::sort(bestScore.begin(), bestScore.end(), std::greater<>());
-        std::copy_n(bestScore.begin(), std::min(bestScore.size(), slots.size()), slots.begin());
-        engine::PreferenceStore::SetInt("BestScore", slots[0]);
-        const std::string trackBest = TrackBestKey(engine::Runtime::Current().ActiveScene().BuildIndex());
-        engine::PreferenceStore::SetInt(
-            trackBest, std::max(engine::PreferenceStore::GetInt(trackBest, 0), points::RoundUp(score)));
-        saved = batch.Commit();
-    }
-    if (!saved) {
-        const std::string reason = engine::PreferenceStore::LastError();
-        engine::Log::Error(kTag, "The race results could not be saved; none of them were stored (" + reason + ")");
-        if (InfoDisplayer* popup = InfoDisplayer::Instance())
-            popup->ShowInfo("Progress not saved", "Progress is not being saved: " + reason, InfoType::Info);
-        if (OnResultsNotSaved.HasHandlers()) OnResultsNotSaved.Raise(reason);
-    }
+    const SavedRace settled = SettleIntoSave(run, {targetScore1, targetScore2, targetScore3},
+                                             TrackBestKey(engine::Runtime::Current().ActiveScene().BuildIndex()));
+    bestScore = settled.result.bestScores;
+    std::sort(bestScore.begin(), bestScore.end(), std::greater<>());
+    if (!settled.saved) TellResultsNotSaved();
     if (RaceHooks::Current().showInterstitial) RaceHooks::Current().showInterstitial();
-
-    if (OnRaceFinished.HasHandlers())
-        OnRaceFinished.Raise(score, earned, targetScore1, targetScore2, targetScore3, static_cast<float>(slots[0]),
-                             static_cast<float>(slots[1]), static_cast<float>(slots[2]));
+    AnnounceFinish(settled.result);
     if (record) SetRecorder(vehicle::RecorderMode::Idle);
+}
+
+void GameplayManager::TellResultsNotSaved() {
+    const std::string reason = engine::PreferenceStore::LastError();
+    engine::Log::Error(kTag, "The race results could not be saved; none of them were stored (" + reason + ")");
+    if (InfoDisplayer* popup = InfoDisplayer::Instance())
+        popup->ShowInfo("Progress not saved", "Progress is not being saved: " + reason, InfoType::Info);
+    if (OnResultsNotSaved.HasHandlers()) OnResultsNotSaved.Raise(reason);
+}
+
+void GameplayManager::AnnounceFinish(const RaceResult& result) {
+    if (OnRaceSettled.HasHandlers()) OnRaceSettled.Raise(result);
+    const RaceTargets& targets = result.targets;
+    if (OnRaceFinished.HasHandlers())
+        OnRaceFinished.Raise(result.score, result.coinsEarned, targets.targetScore1, targets.targetScore2,
+                             targets.targetScore3, static_cast<float>(result.topScores[0]),
+                             static_cast<float>(result.topScores[1]), static_cast<float>(result.topScores[2]));
 }
 
 void GameplayManager::Pause() {

@@ -1,8 +1,8 @@
 #pragma once
 // The race controller of a track scene: spawns the selected car, holds the camera on the intro rig during the
-// countdown, starts the race and runs its clock, and at the finish turns the run's points into the stored
-// lifetime total, best-score history and coins. Also pause, quit, restart and replay for the race screen, and
-// the drift speed limit that the scoring and the speed-limit zones share.
+// countdown, starts the race and runs its clock, and at the finish settles the run into the save's lifetime
+// total, best-score history and coins (RaceResultSave) and announces the result. Also pause, quit, restart and
+// replay for the race screen, and the drift speed limit that the scoring and the speed-limit zones share.
 
 #include <cstdint>
 #include <string>
@@ -12,6 +12,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
 #include "engine/core/RuntimeLocal.h"
+#include "game/race/RaceSettlement.h"
 
 namespace engine {
 class SceneObject;
@@ -45,7 +46,7 @@ public:
     float targetScore3 = 10000.0f;                       ///< three stars
     float targetScore2 = 5000.0f;
     float targetScore1 = 2500.0f;                        ///< one star
-    std::vector<std::int32_t> bestScore;                 ///< working list of the best-score history at the finish
+    std::vector<std::int32_t> bestScore;                 ///< the best-score history after the finish, highest first
     float speedLimit = 35.0f;                            ///< (km/h) drift speed limit in force; zones change it
     float defSpeedLimit = 35.0f;                         ///< (km/h) the scene's limit, taken on creation
     engine::Handle<vehicle::VehicleController> currentPlayerCar;
@@ -54,23 +55,27 @@ public:
     bool isNight = false;  ///< the car's low beams go on at spawn
     bool record = true;    ///< record the run for the replay
 
-    static inline engine::RuntimeEvent<PlayerManager&> OnPlayerSpawned;
-    static inline engine::RuntimeEvent<> OnRaceStarted;
-    /// (playerScore, playerCoins, targetScore1, targetScore2, targetScore3, bestScore1, bestScore2, bestScore3)
-    static inline engine::RuntimeEvent<float, float, float, float, float, float, float, float> OnRaceFinished;
+    static inline engine::RuntimeEvent<GameplayManager, PlayerManager&> OnPlayerSpawned;
+    static inline engine::RuntimeEvent<GameplayManager> OnRaceStarted;
+    /// The finish, settled: raised once per race, after the results were stored (or refused).
+    static inline engine::RuntimeEvent<GameplayManager, const RaceResult&> OnRaceSettled;
+    /// The same finish as eight numbers, raised just after OnRaceSettled: (playerScore, playerCoins, targetScore1,
+    /// targetScore2, targetScore3, bestScore1, bestScore2, bestScore3), the result's score, coinsEarned, targets
+    /// and topScores.
+    static inline engine::RuntimeEvent<GameplayManager, float, float, float, float, float, float, float, float>
+        OnRaceFinished;
     /// True when the race is now paused.
-    static inline engine::RuntimeEvent<bool> OnRacePaused;
+    static inline engine::RuntimeEvent<GameplayManager, bool> OnRacePaused;
     /// Raised at a finish the save refused (read-only, disk full, an I/O error), with the reason: none of the
     /// race's results were stored. The race screen shows the pop-up; the headless game exits with an error.
-    static inline engine::RuntimeEvent<const std::string&> OnResultsNotSaved;
+    static inline engine::RuntimeEvent<GameplayManager, const std::string&> OnResultsNotSaved;
 
     /// Sets the clock, applies the stored volume, spawns the car and starts the race sequence.
     void StartGame();
-    /// Stops the car and the clock, stores the results, pays the coins and raises OnRaceFinished. A race
-    /// finishes once: later calls (the clock after a completed lap, or the other way round) do nothing. The
-    /// lifetime total, coins, history and best score are read and written in one batch against the file; the
-    /// stored best score is never lowered. When the save refuses the batch, the pop-up says progress is not
-    /// being saved and OnResultsNotSaved is raised before OnRaceFinished.
+    /// Stops the car and the clock, settles the run into the save (SettleIntoSave: one batch, the stored best
+    /// score never lowered), then raises OnRaceSettled and OnRaceFinished. A race finishes once: later calls (the
+    /// clock after a completed lap, or the other way round) do nothing. When the save refuses the batch, the
+    /// pop-up says progress is not being saved and OnResultsNotSaved is raised before the finish events.
     void FinishRace();
     /// Toggles the pause; offline it also stops scaled time.
     void Pause();
@@ -96,6 +101,8 @@ private:
     vehicle::VehicleController* SpawnOffline();
     vehicle::VehicleController* SpawnOnline();
     void StopIntroAnimation();
+    void TellResultsNotSaved();
+    void AnnounceFinish(const RaceResult& result);
 
     std::int32_t selectedPlayerCarIndex = 0;
     std::int32_t mode = 0;

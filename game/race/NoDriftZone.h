@@ -18,8 +18,8 @@ public:
     float speedLimit = 70.0f;              ///< (km/h) the limit inside this zone
 
     /// Declared for listeners of zone changes; the race raises neither of them.
-    static inline engine::RuntimeEvent<PlayerManager&, float> OnSpeedLimitEntered;
-    static inline engine::RuntimeEvent<PlayerManager&> OnSpeedLimitExited;
+    static inline engine::RuntimeEvent<NoDriftZone, PlayerManager&, float> OnSpeedLimitEntered;
+    static inline engine::RuntimeEvent<NoDriftZone, PlayerManager&> OnSpeedLimitExited;
 };
 
 }  // namespace game

@@ -36,7 +36,7 @@ public:
     static constexpr float kGraceSeconds = 1.5f;
 
     /// Raised with the car whose combo was just banked; handlers still read the multiplier of that combo.
-    static inline engine::RuntimeEvent<PlayerManager&> OnScoreAchieved;
+    static inline engine::RuntimeEvent<PlayerManager, PlayerManager&> OnScoreAchieved;
 
     /// A crash against anything but the road or a prop wipes the running combo.
     void OnCollisionEnter(const engine::Collision& collision) override;

@@ -29,8 +29,8 @@ public:
 
     /// Raised when a full-screen ad of either network starts covering the game, and when it has gone; the
     /// music mutes in between.
-    static inline engine::RuntimeEvent<> OnFullScreenAdOpened;
-    static inline engine::RuntimeEvent<> OnFullScreenAdClosed;
+    static inline engine::RuntimeEvent<AdManager> OnFullScreenAdOpened;
+    static inline engine::RuntimeEvent<AdManager> OnFullScreenAdClosed;
 
     /// Show the banner as soon as a banner load succeeds.
     bool showBannerAtStart = true;

@@ -73,12 +73,16 @@ public:
     virtual bool RewardedReady() const = 0;
 
     /// Raised with true when a full-screen ad starts covering the game and with false when it has gone.
-    engine::Event<bool> OnFullScreen;
+    engine::OwnedEvent<AdsClient, bool> OnFullScreen;
 
     /// The installed client of a network, or nullptr when the game runs without one.
     static AdsClient* Current(AdNetwork network);
     /// Installs a client (nullptr removes it) and returns the one it replaces. Each runtime has its own.
     static std::unique_ptr<AdsClient> Install(AdNetwork network, std::unique_ptr<AdsClient> client);
+
+protected:
+    /// A client's way to raise OnFullScreen: true when its full-screen ad starts covering the game, false once gone.
+    void AnnounceFullScreen(bool covering) const { OnFullScreen.Raise(covering); }
 };
 
 }  // namespace mobile

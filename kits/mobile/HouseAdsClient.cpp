@@ -58,7 +58,7 @@ std::optional<HouseAd> HouseAdsClient::Banner() const {
 void HouseAdsClient::Open(Format format, HouseAd ad, double length, double closeAfter) {
     showing = Showing{format, std::move(ad), length, closeAfter <= 0.0};
     closableAfter = length - closeAfter;
-    OnFullScreen.Raise(true);
+    AnnounceFullScreen(true);
 }
 
 void HouseAdsClient::ShowInterstitial(ShowCallback closed) {
@@ -86,7 +86,7 @@ void HouseAdsClient::ShowRewarded(RewardedCallback ended) {
 bool HouseAdsClient::Close() {
     if (!showing || !showing->closable) return false;
     const Showing closed = *std::exchange(showing, std::nullopt);
-    OnFullScreen.Raise(false);
+    AnnounceFullScreen(false);
     if (closed.format == Format::Interstitial) {
         if (auto done = std::exchange(interstitialClosed, nullptr)) done();
     } else if (auto done = std::exchange(rewardedEnded, nullptr)) {

@@ -56,9 +56,9 @@ void ScriptedAdsClient::ShowInterstitial(ShowCallback closed) {
     if (!interstitialLoaded) return;
     interstitialLoaded = false;
     ++interstitialsShown;
-    OnFullScreen.Raise(true);
+    AnnounceFullScreen(true);
     pending.push_back([this, closed = std::move(closed)] {
-        OnFullScreen.Raise(false);
+        AnnounceFullScreen(false);
         if (closed) closed();
     });
 }
@@ -68,14 +68,14 @@ void ScriptedAdsClient::ShowRewarded(RewardedCallback ended) {
     rewardedLoaded = false;
     if (shows) {
         ++rewardedShown;
-        OnFullScreen.Raise(true);
+        AnnounceFullScreen(true);
     }
     pending.push_back([this, shows, ended = std::move(ended)] {
         if (!shows) {
             if (ended) ended(RewardedResult::Failed);
             return;
         }
-        OnFullScreen.Raise(false);
+        AnnounceFullScreen(false);
         for (int i = 0; i < rewardedReportsPerShow; ++i)
             if (ended) ended(rewardedOutcome);
     });

@@ -74,9 +74,9 @@ public:
     void ReplaceWheelModels(std::shared_ptr<const WheelModel> model);
 
     /// Drivers write `inputs` here (see the file comment for the order).
-    engine::Event<VehicleController&> OnDriveStep;
+    engine::OwnedEvent<VehicleController, VehicleController&> OnDriveStep;
     /// The recorder's moment: after the drivers, before the car reads `inputs`.
-    engine::Event<VehicleController&> OnInputsReady;
+    engine::OwnedEvent<VehicleController, VehicleController&> OnInputsReady;
 
     /// The inputs the car used in its last fixed step, as it read them (rounded; zero while it could not be controlled).
     VehicleInputs AppliedInputs() const;

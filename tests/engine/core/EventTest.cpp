@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/core/RuntimeLocal.h"
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -63,6 +65,41 @@ TEST(EventTest, ConnectionUnsubscribesWhenItEndsEvenAfterTheEventIsGone) {
     }
     EXPECT_FALSE(outlives.Connected());
     outlives.Disconnect();  // must not touch the destroyed event
+}
+
+/// Announces pings through an event of its own, as the game's components do.
+class Pinger {
+public:
+    engine::OwnedEvent<Pinger, int> OnPing;
+
+    void Ping(int value) const { OnPing.Raise(value); }
+};
+
+// Whether code outside the owner (here: this file) can raise the event, and subscribe to it.
+template <class AnEvent>
+concept RaisableFromOutside = requires(const AnEvent& event) { event.Raise(1); };
+template <class AnEvent>
+concept Subscribable = requires(AnEvent& event) {
+    event.Connect([](int) {});
+    event.Remove(event.Add([](int) {}));
+    event.HasHandlers();
+};
+
+static_assert(RaisableFromOutside<engine::Event<int>>, "a plain event is raised by whoever holds it");
+static_assert(!RaisableFromOutside<engine::OwnedEvent<Pinger, int>>, "only Pinger raises its event");
+static_assert(!RaisableFromOutside<engine::RuntimeEvent<Pinger, int>>, "and its static one");
+static_assert(Subscribable<engine::OwnedEvent<Pinger, int>> && Subscribable<engine::RuntimeEvent<Pinger, int>>);
+
+TEST(EventTest, AnOwnedEventIsRaisedByItsOwnerForEverySubscriber) {
+    Pinger pinger;
+    std::vector<int> heard;
+    engine::Connection first = pinger.OnPing.Connect([&](int value) { heard.push_back(value); });
+    pinger.OnPing.Add([&](int value) { heard.push_back(-value); });
+    pinger.Ping(3);
+    EXPECT_THAT(heard, ElementsAre(3, -3));
+    first.Disconnect();
+    pinger.Ping(4);
+    EXPECT_THAT(heard, ElementsAre(3, -3, -4));
 }
 
 }  // namespace

@@ -21,7 +21,11 @@
 namespace {
 
 engine::RuntimeLocal<std::vector<std::string>> notes;
-engine::RuntimeEvent<int> pinged;
+/// The owner of a static event, as a game class declares one.
+struct Pinger {
+    static inline engine::RuntimeEvent<Pinger, int> pinged;
+    static void Ping(int value) { pinged.Raise(value); }
+};
 
 /// A scene singleton of the test, found through its Instance cache.
 class Singleton : public engine::Component {};
@@ -40,14 +44,14 @@ TEST(RuntimeContextTest, FacadesActOnTheCurrentRuntimeOnly) {
     engine::Layers::Index("Road");
     notes->push_back("first");
     int heard = 0;
-    engine::Connection listening = pinged.Connect([&](int value) { heard += value; });
+    engine::Connection listening = Pinger::pinged.Connect([&](int value) { heard += value; });
     engine::Time::SetScale(0.5f);
 
     engine::Runtime second;  // current from here on
     EXPECT_TRUE(notes->empty()) << "a new runtime starts with fresh values";
     EXPECT_EQ(engine::Layers::Index("Prop"), 1) << "layers are numbered per runtime, in the order it uses them";
     EXPECT_EQ(engine::Time::Scale(), 1.0f);
-    pinged.Raise(1);
+    Pinger::Ping(1);
     EXPECT_EQ(heard, 0) << "the first runtime's handlers do not hear the second's event";
 
     first.MakeCurrent();
@@ -55,7 +59,7 @@ TEST(RuntimeContextTest, FacadesActOnTheCurrentRuntimeOnly) {
     EXPECT_EQ(engine::Layers::Index("Road"), 1);
     EXPECT_EQ(engine::Layers::Index("Prop"), 2);
     EXPECT_EQ(engine::Time::Scale(), 0.5f);
-    pinged.Raise(2);
+    Pinger::Ping(2);
     EXPECT_EQ(heard, 2);
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/ui/TextLabel.h"
 #include "tests/game/race/support/RaceFixture.h"
+#include "tests/support/EventRaiser.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ protected:
 TEST_F(StatsDisplayerTest, ShowsTheSpawnedCarsNumbersEveryFrameAsTheRacePanelDoes) {
     game::StatsDisplayer& stats = Readout();
     StepFrames(1);
-    GameplayManager::OnPlayerSpawned.Raise(*car.scoring);
+    testing_support::RaiseAsOwner(GameplayManager::OnPlayerSpawned, *car.scoring);
     Score(1234.5f, 0.4f, 12, 3);
     StepFrames(1);
     EXPECT_EQ(stats.totalPoints->text, "1235");
@@ -68,7 +69,7 @@ TEST_F(StatsDisplayerTest, ShowsTheSpawnedCarsNumbersEveryFrameAsTheRacePanelDoe
 
 TEST_F(StatsDisplayerTest, EnabledAfterTheSpawnItNeverReceivesAPlayer) {
     StepFrames(1);
-    GameplayManager::OnPlayerSpawned.Raise(*car.scoring);
+    testing_support::RaiseAsOwner(GameplayManager::OnPlayerSpawned, *car.scoring);
     game::StatsDisplayer& late = Readout();
     late.totalPoints->text = "untouched";
     Score(500.0f, 0.0f, 0, 1);

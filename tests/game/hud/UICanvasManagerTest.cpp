@@ -14,6 +14,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
 #include "tests/game/race/support/RaceFixture.h"
+#include "tests/support/EventRaiser.h"
 
 namespace {
 
@@ -103,16 +104,20 @@ protected:
     game::PlayerManager& Player() { return *car.scoring; }
 
     void SpawnAndStart() {
-        GameplayManager::OnPlayerSpawned.Raise(Player());
-        GameplayManager::OnRaceStarted.Raise();
+        testing_support::RaiseAsOwner(GameplayManager::OnPlayerSpawned, Player());
+        testing_support::RaiseAsOwner(GameplayManager::OnRaceStarted);
     }
 
     /// Two frames at 60 fps cover the 0.02 s refresh wait.
     void Refresh() { StepFrames(2); }
 
+    /// A finish of `score` against the race's targets, as the race settles it, with the coins and best scores set.
     void Finish(float score, float coins = 434.6f) {
-        GameplayManager::OnRaceFinished.Raise(score, coins, race->targetScore1, race->targetScore2, race->targetScore3,
-                                              5000.0f, 4350.0f, 0.0f);
+        game::RaceResult result = game::SettleRace(
+            {}, {.bankedPoints = score}, {race->targetScore1, race->targetScore2, race->targetScore3});
+        result.coinsEarned = coins;
+        result.topScores = {5000, 4350, 0};
+        testing_support::RaiseAsOwner(GameplayManager::OnRaceSettled, result);
     }
 
     bool Shown(const engine::Handle<SceneObject>& object) const { return object->ActiveSelf(); }
@@ -268,10 +273,10 @@ TEST_F(UICanvasManagerTest, OneScoreEventMarksEveryTargetItReaches) {
                 image->color = kWhite;
         }
         Player().totalDriftPoints = c.points;
-        game::PlayerManager::OnScoreAchieved.Raise(Player());
+        testing_support::RaiseAsOwner(game::PlayerManager::OnScoreAchieved, Player());
         expectMarks(c.marked);
         // Marked targets stay as they are through further events.
-        game::PlayerManager::OnScoreAchieved.Raise(Player());
+        testing_support::RaiseAsOwner(game::PlayerManager::OnScoreAchieved, Player());
         expectMarks(c.marked);
     }
 }
@@ -298,7 +303,7 @@ TEST_F(UICanvasManagerTest, F1TogglesTheRacePanelAndWhileHiddenEachScoreEventMar
     for (int event = 1; event <= 3; ++event) {
         SCOPED_TRACE(event);
         forgetUnlock();
-        game::PlayerManager::OnScoreAchieved.Raise(Player());
+        testing_support::RaiseAsOwner(game::PlayerManager::OnScoreAchieved, Player());
         EXPECT_EQ(overlay->targetScore3->text, "10000" + std::string(static_cast<std::size_t>(event), ' '));
         EXPECT_EQ(overlay->targetScore1->text, "2500" + std::string(static_cast<std::size_t>(event), ' '));
         EXPECT_TRUE(Unlocked(2));  // asked for again each time
@@ -307,7 +312,7 @@ TEST_F(UICanvasManagerTest, F1TogglesTheRacePanelAndWhileHiddenEachScoreEventMar
     pressF1();
     EXPECT_TRUE(Shown(overlay->gamePlayPanel));
     forgetUnlock();
-    game::PlayerManager::OnScoreAchieved.Raise(Player());
+    testing_support::RaiseAsOwner(game::PlayerManager::OnScoreAchieved, Player());
     EXPECT_EQ(overlay->targetScore3->text, "10000   ");
     EXPECT_FALSE(Unlocked(2));
 
@@ -404,15 +409,15 @@ TEST_F(UICanvasManagerTest, ThePausePanelFollowsThePauseAndTheReplayHookSwitches
 
 TEST_F(UICanvasManagerTest, EnablingAgainSubscribesOnceAndRunsOneRefreshRoutine) {
     const std::size_t routinesBefore = runtime.Routines().RunningCount();
-    const std::size_t finishHandlers = GameplayManager::OnRaceFinished.HandlerCount();
+    const std::size_t finishHandlers = GameplayManager::OnRaceSettled.HandlerCount();
     const std::size_t scoreHandlers = game::PlayerManager::OnScoreAchieved.HandlerCount();
     overlay->SetEnabled(false);
-    EXPECT_EQ(GameplayManager::OnRaceFinished.HandlerCount(), finishHandlers - 1);
+    EXPECT_EQ(GameplayManager::OnRaceSettled.HandlerCount(), finishHandlers - 1);
     EXPECT_EQ(game::PlayerManager::OnScoreAchieved.HandlerCount(), scoreHandlers - 1);
     overlay->SetEnabled(true);
     overlay->SetEnabled(false);
     overlay->SetEnabled(true);
-    EXPECT_EQ(GameplayManager::OnRaceFinished.HandlerCount(), finishHandlers);
+    EXPECT_EQ(GameplayManager::OnRaceSettled.HandlerCount(), finishHandlers);
     EXPECT_EQ(game::PlayerManager::OnScoreAchieved.HandlerCount(), scoreHandlers);
     // The refresh runs on through a disable; enabling again replaces it rather than adding a second one.
     EXPECT_EQ(runtime.Routines().RunningCount(), routinesBefore);

@@ -19,6 +19,7 @@
 #include "game/options/OptionsManager.h"
 #include "game/services/AdManager.h"
 #include "tests/engine/audio/AudioTestClips.h"
+#include "tests/support/EventRaiser.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryPrefs.h"
 #include "tests/support/RuntimeFixture.h"
@@ -123,6 +124,7 @@ TEST_F(MusicPlayerTest, VolumesAreMasterOnTheListenerAndMaxTimesMusicOnTheEmitte
     engine::PreferenceStore::SetFloat("MasterVolume", 0.3f);
     engine::PreferenceStore::SetFloat("MusicVolume", 0.4f);
     MusicPlayer& player = AddPlayer({SineClip(10.0f)});
+    game::OptionsManager& options = Create("Options").AddComponent<game::OptionsManager>();
     engine::AudioSource& source = *player.audioSource.Get();
     EXPECT_FLOAT_EQ(AudioListener::Volume(), 0.3f);
     EXPECT_FLOAT_EQ(source.EffectiveVolume(), 0.4f);
@@ -132,7 +134,7 @@ TEST_F(MusicPlayerTest, VolumesAreMasterOnTheListenerAndMaxTimesMusicOnTheEmitte
         player.maxVolume = c.maxVolume;
         engine::PreferenceStore::SetFloat("MasterVolume", c.master);
         engine::PreferenceStore::SetFloat("MusicVolume", c.music);
-        game::OptionsManager::OnOptionsChanged.Raise();  // applied at once, not next frame
+        options.OnUpdate();  // applied at once, not next frame
         EXPECT_FLOAT_EQ(AudioListener::Volume(), c.listener);
         EXPECT_FLOAT_EQ(source.EffectiveVolume(), c.emitter);
         StepFrames(1);
@@ -208,14 +210,14 @@ TEST_F(MusicPlayerTest, AFullScreenAdMutesTheMusicWithoutLosingItsPlace) {
     MusicPlayer& player = AddPlayer({SineClip(5.0f)});
     engine::AudioSource& source = *player.audioSource.Get();
     StepSeconds(1.5);
-    game::AdManager::OnFullScreenAdOpened.Raise();  // as the ad managers announce a full-screen ad
+    testing_support::RaiseAsOwner(game::AdManager::OnFullScreenAdOpened);  // as the ad managers announce one
     player.HandleOnAdsOpened();                     // a second notice changes nothing
     audio->ClearRendered();
     StepSeconds(1.0);
     EXPECT_TRUE(source.mute);
     EXPECT_TRUE(source.IsPlaying()) << "it keeps its place under the ad";
     EXPECT_LT(Energy(*audio, 0.1, 1.0), 1e-8);
-    game::AdManager::OnFullScreenAdClosed.Raise();
+    testing_support::RaiseAsOwner(game::AdManager::OnFullScreenAdClosed);
     audio->ClearRendered();
     StepSeconds(0.5);
     EXPECT_GT(Energy(*audio, 0.1, 0.5), 0.02);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -44,9 +45,14 @@ struct Finish {
 class GameplayManagerTest : public RaceFixture {
 protected:
     GameplayManagerTest() {
+        settledConnection = GameplayManager::OnRaceSettled.Connect([this](const game::RaceResult& result) {
+            settled.push_back(result);
+            announced.push_back("settled");
+        });
         finishedConnection = GameplayManager::OnRaceFinished.Connect(
             [this](float score, float coins, float t1, float t2, float t3, float b1, float b2, float b3) {
                 finishes.push_back({score, coins, t1, t2, t3, b1, b2, b3});
+                announced.push_back("finished");
             });
         spawnedConnection = GameplayManager::OnPlayerSpawned.Connect([this](PlayerManager& p) { spawned.push_back(&p); });
         startedConnection = GameplayManager::OnRaceStarted.Connect([this] { startFrames.push_back(engine::Time::FrameCount()); });
@@ -104,7 +110,9 @@ protected:
         p.driftingTime = 4.5f;
     }
 
-    std::vector<Finish> finishes;
+    std::vector<game::RaceResult> settled;
+    std::vector<Finish> finishes;  ///< the same finishes, as the eight-number event gives them
+    std::vector<std::string> announced;  ///< the finish events and the refused save's, in the order raised
     std::vector<PlayerManager*> spawned;
     std::vector<std::int64_t> startFrames;
     std::vector<bool> pauses;
@@ -112,7 +120,7 @@ protected:
     vehicle::RunRecorder* recorder = nullptr;
 
 private:
-    engine::Connection finishedConnection, spawnedConnection, startedConnection, pausedConnection;
+    engine::Connection settledConnection, finishedConnection, spawnedConnection, startedConnection, pausedConnection;
 };
 
 TEST_F(GameplayManagerTest, CreationEndsACarriedOverPauseAndTakesTheDefaultLimit) {
@@ -197,6 +205,15 @@ TEST_F(GameplayManagerTest, FinishStoresTotalHistoryBestScoreAndPaysTheCoins) {
     const Finish& f = finishes[0];
     EXPECT_EQ(std::vector<float>({f.playerScore, f.playerCoins, f.target1, f.target2, f.target3, f.best1, f.best2, f.best3}),
               std::vector<float>({4350, 435, 2500, 5000, 10000, 5000, 4350, 3000}));
+    ASSERT_EQ(settled.size(), 1u);
+    const game::RaceResult& result = settled[0];
+    EXPECT_EQ(std::vector<float>({result.score, result.coinsEarned, result.targets.targetScore1,
+                                  result.targets.targetScore2, result.targets.targetScore3}),
+              std::vector<float>({4350, 435, 2500, 5000, 10000}));
+    EXPECT_EQ(result.topScores, (std::array<std::int32_t, 3>{5000, 4350, 3000}));
+    EXPECT_EQ(result.stars, 1);
+    EXPECT_EQ(announced, (std::vector<std::string>{"settled", "finished"}));
+    EXPECT_EQ(race.bestScore, (std::vector<std::int32_t>{5000, 4350, 3000}));
 
     PlayerManager& p = Scoring();
     EXPECT_FALSE(p.canScore);
@@ -387,6 +404,7 @@ TEST_F(GameplayManagerTest, AFinishTheSaveRefusesStoresNoneOfItsValues) {
     for (const bool failAtCommit : {true, false}) {
         SCOPED_TRACE(failAtCommit ? "the commit is refused" : "a write after the coins is refused");
         finishes.clear();
+        announced.clear();
         spawned.clear();
         LoadTrack();
         ClearSave();
@@ -405,7 +423,10 @@ TEST_F(GameplayManagerTest, AFinishTheSaveRefusesStoresNoneOfItsValues) {
         });
         std::vector<std::string> notSaved;
         engine::Connection notSavedConnection =
-            GameplayManager::OnResultsNotSaved.Connect([&](const std::string& reason) { notSaved.push_back(reason); });
+            GameplayManager::OnResultsNotSaved.Connect([&](const std::string& reason) {
+                notSaved.push_back(reason);
+                announced.push_back("not saved");
+            });
         game::InfoDisplayer& popup = Popup();
         GameplayManager& race = StartedTrack();
         SetRun(4000.0f, 0.0f, 400);
@@ -424,6 +445,7 @@ TEST_F(GameplayManagerTest, AFinishTheSaveRefusesStoresNoneOfItsValues) {
         EXPECT_EQ(finishes[0].playerScore, 4000.0f);
         const std::string reason = failAtCommit ? "disk full" : "writes are refused";
         EXPECT_EQ(notSaved, std::vector<std::string>{reason});
+        EXPECT_EQ(announced, (std::vector<std::string>{"not saved", "settled", "finished"}));
         ASSERT_TRUE(popup.info->ActiveSelf());  // and the player is told
         EXPECT_EQ(popup.infoDescText->text, "Progress is not being saved: " + reason);
         prefs.contents->refuseWrites = false;
