@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 
-#include "engine/prefs/PreferenceStore.h"
 #include "game/profile/CarOwnership.h"
 #include "game/menu/ModApplier.h"
 #include "game/catalog/PlayerCars.h"
+#include "game/profile/StoredKeys.h"
 #include "kits/vehicle/CarTemplate.h"
 
 namespace game {
@@ -24,7 +24,7 @@ CarLook CarLook::OfSelectedCar() {
     CarLook look;
     const auto cars = PlayerCars::Instance();
     const std::optional<std::int32_t> index =
-        CarOwnership::RaceableIndex(engine::PreferenceStore::GetInt("SelectedPlayerCarIndex", 0));
+        CarOwnership::RaceableIndex(keys::Get(keys::SelectedPlayerCarIndex));
     if (!cars || !index || *index < 0 || static_cast<std::size_t>(*index) >= cars->playerCars.size()) return look;
     const SelectablePlayerCars& entry = cars->playerCars[static_cast<std::size_t>(*index)];
     if (const auto carTemplate = entry.Template()) {

@@ -22,6 +22,7 @@
 #include "game/catalog/PlayerCars.h"
 #include "game/profile/KestrowAPI.h"
 #include "game/profile/PreferenceStoreX.h"
+#include "game/profile/StoredKeys.h"
 #include "game/seams/OnlineRaceService.h"
 #include "game/race/PlayerManager.h"
 #include "game/race/PointRounding.h"
@@ -37,6 +38,7 @@ namespace {
 constexpr std::string_view kTag = "race";
 constexpr std::int32_t kOffline = 0;
 constexpr std::int32_t kOnline = 1;
+static_assert(keys::SelectedMode.fallback == kOffline, "a save that chose no mode races offline");
 /// Resources folder of the networked car templates, named like the catalogue's car objects.
 constexpr std::string_view kNetworkedCarsFolder = "NetworkedCars";
 constexpr float kMaxAutoCameraSeconds = 10.0f;
@@ -91,7 +93,7 @@ void GameplayManager::OnCreate() {
     engine::AudioListener::SetPaused(false);
     defSpeedLimit = speedLimit;
 
-    mode = engine::PreferenceStore::GetInt("SelectedMode", kOffline);
+    mode = keys::Get(keys::SelectedMode);
     if (mode == kOnline) {
         if (OnlineRaceService* online = OnlineRaceService::Current()) online->SetAutomaticSceneSync(false);
         SetShown(onlineManagers, true);
@@ -105,9 +107,9 @@ void GameplayManager::OnFirstFrame() { StartGame(); }
 void GameplayManager::StartGame() {
     timer = targetTime;
     // A stored choice that names no car, or a car not owned, is never raced: car 0 or the first owned car is.
-    const std::int32_t stored = engine::PreferenceStore::GetInt("SelectedPlayerCarIndex", 0);
+    const std::int32_t stored = keys::Get(keys::SelectedPlayerCarIndex);
     selectedPlayerCarIndex = CarOwnership::RaceableIndex(stored).value_or(-1);
-    engine::AudioListener::SetVolume(engine::PreferenceStore::GetFloat("MasterVolume", 1.0f));
+    engine::AudioListener::SetVolume(keys::Get(keys::MasterVolume));
     SetShown(onlineManagers, false);
     SpawnPlayer();
     StartRoutine(StartRace());
@@ -186,7 +188,7 @@ engine::Routine GameplayManager::StartRace() {
     if (mode == kOffline) {
         StartRoutine(IntroCamera());
         // Skipping shortens only the wait: the camera hold started above keeps the scene's countDown.
-        if (PreferenceStoreX::GetBool("SkipIntro", false)) {
+        if (keys::Get(keys::SkipIntro)) {
             countDown = 0.0f;
             co_await engine::WaitSeconds(0.0);
         } else {
