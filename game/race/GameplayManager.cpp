@@ -27,6 +27,7 @@
 #include "game/race/PlayerManager.h"
 #include "game/race/PointRounding.h"
 #include "game/seams/RaceHooks.h"
+#include "kits/multiplayer/ProtocolNames.h"
 #include "kits/vehicle/PlayerCamera.h"
 #include "kits/vehicle/RunRecorder.h"
 #include "kits/vehicle/VehicleController.h"
@@ -39,8 +40,6 @@ constexpr std::string_view kTag = "race";
 constexpr std::int32_t kOffline = 0;
 constexpr std::int32_t kOnline = 1;
 static_assert(keys::SelectedMode.fallback == kOffline, "a save that chose no mode races offline");
-/// Resources folder of the networked car templates, named like the catalogue's car objects.
-constexpr std::string_view kNetworkedCarsFolder = "NetworkedCars";
 constexpr float kMaxAutoCameraSeconds = 10.0f;
 constexpr int kMainMenu = 1;
 
@@ -175,8 +174,8 @@ vehicle::VehicleController* GameplayManager::SpawnOnline() {
         engine::Log::Error(kTag, "No networked car or start place for player " + std::to_string(place + 1) + "; no car");
         return nullptr;
     }
-    engine::SceneObject* networked = online->InstantiateNetworked(std::string(kNetworkedCarsFolder) + "/" + carName,
-                                                                  start->Position(), start->Rotation());
+    const std::string path = std::string(multiplayer::kNetworkedCarsFolder) + carName;
+    engine::SceneObject* networked = online->InstantiateNetworked(path, start->Position(), start->Rotation());
     vehicle::VehicleController* car = networked ? networked->FindComponent<vehicle::VehicleController>() : nullptr;
     // The offline car got the player's tuning from the spawner; a networked one is made by the room service.
     if (car) vehicle::VehicleSpawner::ApplyStoredTuning(*car);
