@@ -5,8 +5,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoading.h"
 #include "engine/input/InputMap.h"
-#include "engine/prefs/PreferenceStore.h"
 #include "game/catalog/PlayerCars.h"
+#include "game/profile/StoredKeys.h"
 #include "game/race/GameplayManager.h"
 
 namespace app {
@@ -27,7 +27,7 @@ std::vector<std::string> MissingBeforeTheRace() {
         return missing;
     }
     // A stored choice that names no car races car 0 (the race says so in its log).
-    std::int32_t chosen = engine::PreferenceStore::GetInt("SelectedPlayerCarIndex", 0);
+    std::int32_t chosen = game::keys::Get(game::keys::SelectedPlayerCarIndex);
     if (chosen < 0 || static_cast<std::size_t>(chosen) >= cars->playerCars.size()) chosen = 0;
     const game::SelectablePlayerCars& car = cars->playerCars[static_cast<std::size_t>(chosen)];
     if (!car.Template())

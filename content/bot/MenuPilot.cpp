@@ -2,11 +2,11 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
-#include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/Button.h"
 #include "game/profile/CarOwnership.h"
 #include "game/menu/MainMenuManager.h"
 #include "game/catalog/PlayerCars.h"
+#include "game/profile/StoredKeys.h"
 
 namespace content {
 
@@ -26,7 +26,7 @@ bool MenuPilot::Step(engine::Runtime& runtime) {
     if (runtime.ActiveScene().BuildIndex() != 1 || !garage || garage->instantiatedPlayerCars.empty()) return false;
     if (!wantedCar) {
         const auto cars = game::PlayerCars::Instance();
-        const std::int32_t stored = engine::PreferenceStore::GetInt("SelectedPlayerCarIndex", 0);
+        const std::int32_t stored = game::keys::Get(game::keys::SelectedPlayerCarIndex);
         const bool owned = cars && stored >= 0 && static_cast<std::size_t>(stored) < cars->playerCars.size() &&
                            game::CarOwnership::IsOwned(cars->playerCars[static_cast<std::size_t>(stored)]);
         wantedCar = owned ? stored : 0;

@@ -13,7 +13,6 @@
 #include "content/track/TrackGeometry.h"
 #include "content/ui/WidgetBlocks.h"
 #include "engine/core/SceneObject.h"
-#include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectLayout.h"
@@ -32,18 +31,18 @@
 #include "game/online/LobbyMainPanel.h"
 #include "game/online/OnlineOnlyButton.h"
 #include "game/options/OptionsManager.h"
-#include "game/race/GameplayManager.h"
+#include "game/profile/StoredKeys.h"
 
 namespace content {
 namespace {
 
 using engine::Color;
 using engine::Handle;
-using engine::PreferenceStore;
 using engine::SceneObject;
 using engine::TextAlign;
 using engine::Vec2;
 using game::MainMenuManager;
+namespace keys = game::keys;
 using namespace content::ui;
 
 constexpr float kReferenceWidth = 1920.0f;  // (canvas units) the canvas the screen is laid out on
@@ -319,7 +318,8 @@ void BuildTrackSelect(SceneObject& root, MainMenuManager& garage, const std::vec
                                           {first + (width + gap) * static_cast<float>(i), 30.0f}, {width, 640.0f}, "",
                                           kCard, {});
         plates.emplace_back(card.Object().FindComponent<engine::Image>());
-        if (PreferenceStore::GetInt("SelectedLevelIndex", -1) == track.buildIndex) plates.back()->color = kChosenCard;
+        // -1, not the key's own fallback: on a fresh save no card is marked, although the first track would open.
+        if (keys::Get(keys::SelectedLevelIndex, -1) == track.buildIndex) plates.back()->color = kChosenCard;
         const std::string name = track.data ? track.data->displayName : track.asset;
         Caption(card.Object(), "Name", kTop, {0.0f, -24.0f}, {textWidth, 64.0f}, name, 54.0f, kText);
         if (track.data) {
@@ -333,7 +333,7 @@ void BuildTrackSelect(SceneObject& root, MainMenuManager& garage, const std::vec
                         " km/h",
                     26.0f, kCaption);
         }
-        const std::int32_t best = PreferenceStore::GetInt(game::GameplayManager::TrackBestKey(track.buildIndex), 0);
+        const std::int32_t best = keys::Get(keys::TrackBest(track.buildIndex));
         Caption(card.Object(), "Best", kBottom, {0.0f, 22.0f}, {textWidth, 48.0f}, "BEST  " + std::to_string(best),
                 36.0f, kGold);
         const int buildIndex = track.buildIndex;

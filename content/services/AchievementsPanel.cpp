@@ -1,7 +1,7 @@
 #include "content/services/AchievementsPanel.h"
 
-#include "engine/prefs/PreferenceStore.h"
 #include "game/catalog/Achievements.h"
+#include "game/profile/StoredKeys.h"
 
 namespace content {
 
@@ -10,7 +10,8 @@ std::vector<AchievementRow> AchievementRows(const std::vector<mobile::UnlockedAc
     const auto catalogue = game::Achievements::Instance();
     if (!catalogue) return rows;
     for (const game::Achievement& entry : catalogue->achievement) {
-        AchievementRow row{entry.achievementName, engine::PreferenceStore::HasKey("Achievement Unlocked: " + entry.achievementName), {}};
+        const bool unlocked = game::keys::Has(game::keys::AchievementUnlocked(entry.achievementName));
+        AchievementRow row{entry.achievementName, unlocked, {}};
         for (const mobile::UnlockedAchievement& unlock : recorded)
             if (unlock.id == entry.achievementIDGP) row.unlockedOn = unlock.unlockedAt.substr(0, 10);
         rows.push_back(std::move(row));

@@ -22,7 +22,7 @@
 #include "game/menu/ModHandler.h"
 #include "game/catalog/PlayerCars.h"
 #include "game/profile/KestrowAPI.h"
-#include "game/profile/PreferenceStoreX.h"
+#include "game/profile/StoredKeys.h"
 #include "game/seams/OnlineRaceService.h"
 #include "kits/vehicle/VehicleController.h"
 #include "kits/vehicle/VehicleSpawner.h"
@@ -32,10 +32,11 @@ namespace {
 
 constexpr std::string_view kTag = "menu";
 constexpr std::int32_t kFirstTrackIndex = 2;
+static_assert(keys::SelectedLevelIndex.fallback == kFirstTrackIndex, "a save that chose no track opens the first");
 constexpr std::int32_t kLastBuildIndex = 99;
 constexpr std::size_t kEveryCarAchievement = 4;
 constexpr std::size_t kLifetimePointsAchievement = 3;
-// Points over every finished race ("TotalPoints"): one race scores a few hundred thousand at the very most.
+// Points over every finished race (keys::TotalPoints): one race scores a few hundred thousand at the very most.
 constexpr std::int32_t kLifetimePoints = 500000;
 // Full bars at these values: (km/h) top speed and (N m) brake torque; handling is twice the traction assistance.
 constexpr float kFullSpeed = 335.0f;
@@ -77,8 +78,8 @@ void MainMenuManager::OnFirstFrame() {
     engine::Time::SetScale(1.0f);
     engine::AudioListener::SetPaused(false);
     playerCoins = KestrowAPI::GetCurrency();
-    engine::AudioListener::SetVolume(engine::PreferenceStore::GetFloat("MasterVolume", 1.0f));
-    selectedPlayerCarIndex = engine::PreferenceStore::GetInt("SelectedPlayerCarIndex", 0);
+    engine::AudioListener::SetVolume(keys::Get(keys::MasterVolume));
+    selectedPlayerCarIndex = keys::Get(keys::SelectedPlayerCarIndex);
 
     BuildShowroom();
     if (selectedPlayerCarIndex < 0 || static_cast<std::size_t>(selectedPlayerCarIndex) >= instantiatedPlayerCars.size()) {
@@ -98,7 +99,7 @@ void MainMenuManager::OnFirstFrame() {
     ++*playCount;
 
     // A finish whose last combo carried the total past the mark is caught here, back in the garage.
-    if (engine::PreferenceStore::GetInt("TotalPoints", 0) >= kLifetimePoints)
+    if (keys::Get(keys::TotalPoints) >= kLifetimePoints)
         KestrowAPI::UnlockAchievementAt(kLifetimePointsAchievement);
     KestrowAPI::CheckAllAchievements();
 }
@@ -133,9 +134,8 @@ void MainMenuManager::SpawnPlayer() {
         return;
     const SelectablePlayerCars& entry = cars->playerCars[static_cast<std::size_t>(selectedPlayerCarIndex)];
     const std::string name = entry.CarName();
-    const std::string ownedKey = CarOwnership::OwnedKey(name);
-    if (!name.empty() && (entry.price <= 0 || entry.unlocked) && engine::PreferenceStore::GetInt(ownedKey, 0) != 1)
-        engine::PreferenceStore::SetInt(ownedKey, 1);
+    const keys::ComposedKey<bool> owned = keys::Owned(name);
+    if (!name.empty() && (entry.price <= 0 || entry.unlocked) && !keys::Get(owned)) keys::Set(owned, true);
 
     if (engine::TextLabel* label = carNameText.Get()) label->text = name;
     engine::TextLabel* buyLabel = LabelOf(buyCarButton);
@@ -193,14 +193,14 @@ void MainMenuManager::BuyCar() {
     {
         // The mark and the payment go to the save together: a crash never leaves a car paid for and not owned.
         engine::PreferenceStore::Batch batch;
-        engine::PreferenceStore::SetInt(CarOwnership::OwnedKey(name), 1);
+        keys::Set(keys::Owned(name), true);
         KestrowAPI::ConsumeCurrency(entry.price);
         batch.Commit();
     }
     SpawnPlayer();
     const bool everyCarBought = std::all_of(cars->playerCars.begin(), cars->playerCars.end(), [](const auto& car) {
         const std::string carName = car.CarName();
-        return !carName.empty() && engine::PreferenceStore::HasKey(CarOwnership::OwnedKey(carName));
+        return !carName.empty() && keys::Has(keys::Owned(carName));
     });
     if (everyCarBought) KestrowAPI::UnlockAchievementAt(kEveryCarAchievement);
 }
@@ -220,11 +220,11 @@ void MainMenuManager::SelectNext() {
 }
 
 void MainMenuManager::SelectCar() {
-    engine::PreferenceStore::SetInt("SelectedPlayerCarIndex", selectedPlayerCarIndex);
+    keys::Set(keys::SelectedPlayerCarIndex, selectedPlayerCarIndex);
 }
 
 void MainMenuManager::SelectMode(std::int32_t index) {
-    engine::PreferenceStore::SetInt("SelectedMode", index);
+    keys::Set(keys::SelectedMode, index);
     if (index == 0 || index == 1) gameMode = static_cast<GameMode>(index);
 }
 
@@ -242,7 +242,7 @@ void MainMenuManager::OpenMenu(engine::SceneObject* panel) {
 }
 
 void MainMenuManager::SelectScene(std::int32_t buildIndex) {
-    engine::PreferenceStore::SetInt("SelectedLevelIndex", buildIndex);
+    keys::Set(keys::SelectedLevelIndex, buildIndex);
 }
 
 void MainMenuManager::OpenScene(std::int32_t buildIndex) {
@@ -250,7 +250,7 @@ void MainMenuManager::OpenScene(std::int32_t buildIndex) {
     LoadTrack(buildIndex);
 }
 
-void MainMenuManager::OpenScene() { LoadTrack(engine::PreferenceStore::GetInt("SelectedLevelIndex", kFirstTrackIndex)); }
+void MainMenuManager::OpenScene() { LoadTrack(keys::Get(keys::SelectedLevelIndex)); }
 
 void MainMenuManager::LoadTrack(std::int32_t buildIndex) {
     if (!IsTrack(buildIndex)) {
@@ -271,7 +271,7 @@ void MainMenuManager::LoadTrack(std::int32_t buildIndex) {
     if (const MenuAds& ads = MenuAds::Current(); ads.gmaInterstitial) ads.gmaInterstitial();
 }
 
-void MainMenuManager::SkipIntro(const engine::Toggle& toggle) { PreferenceStoreX::SetBool("SkipIntro", toggle.IsOn()); }
+void MainMenuManager::SkipIntro(const engine::Toggle& toggle) { keys::Set(keys::SkipIntro, toggle.IsOn()); }
 
 void MainMenuManager::ShowRewardedInterstitial() {
     if (const MenuAds& ads = MenuAds::Current(); ads.gmaRewardedInterstitial) ads.gmaRewardedInterstitial();

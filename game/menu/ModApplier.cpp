@@ -2,10 +2,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
-#include "engine/prefs/PreferenceStore.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/catalog/SelectableWheels.h"
-#include "game/profile/PreferenceStoreX.h"
+#include "game/profile/StoredKeys.h"
 #include "kits/vehicle/VehicleController.h"
 #include "kits/vehicle/WheelModel.h"
 
@@ -17,9 +16,9 @@ std::string ModApplier::CarName() const {
 }
 
 ModApplier::StoredMods ModApplier::Stored(const std::string& carName, engine::Color ownPaint) {
-    StoredMods stored{PreferenceStoreX::GetColor(carName + "BodyColor", ownPaint), std::nullopt};
-    if (const std::string wheelKey = carName + "SelectedWheel"; engine::PreferenceStore::HasKey(wheelKey))
-        stored.wheelIndex = engine::PreferenceStore::GetInt(wheelKey, 0);
+    StoredMods stored{keys::Get(keys::BodyColor(carName), ownPaint), std::nullopt};
+    if (const keys::ComposedKey<std::int32_t> wheel = keys::SelectedWheel(carName); keys::Has(wheel))
+        stored.wheelIndex = keys::Get(wheel);
     return stored;
 }
 
@@ -56,14 +55,14 @@ void ModApplier::UpdateStats() {
         engine::Log::Error("menu", "Missing Body Renderer On ModApllier Component");
 
     if (selectedWheel) {
-        engine::PreferenceStore::SetInt(name + "SelectedWheel", wheelIndex);
+        keys::Set(keys::SelectedWheel(name), wheelIndex);
         // The kit fits the model to all four wheels, radius and width included.
         if (vehicle::VehicleController* car = carController.Get()) {
             car->ReplaceWheelModels(selectedWheel);
             if (onWheelsFitted) onWheelsFitted(*car);
         }
     }
-    PreferenceStoreX::SetColor(name + "BodyColor", bodyColor);
+    keys::Set(keys::BodyColor(name), bodyColor);
 }
 
 }  // namespace game

@@ -8,6 +8,7 @@
 #include "game/menu/ModApplier.h"
 #include "game/catalog/SelectableWheels.h"
 #include "game/profile/KestrowAPI.h"
+#include "game/profile/StoredKeys.h"
 
 namespace game {
 namespace {
@@ -21,9 +22,9 @@ bool OwnsEveryModification() {
     const auto catalogue = SelectableWheels::Instance();
     if (!catalogue) return false;
     for (std::size_t i = 0; i < catalogue->wheels.size(); ++i)
-        if (!catalogue->wheels[i].unlocked && !engine::PreferenceStore::HasKey("OwnedWheel" + std::to_string(i))) return false;
+        if (!catalogue->wheels[i].unlocked && !keys::Has(keys::OwnedWheel(i))) return false;
     for (int i = 0; i < kPaints; ++i)
-        if (!engine::PreferenceStore::HasKey("OwnedColor" + std::to_string(i))) return false;
+        if (!keys::Has(keys::OwnedColor(i))) return false;
     return true;
 }
 

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "engine/core/SceneObject.h"
-#include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
 #include "game/shared/InfoDisplayer.h"
 #include "game/menu/ModHandler.h"
 #include "game/menu/ShopPriceTag.h"
 #include "game/profile/KestrowAPI.h"
+#include "game/profile/StoredKeys.h"
 
 namespace game {
 
@@ -34,12 +34,12 @@ void ModificationColor::OnFirstFrame() {
 }
 
 void ModificationColor::OnFrame() {
-    const std::string key = "OwnedColor" + std::to_string(colorIndex);
+    const keys::ComposedKey<bool> bought = keys::OwnedColor(colorIndex);
     if (colorPrice <= 0 && !unlocked) {
-        engine::PreferenceStore::SetInt(key, 1);
+        keys::Set(bought, true);
         unlocked = true;
     }
-    unlocked = engine::PreferenceStore::HasKey(key);
+    unlocked = keys::Has(bought);
     ShowPriceTag(priceLabel, priceImage, unlocked, colorPrice);
 }
 
@@ -52,7 +52,7 @@ void ModificationColor::OnClick() {
     }
     const std::int32_t balance = KestrowAPI::GetCurrency();
     if (balance >= colorPrice) {
-        shop->BuyProperty(colorPrice, "OwnedColor" + std::to_string(colorIndex));
+        shop->BuyProperty(colorPrice, keys::OwnedColor(colorIndex).name);
     } else if (InfoDisplayer* popup = InfoDisplayer::Instance()) {
         popup->ShowInfo("Not enough money",
                         "You have to earn " + std::to_string(std::int64_t{colorPrice} - balance) +

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/core/SceneObject.h"
-#include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "game/shared/InfoDisplayer.h"
@@ -12,6 +11,7 @@
 #include "game/catalog/SelectableWheels.h"
 #include "game/menu/ShopPriceTag.h"
 #include "game/profile/KestrowAPI.h"
+#include "game/profile/StoredKeys.h"
 
 namespace game {
 namespace {
@@ -54,12 +54,12 @@ void ModificationWheel::OnFrame() {
         return;
     }
     if (engine::Button* control = button.Get()) control->interactable = true;
-    const std::string key = "OwnedWheel" + std::to_string(wheelIndex);
+    const keys::ComposedKey<bool> bought = keys::OwnedWheel(wheelIndex);
     if (wheelPrice() <= 0 && !unlocked) {
-        engine::PreferenceStore::SetInt(key, 1);
+        keys::Set(bought, true);
         unlocked = true;
     }
-    unlocked = engine::PreferenceStore::HasKey(key) || wheel->unlocked;
+    unlocked = keys::Has(bought) || wheel->unlocked;
     ShowPriceTag(priceLabel, priceImage, unlocked, wheelPrice());
 }
 
@@ -73,7 +73,7 @@ void ModificationWheel::OnClick() {
     const std::int32_t price = wheelPrice();
     const std::int32_t balance = KestrowAPI::GetCurrency();
     if (balance >= price) {
-        shop->BuyProperty(price, "OwnedWheel" + std::to_string(wheelIndex));
+        shop->BuyProperty(price, keys::OwnedWheel(wheelIndex).name);
     } else if (InfoDisplayer* popup = InfoDisplayer::Instance()) {
         popup->ShowInfo("Not enough money",
                         "You have to earn " + std::to_string(std::int64_t{price} - balance) +

@@ -2,7 +2,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Toggle.h"
-#include "game/profile/PreferenceStoreX.h"
+#include "game/profile/StoredKeys.h"
 
 namespace game {
 
@@ -10,7 +10,7 @@ void UISkipIntro::OnCreate() { toggle = engine::Handle<engine::Toggle>(Object().
 
 void UISkipIntro::OnEnable() {
     // Silently: showing the stored choice is no change of it.
-    if (engine::Toggle* shown = toggle.Get()) shown->SetIsOnWithoutNotify(PreferenceStoreX::GetBool("SkipIntro", false));
+    if (engine::Toggle* shown = toggle.Get()) shown->SetIsOnWithoutNotify(keys::Get(keys::SkipIntro));
 }
 
 }  // namespace game

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 
-#include "engine/prefs/PreferenceStore.h"
 #include "game/profile/CarOwnership.h"
 #include "game/menu/ModApplier.h"
 #include "game/catalog/PlayerCars.h"
+#include "game/profile/StoredKeys.h"
 #include "kits/vehicle/CarTemplate.h"
 
 namespace game {
@@ -24,7 +24,7 @@ CarLook CarLook::OfSelectedCar() {
     CarLook look;
     const auto cars = PlayerCars::Instance();
     const std::optional<std::int32_t> index =
-        CarOwnership::RaceableIndex(engine::PreferenceStore::GetInt("SelectedPlayerCarIndex", 0));
+        CarOwnership::RaceableIndex(keys::Get(keys::SelectedPlayerCarIndex));
     if (!cars || !index || *index < 0 || static_cast<std::size_t>(*index) >= cars->playerCars.size()) return look;
     const SelectablePlayerCars& entry = cars->playerCars[static_cast<std::size_t>(*index)];
     if (const auto carTemplate = entry.Template()) {
@@ -40,15 +40,16 @@ CarLook CarLook::OfSelectedCar() {
 multiplayer::PropertyTable CarLook::ToProperties() const {
     const std::uint32_t packed =
         Channel(paint.r) << 24 | Channel(paint.g) << 16 | Channel(paint.b) << 8 | Channel(paint.a);
-    return {{std::string(kPaintKey), std::bit_cast<std::int32_t>(packed)}, {std::string(kWheelKey), wheel}};
+    return {{std::string(multiplayer::kCarPaintKey), std::bit_cast<std::int32_t>(packed)},
+            {std::string(multiplayer::kCarWheelKey), wheel}};
 }
 
 std::optional<CarLook> CarLook::FromProperties(const multiplayer::PropertyTable& properties) {
-    if (!multiplayer::HasProperty(properties, kPaintKey)) return std::nullopt;
-    const auto packed = std::bit_cast<std::uint32_t>(multiplayer::PropertyInt(properties, kPaintKey));
+    if (!multiplayer::HasProperty(properties, multiplayer::kCarPaintKey)) return std::nullopt;
+    const auto packed = std::bit_cast<std::uint32_t>(multiplayer::PropertyInt(properties, multiplayer::kCarPaintKey));
     CarLook look;
     look.paint = {Channel(packed, 24), Channel(packed, 16), Channel(packed, 8), Channel(packed, 0)};
-    look.wheel = multiplayer::PropertyInt(properties, kWheelKey, -1);
+    look.wheel = multiplayer::PropertyInt(properties, multiplayer::kCarWheelKey, -1);
     return look;
 }
 

@@ -1,20 +1,17 @@
 #pragma once
 // How a player's car looks to the others of a room: the body paint and wheel set the garage stored for the
-// selected car, shared as the player's "CarPaint" (red, green, blue, alpha at 8 bits each, red highest) and
-// "CarWheel" (wheel catalogue index, -1 for the car's own wheels) properties.
+// selected car, shared as the player's multiplayer::kCarPaintKey and kCarWheelKey properties.
 
 #include <cstdint>
 #include <optional>
 
 #include "engine/core/Color.h"
 #include "kits/multiplayer/Properties.h"
+#include "kits/multiplayer/ProtocolNames.h"
 
 namespace game {
 
 struct CarLook {
-    static constexpr std::string_view kPaintKey = "CarPaint";
-    static constexpr std::string_view kWheelKey = "CarWheel";
-
     engine::Color paint{1.0f, 1.0f, 1.0f, 1.0f};
     std::int32_t wheel = -1;  ///< index into the wheel catalogue; -1: the car's own wheels
 

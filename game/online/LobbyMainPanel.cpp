@@ -14,6 +14,7 @@
 #include "game/online/CarLook.h"
 #include "game/online/PlayerListEntry.h"
 #include "game/online/UI_OnlineRooms.h"
+#include "kits/multiplayer/ProtocolNames.h"
 
 namespace game {
 namespace {
@@ -21,7 +22,6 @@ namespace {
 constexpr const char* kTag = "online";
 constexpr std::uint8_t kFewestPlayers = 2;
 constexpr std::uint8_t kMostPlayers = 8;
-constexpr std::string_view kReadyKey = "IsPlayerReady";
 
 void Destroy(const engine::Handle<engine::SceneObject>& line) {
     if (engine::SceneObject* object = line.Get()) engine::Runtime::Current().Destroy(*object);
@@ -201,8 +201,8 @@ void LobbyMainPanel::AddPlayerLine(const multiplayer::Player& player, bool withR
     if (!panel || !PlayerListEntryTemplate || !playerListEntries) return;
     PlayerListEntry& line = PlayerListEntryTemplate(*panel, static_cast<int>(playerListEntries->size()));
     line.Initialize(player.actorNumber, player.nickname);
-    if (withReadyMark && multiplayer::HasProperty(player.customProperties, kReadyKey))
-        line.SetPlayerReady(multiplayer::PropertyBool(player.customProperties, kReadyKey));
+    if (withReadyMark && multiplayer::HasProperty(player.customProperties, multiplayer::kPlayerReadyKey))
+        line.SetPlayerReady(multiplayer::PropertyBool(player.customProperties, multiplayer::kPlayerReadyKey));
     (*playerListEntries)[player.actorNumber] = engine::Handle<engine::SceneObject>(&line.Object());
 }
 
@@ -218,7 +218,7 @@ void LobbyMainPanel::OnRoomJoined() {
     UpdateStartButton();
     // The others' races paint this player's car as the garage does.
     multiplayer::PropertyTable own = CarLook::OfSelectedCar().ToProperties();
-    own["PlayerLoadedLevel"] = false;
+    own[std::string(multiplayer::kPlayerLoadedLevelKey)] = false;
     client.SetLocalPlayerProperties(own);
 }
 
@@ -251,10 +251,10 @@ void LobbyMainPanel::OnMasterChanged(const multiplayer::Player& newMaster) {
 void LobbyMainPanel::OnPlayerPropertiesChanged(const multiplayer::Player& player, const multiplayer::PropertyTable& changes) {
     if (!playerListEntries) playerListEntries.emplace();
     if (const auto it = playerListEntries->find(player.actorNumber);
-        it != playerListEntries->end() && multiplayer::HasProperty(changes, kReadyKey))
+        it != playerListEntries->end() && multiplayer::HasProperty(changes, multiplayer::kPlayerReadyKey))
         if (engine::SceneObject* line = it->second.Get())
             if (auto* entry = line->FindComponent<PlayerListEntry>())
-                entry->SetPlayerReady(multiplayer::PropertyBool(changes, kReadyKey));
+                entry->SetPlayerReady(multiplayer::PropertyBool(changes, multiplayer::kPlayerReadyKey));
     UpdateStartButton();
 }
 
@@ -263,8 +263,8 @@ bool LobbyMainPanel::CheckPlayersReady() const {
     if (!client.IsMasterClient()) return false;
     const auto players = client.PlayerList();
     return std::all_of(players.begin(), players.end(), [](const multiplayer::Player* player) {
-        return multiplayer::HasProperty(player->customProperties, kReadyKey) &&
-               multiplayer::PropertyBool(player->customProperties, kReadyKey);
+        return multiplayer::HasProperty(player->customProperties, multiplayer::kPlayerReadyKey) &&
+               multiplayer::PropertyBool(player->customProperties, multiplayer::kPlayerReadyKey);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "game/online/CarLook.h"
 #include "game/online/NetworkedCar.h"
 #include "game/online/RoomService.h"
+#include "kits/multiplayer/ProtocolNames.h"
 #include "kits/vehicle/VehicleController.h"
 
 namespace game {
@@ -24,7 +25,8 @@ void NetworkedCarLook::OnEnable() {
 
 void NetworkedCarLook::OnPlayerPropertiesChanged(const multiplayer::Player& player, const multiplayer::PropertyTable& changes) {
     if (player.actorNumber != Owner() ||
-        !(multiplayer::HasProperty(changes, CarLook::kPaintKey) || multiplayer::HasProperty(changes, CarLook::kWheelKey)))
+        !(multiplayer::HasProperty(changes, multiplayer::kCarPaintKey) ||
+          multiplayer::HasProperty(changes, multiplayer::kCarWheelKey)))
         return;
     // The whole look, as the owner's properties hold it now.
     if (const std::optional<CarLook> look = CarLook::FromProperties(player.customProperties)) Apply(*look);

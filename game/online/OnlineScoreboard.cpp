@@ -15,12 +15,12 @@
 #include "game/online/NetworkedCar.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/PlayerManager.h"
+#include "kits/multiplayer/ProtocolNames.h"
 
 namespace game {
 namespace {
 
 constexpr const char* kTag = "online";
-constexpr std::string_view kCarsFolder = "NetworkedCars/";
 constexpr std::int32_t kOnline = 1;
 constexpr float kPanelWidth = 320.0f;  // (px)
 
@@ -48,13 +48,13 @@ void OnlineScoreboard::OnDisable() {
 void OnlineScoreboard::OnFirstFrame() {
     if (!Online()) return;
     multiplayer::RoomClient& client = RoomService::Client();
-    client.SetLocalPlayerProperties({{"PlayerLoadedLevel", true}});
+    client.SetLocalPlayerProperties({{std::string(multiplayer::kPlayerLoadedLevelKey), true}});
     // Cars made before this component listened.
     for (const auto& [viewId, object] : client.Objects()) OnObjectSpawned(object);
 }
 
 void OnlineScoreboard::OnObjectSpawned(const multiplayer::NetworkedObject& object) {
-    if (object.path.rfind(kCarsFolder, 0) == 0) carOwners.insert(object.owner);
+    if (object.path.rfind(multiplayer::kNetworkedCarsFolder, 0) == 0) carOwners.insert(object.owner);
 }
 
 void OnlineScoreboard::OnFrame() {
@@ -74,7 +74,7 @@ void OnlineScoreboard::Finished(float score) {
     multiplayer::RoomClient& client = RoomService::Client();
     const std::int32_t points = Points(score);
     client.SetScore(points);
-    client.RaiseEvent(kFinishEvent, {{"points", points}});
+    client.RaiseEvent(multiplayer::kFinishEventCode, {{std::string(multiplayer::kFinishPointsKey), points}});
     finalScores[client.LocalActorNumber()] = points;
     ReportRemoteCars();
 }
@@ -88,9 +88,9 @@ void OnlineScoreboard::ReportRemoteCars() const {
 }
 
 void OnlineScoreboard::OnRoomEvent(const multiplayer::RoomEvent& event) {
-    if (event.code != kFinishEvent) return;
+    if (event.code != multiplayer::kFinishEventCode) return;
     // The sender is who the server says sent it; the score is checked like any value from outside.
-    finalScores[event.sender] = std::max(0, multiplayer::PropertyInt(event.content, "points"));
+    finalScores[event.sender] = std::max(0, multiplayer::PropertyInt(event.content, multiplayer::kFinishPointsKey));
 }
 
 std::vector<OnlineScoreboard::Standing> OnlineScoreboard::Standings() const {

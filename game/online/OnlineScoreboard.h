@@ -1,7 +1,7 @@
 #pragma once
 // The scores of an online race for every player of the room: the own score goes to the room as the player's
 // score while racing (at most twice a second) and, at the finish, with a reliable finish message; the others'
-// arrive the same way. Tells the room when this player's track is loaded ("PlayerLoadedLevel").
+// arrive the same way. Tells the room when this player's track is loaded (multiplayer::kPlayerLoadedLevelKey).
 
 #include <cstdint>
 #include <map>
@@ -21,8 +21,6 @@ class PlayerManager;
 
 class OnlineScoreboard : public engine::Component, public multiplayer::RoomCallbacks {
 public:
-    /// The room message that carries a player's final score.
-    static constexpr std::uint8_t kFinishEvent = 1;
     static constexpr float kScoreInterval = 0.5f;  ///< (s) between score updates sent while racing
 
     struct Standing {

@@ -8,6 +8,7 @@
 #include "engine/ui/TextLabel.h"
 #include "game/online/LobbyMainPanel.h"
 #include "game/online/RoomService.h"
+#include "kits/multiplayer/ProtocolNames.h"
 
 namespace game {
 namespace {
@@ -49,14 +50,15 @@ void PlayerListEntry::OnFirstFrame() {
         if (button) button->Object().SetActive(false);
         return;
     }
-    client.SetLocalPlayerProperties({{"IsPlayerReady", isPlayerReady}, {"PlayerLives", std::int32_t{3}}});
+    client.SetLocalPlayerProperties({{std::string(multiplayer::kPlayerReadyKey), isPlayerReady},
+                                     {std::string(multiplayer::kPlayerLivesKey), std::int32_t{3}}});
     client.SetScore(0);
     if (!button) return;
     clicked = button->onClick.Connect([this] {
         isPlayerReady = !isPlayerReady;
         SetPlayerReady(isPlayerReady);
         multiplayer::RoomClient& own = RoomService::Client();
-        own.SetLocalPlayerProperties({{"IsPlayerReady", isPlayerReady}});
+        own.SetLocalPlayerProperties({{std::string(multiplayer::kPlayerReadyKey), isPlayerReady}});
         if (own.IsMasterClient())
             if (LobbyMainPanel* lobby = LobbyMainPanel::Instance()) lobby->LocalPlayerPropertiesUpdated();
     });

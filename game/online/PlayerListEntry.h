@@ -1,6 +1,6 @@
 #pragma once
 // One line of the room's player list: the player's name, the colour of its number in the room, and the ready
-// mark, which only the own line's button toggles (and shares with the room as "IsPlayerReady").
+// mark, which only the own line's button toggles (and shares with the room as multiplayer::kPlayerReadyKey).
 
 #include <cstdint>
 #include <string>

@@ -6,6 +6,7 @@
 #include "game/catalog/PlayerCars.h"
 #include "game/online/NetworkedCar.h"
 #include "game/online/RoomService.h"
+#include "kits/multiplayer/ProtocolNames.h"
 #include "kits/multiplayer/RoomClient.h"
 #include "kits/vehicle/VehicleController.h"
 #include "kits/vehicle/VehicleSpawner.h"
@@ -14,15 +15,14 @@ namespace game {
 namespace {
 
 constexpr const char* kTag = "online";
-constexpr std::string_view kCarsFolder = "NetworkedCars/";
 
 /// The catalogue's car template a networked car's path names, or nullptr (logged).
 std::shared_ptr<const vehicle::CarTemplate> TemplateFor(const std::string& path) {
-    if (path.rfind(kCarsFolder, 0) != 0) {
+    if (path.rfind(multiplayer::kNetworkedCarsFolder, 0) != 0) {
         engine::Log::Warning(kTag, "A networked object that is no car was not shown: " + path);
         return nullptr;
     }
-    const std::string name = path.substr(kCarsFolder.size());
+    const std::string name = path.substr(multiplayer::kNetworkedCarsFolder.size());
     if (const auto cars = PlayerCars::Instance())
         for (const SelectablePlayerCars& entry : cars->playerCars)
             if (entry.CarName() == name) return entry.Template();

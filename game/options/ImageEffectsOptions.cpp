@@ -2,19 +2,16 @@
 
 #include "engine/core/Instance.h"
 #include "engine/core/SceneObject.h"
-#include "engine/prefs/PreferenceStore.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GraphicsQuality.h"
 #include "engine/render/RenderSettings.h"
 #include "game/options/OptionsManager.h"
-#include "game/profile/PreferenceStoreX.h"
+#include "game/profile/StoredKeys.h"
 
 namespace game {
 namespace {
 
 engine::InstanceCache<ImageEffectsOptions> instance;
-
-constexpr std::int32_t kDefaultDrawDistance = 300;  // (m)
 
 }  // namespace
 
@@ -30,20 +27,20 @@ void ImageEffectsOptions::OnDisable() { optionsChanged.Disconnect(); }
 
 void ImageEffectsOptions::Check() {
     // The sun's shadows are hard-edged either way; the switch says whether there are any.
-    engine::GraphicsQuality::SetShadowsEnabled(PreferenceStoreX::GetBool("Shadows", false));
+    engine::GraphicsQuality::SetShadowsEnabled(keys::Get(keys::Shadows));
     engine::Camera* own = Object().FindComponent<engine::Camera>();
     if (own != nullptr) {
-        own->drawLensFlares = PreferenceStoreX::GetBool("LensFlare", true);
+        own->drawLensFlares = keys::Get(keys::LensFlare);
         engine::CameraEffects& effects = own->effects;
-        effects.bloom = PreferenceStoreX::GetBool("Bloom", true);
-        effects.motionBlur = PreferenceStoreX::GetBool("MotionBlur", true);
-        effects.ambientOcclusion = PreferenceStoreX::GetBool("AO", true);
-        effects.antiAliasing = PreferenceStoreX::GetBool("AntiAliasing", true);
-        effects.screenSpaceReflections = PreferenceStoreX::GetBool("SSR", false);
-        effects.highQualityReflections = PreferenceStoreX::GetBool("RTReflections", false);
+        effects.bloom = keys::Get(keys::Bloom);
+        effects.motionBlur = keys::Get(keys::MotionBlur);
+        effects.ambientOcclusion = keys::Get(keys::AO);
+        effects.antiAliasing = keys::Get(keys::AntiAliasing);
+        effects.screenSpaceReflections = keys::Get(keys::SSR);
+        effects.highQualityReflections = keys::Get(keys::RTReflections);
     }
     if (!applyDrawDistance) return;
-    const auto drawDistance = static_cast<float>(engine::PreferenceStore::GetInt("DrawDistance", kDefaultDrawDistance));
+    const auto drawDistance = static_cast<float>(keys::Get(keys::DrawDistance));
     if (engine::Camera* main = engine::Camera::Main()) main->farClip = drawDistance;
     // A foggy scene keeps its fog ending at the draw distance; a clear one stays clear.
     if (engine::RenderSettings* look = engine::RenderSettings::Active(); look && look->environment.fogDensity > 0.0f)

@@ -5,9 +5,9 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/RuntimeLocal.h"
 #include "engine/core/SceneObject.h"
-#include "engine/prefs/PreferenceStore.h"
 #include "game/shared/GameMixerGroups.h"
 #include "game/options/OptionsManager.h"
+#include "game/profile/StoredKeys.h"
 #include "game/services/AdManager.h"
 
 namespace game {
@@ -72,8 +72,8 @@ void MusicPlayer::OnDisable() {
 void MusicPlayer::OptionsManager_OnOptionsChanged() { Check(); }
 
 void MusicPlayer::Check() {
-    masterVolume = engine::PreferenceStore::GetFloat("MasterVolume", 1.0f);
-    musicVolume = engine::PreferenceStore::GetFloat("MusicVolume", 1.0f);
+    masterVolume = keys::Get(keys::MasterVolume);
+    musicVolume = keys::Get(keys::MusicVolume);
     engine::AudioListener::SetVolume(masterVolume);
     if (engine::AudioSource* source = audioSource.Get()) source->volume = maxVolume * musicVolume;
 }

@@ -18,8 +18,7 @@
 #include "game/menu/MainMenuManager.h"
 #include "game/online/OnlineConnector.h"
 #include "game/online/RoomService.h"
-#include "game/profile/PreferenceStoreX.h"
-#include "game/services/AdManager.h"
+#include "game/profile/StoredKeys.h"
 #include "game/services/GMA_Manager.h"
 #include "game/services/UA_Manager.h"
 #include "kits/vehicle/InputSettings.h"
@@ -33,7 +32,7 @@ engine::InstanceCache<OptionsManager> instance;
 
 struct Scheme {
     std::string_view name;  // the toggle's object name
-    std::int32_t value;     // "ControllerType", equal to the vehicle kit's mobile controller
+    std::int32_t value;     // keys::ControllerType, equal to the vehicle kit's mobile controller
 };
 constexpr Scheme kSchemes[] = {{"Touchscreen", 0}, {"Accelerometer", 1}, {"SteeringWheel", 2}, {"Joystick", 3}};
 
@@ -43,20 +42,17 @@ struct Level {
 };
 constexpr Level kLevels[] = {{"Low", 0}, {"Medium", 1}, {"High", 2}};
 
-/// An effect switch, its key and its default on a fresh save.
+/// An effect switch and its stored key.
 struct Switch {
     engine::Handle<engine::Toggle> OptionsManager::*toggle;
-    const char* key;
-    bool byDefault;
+    keys::StoredKey<bool> key;
 };
 constexpr Switch kSwitches[] = {
-    {&OptionsManager::lensflare, "LensFlare", true},       {&OptionsManager::bloom, "Bloom", true},
-    {&OptionsManager::motionBlur, "MotionBlur", true},     {&OptionsManager::ambientOcclusion, "AO", true},
-    {&OptionsManager::antiAliasing, "AntiAliasing", true}, {&OptionsManager::shadows, "Shadows", false},
-    {&OptionsManager::RTReflections, "RTReflections", false}, {&OptionsManager::SSR, "SSR", false},
+    {&OptionsManager::lensflare, keys::LensFlare},       {&OptionsManager::bloom, keys::Bloom},
+    {&OptionsManager::motionBlur, keys::MotionBlur},     {&OptionsManager::ambientOcclusion, keys::AO},
+    {&OptionsManager::antiAliasing, keys::AntiAliasing}, {&OptionsManager::shadows, keys::Shadows},
+    {&OptionsManager::RTReflections, keys::RTReflections}, {&OptionsManager::SSR, keys::SSR},
 };
-
-constexpr std::int32_t kDefaultDrawDistance = 300;  // (m)
 
 void SetIf(const engine::Handle<engine::Toggle>& toggle, bool on) {
     if (engine::Toggle* live = toggle.Get()) live->SetIsOnWithoutNotify(on);
@@ -72,7 +68,7 @@ void OptionsManager::OnCreate() {
 
 void OptionsManager::OnEnable() {
     if (vehicle::InputSettings::Current().controllerType == vehicle::ControllerType::Mobile) {
-        const std::int32_t scheme = engine::PreferenceStore::GetInt("ControllerType", 0);
+        const std::int32_t scheme = keys::Get(keys::ControllerType);
         if (scheme >= 0 && scheme <= 3) ShowScheme(scheme);
     }
     const int level = engine::GraphicsQuality::Level();
@@ -81,14 +77,12 @@ void OptionsManager::OnEnable() {
         SetIf(med, level == 1);
         SetIf(high, level == 2);
     }
-    for (const Switch& entry : kSwitches) SetIf(this->*entry.toggle, PreferenceStoreX::GetBool(entry.key, entry.byDefault));
-    SetIf(showAds, !PreferenceStoreX::GetBool(AdManager::kAdsOffKey, false));
+    for (const Switch& entry : kSwitches) SetIf(this->*entry.toggle, keys::Get(entry.key));
+    SetIf(showAds, !keys::Get(keys::AdsOff));
     if (engine::Slider* slider = drawDistance.Get())
-        slider->SetValueWithoutNotify(static_cast<float>(engine::PreferenceStore::GetInt("DrawDistance", kDefaultDrawDistance)));
-    if (engine::Slider* slider = masterVolume.Get())
-        slider->SetValueWithoutNotify(engine::PreferenceStore::GetFloat("MasterVolume", 1.0f));
-    if (engine::Slider* slider = musicVolume.Get())
-        slider->SetValueWithoutNotify(engine::PreferenceStore::GetFloat("MusicVolume", 1.0f));
+        slider->SetValueWithoutNotify(static_cast<float>(keys::Get(keys::DrawDistance)));
+    if (engine::Slider* slider = masterVolume.Get()) slider->SetValueWithoutNotify(keys::Get(keys::MasterVolume));
+    if (engine::Slider* slider = musicVolume.Get()) slider->SetValueWithoutNotify(keys::Get(keys::MusicVolume));
     if (engine::InputField* field = roomServer.Get()) field->SetText(RoomService::Settings().Text());
 }
 
@@ -100,7 +94,7 @@ void OptionsManager::SetControllerType(engine::Toggle& toggle) {
     const std::string_view name = toggle.Object().Name();
     for (const Scheme& scheme : kSchemes) {
         if (scheme.name != name) continue;
-        engine::PreferenceStore::SetInt("ControllerType", scheme.value);
+        keys::Set(keys::ControllerType, scheme.value);
         vehicle::InputSettings::Current().mobileController = static_cast<vehicle::MobileController>(scheme.value);
         ShowScheme(scheme.value);
         break;
@@ -135,13 +129,13 @@ void OptionsManager::SetQuality(engine::Toggle& toggle) {
     OnOptionsChanged.Raise();
 }
 
-void OptionsManager::StoreSwitch(const char* key, const engine::Toggle& toggle) {
-    PreferenceStoreX::SetBool(key, toggle.IsOn());
+void OptionsManager::StoreSwitch(const keys::StoredKey<bool>& key, const engine::Toggle& toggle) {
+    keys::Set(key, toggle.IsOn());
     OnOptionsChanged.Raise();
 }
 
 void OptionsManager::SetShowAds(engine::Toggle& toggle) {
-    PreferenceStoreX::SetBool(AdManager::kAdsOffKey, !toggle.IsOn());
+    keys::Set(keys::AdsOff, !toggle.IsOn());
     if (!toggle.IsOn()) {  // the banner on show goes at once
         if (GMA_Manager* gma = GMA_Manager::Instance()) gma->HideBanner();
         if (UA_Manager* ua = UA_Manager::Instance()) ua->HideBanner();
@@ -163,27 +157,27 @@ void OptionsManager::SetRoomServer(engine::InputField& field) {
     OnOptionsChanged.Raise();
 }
 
-void OptionsManager::SetLensFlare(engine::Toggle& toggle) { StoreSwitch("LensFlare", toggle); }
-void OptionsManager::SetBloom(engine::Toggle& toggle) { StoreSwitch("Bloom", toggle); }
-void OptionsManager::SetMotionBlur(engine::Toggle& toggle) { StoreSwitch("MotionBlur", toggle); }
-void OptionsManager::SetAO(engine::Toggle& toggle) { StoreSwitch("AO", toggle); }
-void OptionsManager::SetAntiAliasing(engine::Toggle& toggle) { StoreSwitch("AntiAliasing", toggle); }
-void OptionsManager::SetShadows(engine::Toggle& toggle) { StoreSwitch("Shadows", toggle); }
-void OptionsManager::SetRTReflections(engine::Toggle& toggle) { StoreSwitch("RTReflections", toggle); }
-void OptionsManager::SetSSR(engine::Toggle& toggle) { StoreSwitch("SSR", toggle); }
+void OptionsManager::SetLensFlare(engine::Toggle& toggle) { StoreSwitch(keys::LensFlare, toggle); }
+void OptionsManager::SetBloom(engine::Toggle& toggle) { StoreSwitch(keys::Bloom, toggle); }
+void OptionsManager::SetMotionBlur(engine::Toggle& toggle) { StoreSwitch(keys::MotionBlur, toggle); }
+void OptionsManager::SetAO(engine::Toggle& toggle) { StoreSwitch(keys::AO, toggle); }
+void OptionsManager::SetAntiAliasing(engine::Toggle& toggle) { StoreSwitch(keys::AntiAliasing, toggle); }
+void OptionsManager::SetShadows(engine::Toggle& toggle) { StoreSwitch(keys::Shadows, toggle); }
+void OptionsManager::SetRTReflections(engine::Toggle& toggle) { StoreSwitch(keys::RTReflections, toggle); }
+void OptionsManager::SetSSR(engine::Toggle& toggle) { StoreSwitch(keys::SSR, toggle); }
 
 void OptionsManager::SetDrawDistance(engine::Slider& slider) {
-    engine::PreferenceStore::SetInt("DrawDistance", static_cast<std::int32_t>(std::trunc(slider.Value())));
+    keys::Set(keys::DrawDistance, static_cast<std::int32_t>(std::trunc(slider.Value())));
     OnOptionsChanged.Raise();
 }
 
 void OptionsManager::SetMasterVolume(engine::Slider& slider) {
-    engine::PreferenceStore::SetFloat("MasterVolume", slider.Value());
+    keys::Set(keys::MasterVolume, slider.Value());
     OnOptionsChanged.Raise();
 }
 
 void OptionsManager::SetMusicVolume(engine::Slider& slider) {
-    engine::PreferenceStore::SetFloat("MusicVolume", slider.Value());
+    keys::Set(keys::MusicVolume, slider.Value());
     OnOptionsChanged.Raise();
 }
 

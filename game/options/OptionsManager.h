@@ -9,6 +9,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/RuntimeLocal.h"
+#include "game/profile/StoredKeys.h"
 
 namespace engine {
 class InputField;
@@ -83,7 +84,7 @@ protected:
     void OnEnable() override;
 
 private:
-    void StoreSwitch(const char* key, const engine::Toggle& toggle);
+    void StoreSwitch(const keys::StoredKey<bool>& key, const engine::Toggle& toggle);
     /// The scheme toggles as `scheme` ("ControllerType") has them: its own on, the others off.
     void ShowScheme(std::int32_t scheme);
 };

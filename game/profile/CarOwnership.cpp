@@ -1,14 +1,14 @@
 #include "game/profile/CarOwnership.h"
 
 #include "engine/core/Log.h"
-#include "engine/prefs/PreferenceStore.h"
+#include "game/profile/StoredKeys.h"
 
 namespace game {
 
 bool CarOwnership::IsOwned(const SelectablePlayerCars& entry) {
     if (entry.price <= 0 || entry.unlocked) return true;
     const std::string name = entry.CarName();
-    return !name.empty() && engine::PreferenceStore::GetInt(OwnedKey(name), 0) == 1;
+    return !name.empty() && keys::Get(keys::Owned(name));
 }
 
 std::optional<std::int32_t> CarOwnership::RaceableIndex(std::int32_t stored) {

@@ -1,6 +1,6 @@
 #pragma once
 // Which catalogue cars the player owns. A car is owned when it is free, flagged unlocked in the catalogue, or
-// bought (its name + "Owned" is stored as 1); the garage and the race controller ask the same question here.
+// bought (keys::Owned is stored as true); the garage and the race controller ask the same question here.
 
 #include <cstdint>
 #include <optional>
@@ -14,8 +14,6 @@ class CarOwnership {
 public:
     CarOwnership() = delete;
 
-    /// The stored key that marks a car bought: the car object's name + "Owned".
-    static std::string OwnedKey(const std::string& carName) { return carName + "Owned"; }
     /// Free, flagged unlocked, or bought.
     static bool IsOwned(const SelectablePlayerCars& entry);
     /// The catalogue index a race may use for a stored choice: the choice itself when it names an owned car,

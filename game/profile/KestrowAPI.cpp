@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "game/profile/StoredKeys.h"
 #include "game/shared/InfoDisplayer.h"
 #include "game/catalog/PlayerCars.h"
 #include "kits/mobile/GamesServices.h"
@@ -13,23 +14,21 @@ namespace game {
 namespace {
 
 constexpr std::string_view kTag = "economy";
-constexpr const char* kCurrencyKey = "Currency";
-constexpr const char* kUnlockedPrefix = "Achievement Unlocked: ";
 constexpr int kPaintSlots = 10;
 constexpr int kWheelSlots = 50;
 
-std::vector<std::string> PresentKeys(const std::string& prefix, int count) {
-    std::vector<std::string> keys;
+std::vector<std::string> PresentKeys(keys::ComposedKey<bool> (*keyOf)(std::int64_t), int count) {
+    std::vector<std::string> present;
     for (int i = 0; i < count; ++i) {
-        std::string key = prefix + std::to_string(i);
-        if (engine::PreferenceStore::HasKey(key)) keys.push_back(std::move(key));
+        keys::ComposedKey<bool> key = keyOf(i);
+        if (keys::Has(key)) present.push_back(std::move(key.name));
     }
-    return keys;
+    return present;
 }
 
 }  // namespace
 
-std::int32_t KestrowAPI::GetCurrency() { return engine::PreferenceStore::GetInt(kCurrencyKey, 0); }
+std::int32_t KestrowAPI::GetCurrency() { return keys::Get(keys::Currency); }
 
 void KestrowAPI::AddCurrency(std::int32_t add) { ChangeCurrency(add); }
 
@@ -44,19 +43,19 @@ void KestrowAPI::ChangeCurrency(std::int32_t change) {
         const std::int64_t sum = std::int64_t{GetCurrency()} + change;
         const auto balance = static_cast<std::int32_t>(std::clamp<std::int64_t>(
             sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-        engine::PreferenceStore::SetInt(kCurrencyKey, balance);
+        keys::Set(keys::Currency, balance);
         batch.Commit();
     }
     if (OnPlayerCoinsChanged.HasHandlers()) OnPlayerCoinsChanged.Raise(change);
 }
 
 void KestrowAPI::UnlockAchievement(const Achievement& entry) {
-    const std::string key = kUnlockedPrefix + entry.achievementName;
-    if (engine::PreferenceStore::HasKey(key)) return;
-    engine::Log::Info(kTag, key);
+    const keys::ComposedKey<bool> mark = keys::AchievementUnlocked(entry.achievementName);
+    if (keys::Has(mark)) return;
+    engine::Log::Info(kTag, mark.name);
     if (InfoDisplayer* popup = InfoDisplayer::Instance())
         popup->ShowInfo("Achievement Unlocked!", entry.achievementName, InfoType::Rewarded);
-    engine::PreferenceStore::SetInt(key, 1);
+    keys::Set(mark, true);
     if (isSignedIn()) mobile::GamesServices::Current()->UnlockAchievement(entry.achievementIDGP);
 }
 
@@ -75,7 +74,7 @@ void KestrowAPI::CheckAllAchievements() {
     const auto catalogue = Achievements::Instance();
     if (!catalogue) return;
     for (const Achievement& entry : catalogue->achievement)
-        if (engine::PreferenceStore::HasKey(entry.achievementName)) UnlockAchievement(entry);
+        if (keys::Has(keys::AchievementSweepMark(entry.achievementName))) UnlockAchievement(entry);
 }
 
 bool KestrowAPI::isSignedIn() {
@@ -84,19 +83,19 @@ bool KestrowAPI::isSignedIn() {
 }
 
 std::vector<std::string> KestrowAPI::GetUnlockedVehicles() {
-    std::vector<std::string> keys;
+    std::vector<std::string> present;
     const auto catalogue = PlayerCars::Instance();
-    if (!catalogue) return keys;
+    if (!catalogue) return present;
     for (const SelectablePlayerCars& car : catalogue->playerCars) {
-        std::string key = car.CarName() + "Owned";
-        if (engine::PreferenceStore::HasKey(key)) keys.push_back(std::move(key));
+        keys::ComposedKey<bool> owned = keys::Owned(car.CarName());
+        if (keys::Has(owned)) present.push_back(std::move(owned.name));
     }
-    return keys;
+    return present;
 }
 
-std::vector<std::string> KestrowAPI::GetUnlockedPaints() { return PresentKeys("OwnedColor", kPaintSlots); }
+std::vector<std::string> KestrowAPI::GetUnlockedPaints() { return PresentKeys(keys::OwnedColor, kPaintSlots); }
 
-std::vector<std::string> KestrowAPI::GetUnlockedWheels() { return PresentKeys("OwnedWheel", kWheelSlots); }
+std::vector<std::string> KestrowAPI::GetUnlockedWheels() { return PresentKeys(keys::OwnedWheel, kWheelSlots); }
 
 void KestrowAPI::UpdateVelmoraCurrency(std::int32_t /*value*/) {}
 

@@ -18,10 +18,12 @@
 #include "game/shared/InfoDisplayer.h"
 #include "game/catalog/PlayerCars.h"
 #include "game/profile/PreferenceStoreX.h"
+#include "game/profile/StoredKeys.h"
 #include "game/seams/OnlineRaceService.h"
 #include "game/race/PlayerManager.h"
 #include "game/race/RaceResultSave.h"
 #include "game/seams/RaceHooks.h"
+#include "kits/multiplayer/ProtocolNames.h"
 #include "kits/vehicle/PlayerCamera.h"
 #include "kits/vehicle/RunRecorder.h"
 #include "kits/vehicle/VehicleController.h"
@@ -33,8 +35,7 @@ namespace {
 constexpr std::string_view kTag = "race";
 constexpr std::int32_t kOffline = 0;
 constexpr std::int32_t kOnline = 1;
-/// Resources folder of the networked car templates, named like the catalogue's car objects.
-constexpr std::string_view kNetworkedCarsFolder = "NetworkedCars";
+static_assert(keys::SelectedMode.fallback == kOffline, "a save that chose no mode races offline");
 constexpr float kMaxAutoCameraSeconds = 10.0f;
 constexpr int kMainMenu = 1;
 
@@ -74,7 +75,7 @@ void GameplayManager::OnCreate() {
     engine::AudioListener::SetPaused(false);
     defSpeedLimit = speedLimit;
 
-    mode = engine::PreferenceStore::GetInt("SelectedMode", kOffline);
+    mode = keys::Get(keys::SelectedMode);
     if (mode == kOnline) {
         if (OnlineRaceService* online = OnlineRaceService::Current()) online->SetAutomaticSceneSync(false);
         SetShown(onlineManagers, true);
@@ -88,9 +89,9 @@ void GameplayManager::OnFirstFrame() { StartGame(); }
 void GameplayManager::StartGame() {
     timer = targetTime;
     // A stored choice that names no car, or a car not owned, is never raced: car 0 or the first owned car is.
-    const std::int32_t stored = engine::PreferenceStore::GetInt("SelectedPlayerCarIndex", 0);
+    const std::int32_t stored = keys::Get(keys::SelectedPlayerCarIndex);
     selectedPlayerCarIndex = CarOwnership::RaceableIndex(stored).value_or(-1);
-    engine::AudioListener::SetVolume(engine::PreferenceStore::GetFloat("MasterVolume", 1.0f));
+    engine::AudioListener::SetVolume(keys::Get(keys::MasterVolume));
     SetShown(onlineManagers, false);
     SpawnPlayer();
     StartRoutine(StartRace());
@@ -156,8 +157,8 @@ vehicle::VehicleController* GameplayManager::SpawnOnline() {
         engine::Log::Error(kTag, "No networked car or start place for player " + std::to_string(place + 1) + "; no car");
         return nullptr;
     }
-    engine::SceneObject* networked = online->InstantiateNetworked(std::string(kNetworkedCarsFolder) + "/" + carName,
-                                                                  start->Position(), start->Rotation());
+    const std::string path = std::string(multiplayer::kNetworkedCarsFolder) + carName;
+    engine::SceneObject* networked = online->InstantiateNetworked(path, start->Position(), start->Rotation());
     vehicle::VehicleController* car = networked ? networked->FindComponent<vehicle::VehicleController>() : nullptr;
     // The offline car got the player's tuning from the spawner; a networked one is made by the room service.
     if (car) vehicle::VehicleSpawner::ApplyStoredTuning(*car);
@@ -169,7 +170,7 @@ engine::Routine GameplayManager::StartRace() {
     if (mode == kOffline) {
         StartRoutine(IntroCamera());
         // Skipping shortens only the wait: the camera hold started above keeps the scene's countDown.
-        if (PreferenceStoreX::GetBool("SkipIntro", false)) {
+        if (keys::Get(keys::SkipIntro)) {
             countDown = 0.0f;
             co_await engine::WaitSeconds(0.0);
         } else {

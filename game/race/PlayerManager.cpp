@@ -13,10 +13,10 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
-#include "engine/prefs/PreferenceStore.h"
 #include "game/shared/CreateAudioSource.h"
 #include "game/shared/GameMixerGroups.h"
 #include "game/profile/KestrowAPI.h"
+#include "game/profile/StoredKeys.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/NoDriftZone.h"
 #include "game/race/PointRounding.h"
@@ -115,7 +115,7 @@ void PlayerManager::UpdateMultiplier() {
 void PlayerManager::UnlockAchievements() const {
     // Repeated every frame while a condition holds; an unlocked achievement makes the call a lookup.
     // The stored lifetime total grows at each finish; until then this run's banked points are added to it.
-    const float lifetime = static_cast<float>(engine::PreferenceStore::GetInt("TotalPoints", 0)) + totalDriftPoints;
+    const float lifetime = static_cast<float>(keys::Get(keys::TotalPoints)) + totalDriftPoints;
     if (lifetime >= kFortune) KestrowAPI::UnlockAchievementAt(kBankedFortune);
     if (const engine::RigidBody* body = rigid.Get();
         body && speed < kSpinMaxSpeed && std::fabs(body->AngularVelocity().y) >= kSpinMinYawRate)

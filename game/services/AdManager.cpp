@@ -8,7 +8,7 @@
 #include "engine/core/Time.h"
 #include "game/shared/InfoDisplayer.h"
 #include "game/profile/KestrowAPI.h"
-#include "game/profile/PreferenceStoreX.h"
+#include "game/profile/StoredKeys.h"
 
 namespace game {
 namespace {
@@ -51,7 +51,7 @@ auto WhileAlive(Manager& manager, Body body) {
 
 }  // namespace
 
-bool AdManager::AdsTurnedOff() { return PreferenceStoreX::GetBool(kAdsOffKey, false); }
+bool AdManager::AdsTurnedOff() { return keys::Get(keys::AdsOff); }
 
 void AdManager::OnCreate() {
     if (!ClaimInstance()) {

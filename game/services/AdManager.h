@@ -24,8 +24,6 @@ class AdManager : public engine::Component {
 public:
     /// Coins paid for a rewarded ad watched to the end.
     static constexpr std::int32_t kReward = 1000;
-    /// The stored option that turns banners and interstitials off (rewarded ads stay: the player asks for them).
-    static constexpr const char* kAdsOffKey = "AdsOff";
 
     /// Raised when a full-screen ad of either network starts covering the game, and when it has gone; the
     /// music mutes in between.
@@ -45,7 +43,7 @@ public:
     /// Shows a rewarded ad, then loads the next one at once; the client's answer decides the pop-up and the pay.
     void ShowRewardedInterstitial();
 
-    /// True when the player turned banners and interstitials off in the options.
+    /// True when the player turned banners and interstitials off in the options (keys::AdsOff).
     static bool AdsTurnedOff();
 
 protected:

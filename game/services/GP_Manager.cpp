@@ -4,8 +4,8 @@
 
 #include "engine/core/Handle.h"
 #include "engine/core/Log.h"
-#include "engine/prefs/PreferenceStore.h"
 #include "game/profile/KestrowAPI.h"
+#include "game/profile/StoredKeys.h"
 
 namespace game {
 namespace {
@@ -70,7 +70,7 @@ void GP_Manager::SignInAnswered(const mobile::ServiceResult& result, bool silent
 engine::Routine GP_Manager::SubmitScore() {
     co_await engine::WaitSeconds(kSubmitDelay);
     if (!KestrowAPI::isSignedIn()) co_return;
-    const std::int32_t score = engine::PreferenceStore::GetInt("BestScore", 0);
+    const std::int32_t score = keys::Get(keys::BestScore);
     mobile::GamesServices::Current()->SubmitScore(kLeaderboardId, score, "");
     engine::Log::Info(kTag, "Score " + std::to_string(score) + " Submited for " + kLeaderboardName);
 }

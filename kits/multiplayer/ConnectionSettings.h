@@ -15,7 +15,8 @@ struct ConnectionSettings {
     std::string host = "127.0.0.1";
     std::uint16_t port = kDefaultServerPort;
 
-    /// Save keys: "OnlineServerAddress" (text) and "OnlineServerPort" (int, 1..65535).
+    /// The kit's keys of the save, declared here and nowhere else (their spellings never change): the address
+    /// (text) and the port (int, 1..65535).
     static constexpr std::string_view kAddressKey = "OnlineServerAddress";
     static constexpr std::string_view kPortKey = "OnlineServerPort";
 

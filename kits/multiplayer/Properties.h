@@ -7,6 +7,8 @@
 #include <string>
 #include <variant>
 
+#include "kits/multiplayer/ProtocolNames.h"  // the keys the service keeps for itself come with the tables
+
 namespace multiplayer {
 
 /// The empty alternative marks a removal in a change table.
@@ -22,8 +24,5 @@ bool PropertyBool(const PropertyTable& table, std::string_view key, bool fallbac
 std::int32_t PropertyInt(const PropertyTable& table, std::string_view key, std::int32_t fallback = 0);
 std::string PropertyText(const PropertyTable& table, std::string_view key, std::string_view fallback = {});
 bool HasProperty(const PropertyTable& table, std::string_view key);
-
-/// Keys the service keeps for itself; a player or a master writing one is refused.
-inline constexpr std::string_view kScoreKey = "score";  ///< a player's score (int), written through SetScore
 
 }  // namespace multiplayer

@@ -106,10 +106,10 @@ VehicleController* VehicleSpawner::PlayerVehicle() { return PlayerSlot().Get(); 
 void VehicleSpawner::ApplyStoredTuning(VehicleController& vehicle) {
     const std::shared_ptr<const CarTemplate>& car = vehicle.carTemplate;
     if (!car) return;
-    vehicle.maxspeed = StoredFloat(TuningKey(car->name, "TopSpeed"), 1.0f, kMaxTopSpeed, car->topSpeed);
+    vehicle.maxspeed = StoredFloat(TuningKey(car->name, kTopSpeedField), 1.0f, kMaxTopSpeed, car->topSpeed);
     vehicle.tractionHelperStrength =
-        StoredFloat(TuningKey(car->name, "TractionAssistance"), 0.0f, 1.0f, car->tractionAssistance);
-    vehicle.brakeTorque = StoredFloat(TuningKey(car->name, "BrakeTorque"), 1.0f, kMaxBrakeTorque, car->brakeTorque);
+        StoredFloat(TuningKey(car->name, kTractionAssistanceField), 0.0f, 1.0f, car->tractionAssistance);
+    vehicle.brakeTorque = StoredFloat(TuningKey(car->name, kBrakeTorqueField), 1.0f, kMaxBrakeTorque, car->brakeTorque);
     if (engine::PreferenceStore::HasKey(kCounterSteerAssistKey)) {
         const std::int32_t on = engine::PreferenceStore::GetInt(kCounterSteerAssistKey, -1);
         if (on == 0 || on == 1)
@@ -124,9 +124,9 @@ bool VehicleSpawner::StoreTuning(const VehicleController& vehicle) {
     if (!vehicle.carTemplate) return false;
     const std::string& name = vehicle.carTemplate->name;
     engine::PreferenceStore::Batch batch;
-    engine::PreferenceStore::SetFloat(TuningKey(name, "TopSpeed"), vehicle.maxspeed);
-    engine::PreferenceStore::SetFloat(TuningKey(name, "TractionAssistance"), vehicle.tractionHelperStrength);
-    engine::PreferenceStore::SetFloat(TuningKey(name, "BrakeTorque"), vehicle.brakeTorque);
+    engine::PreferenceStore::SetFloat(TuningKey(name, kTopSpeedField), vehicle.maxspeed);
+    engine::PreferenceStore::SetFloat(TuningKey(name, kTractionAssistanceField), vehicle.tractionHelperStrength);
+    engine::PreferenceStore::SetFloat(TuningKey(name, kBrakeTorqueField), vehicle.brakeTorque);
     return batch.Commit();
 }
 

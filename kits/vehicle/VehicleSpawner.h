@@ -10,7 +10,8 @@
 // The kit's own per-car tuning lives in the preference store under "<car name>.Tuning.TopSpeed" (float, km/h),
 // "<car name>.Tuning.TractionAssistance" (float, 0..1) and "<car name>.Tuning.BrakeTorque" (float, N m per wheel);
 // the counter-steer assist setting is shared by all cars under "Vehicle.CounterSteerAssist" (int, 1 on, 0 off).
-// A key that is absent leaves the template's value; a stored value out of range is logged and ignored.
+// A key that is absent leaves the template's value; a stored value out of range is logged and ignored. These are
+// the kit's keys of the save, declared here and nowhere else: their spellings are what saves hold and never change.
 
 #include <string>
 
@@ -51,8 +52,11 @@ public:
     /// Stores whether the counter-steer assist is on, for every car.
     static bool StoreCounterSteerAssist(bool on);
 
-    /// The preference key of one tuning value of a car, e.g. TuningKey("Corvanta", "TopSpeed").
+    /// The preference key of one tuning value of a car, e.g. TuningKey("Corvanta", kTopSpeedField).
     static std::string TuningKey(const std::string& carName, const char* field);
+    static constexpr const char* kTopSpeedField = "TopSpeed";                      ///< (km/h) float
+    static constexpr const char* kTractionAssistanceField = "TractionAssistance";  ///< 0..1, float
+    static constexpr const char* kBrakeTorqueField = "BrakeTorque";                ///< (N m per wheel) float
     static constexpr const char* kCounterSteerAssistKey = "Vehicle.CounterSteerAssist";
 };
 

@@ -8,7 +8,7 @@
 #include "content/track/TrackInfo.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/prefs/PreferenceStore.h"
-#include "game/profile/CarOwnership.h"
+#include "game/profile/StoredKeys.h"
 #include "game/catalog/PlayerCars.h"
 #include "engine/core/Resources.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -65,7 +65,7 @@ TEST_F(TrackSceneTest, EveryCarThatLandsOnTheGrassBeyondTheWallsIsPutBackOnTheGr
         const game::SelectablePlayerCars& entry = cars->playerCars[index];
         SCOPED_TRACE(entry.car);
         const testing_support::MemoryPrefs freshSave;  // nothing unlocked yet
-        engine::PreferenceStore::SetInt(game::CarOwnership::OwnedKey(entry.CarName()), 1);
+        engine::PreferenceStore::SetInt(game::keys::Owned(entry.CarName()).name, 1);
         engine::PreferenceStore::SetInt("SelectedPlayerCarIndex", static_cast<std::int32_t>(index));
         const auto offTrack = [] { return engine::PreferenceStore::HasKey("Achievement Unlocked: Off the Map"); };
 

@@ -10,7 +10,7 @@
 #include "game/shared/InfoDisplayer.h"
 #include "game/seams/MenuAds.h"
 #include "game/profile/KestrowAPI.h"
-#include "game/profile/PreferenceStoreX.h"
+#include "game/profile/StoredKeys.h"
 #include "game/seams/RaceHooks.h"
 #include "game/services/GMA_Manager.h"
 #include "game/services/UA_Manager.h"
@@ -331,7 +331,7 @@ TEST_F(AdManagerTest, LoadingTheManagersSceneAgainKeepsTheFirstManagers) {
 }
 
 TEST_F(AdManagerTest, TurnedOffAdsShowNoBannerOrInterstitialButStillReward) {
-    game::PreferenceStoreX::SetBool(game::AdManager::kAdsOffKey, true);
+    game::keys::Set(game::keys::AdsOff, true);
     game::GMA_Manager& manager = Started<game::GMA_Manager>(*primary, 1.0);
     EXPECT_FALSE(primary->bannerVisible);
     manager.ShowBanner();
