@@ -21,7 +21,7 @@ void QuickRace::Begin(engine::Runtime& runtime) {
     });
     finished = game::GameplayManager::OnRaceSettled.Connect([this, &runtime](const game::RaceResult& finish) {
         const game::RaceTargets& targets = finish.targets;
-        result = RaceResult{finish.score, finish.coinsEarned, targets.targetScore1, targets.targetScore2,
+        result = FinishLine{finish.score, finish.coinsEarned, targets.targetScore1, targets.targetScore2,
                             targets.targetScore3, static_cast<float>(finish.topScores[0]),
                             static_cast<float>(finish.topScores[1]), static_cast<float>(finish.topScores[2]), car,
                             runtime.ActiveScene().BuildIndex(), std::nullopt};

@@ -9,7 +9,7 @@
 
 #include "content/bot/MenuPilot.h"
 #include "content/bot/OnlinePilot.h"
-#include "content/bot/RaceResult.h"
+#include "content/bot/FinishLine.h"
 #include "engine/core/Event.h"
 
 namespace engine {
@@ -39,7 +39,7 @@ public:
     void AfterFrame(engine::Runtime& runtime);
 
     bool Finished() const { return result.has_value(); }
-    const std::optional<RaceResult>& Result() const { return result; }
+    const std::optional<FinishLine>& Result() const { return result; }
     /// Why the bot could not get from the menu into a race; empty while nothing stopped it.
     const std::string& Stuck() const { return online ? online->Stuck() : pilot.Stuck(); }
 
@@ -50,7 +50,7 @@ private:
     MenuPilot pilot;
     std::optional<OnlinePilot> online;
     std::string car;
-    std::optional<RaceResult> result;
+    std::optional<FinishLine> result;
     engine::Connection spawned;
     engine::Connection finished;
 };

@@ -75,7 +75,7 @@ void UICanvasManager::OnEnable() {
     spawned = GameplayManager::OnPlayerSpawned.Connect([this](PlayerManager& p) { GameplayManager_OnPlayerSpawned(p); });
     started = GameplayManager::OnRaceStarted.Connect([this] { GameplayManager_OnRaceStarted(); });
     finished = GameplayManager::OnRaceSettled.Connect(
-        [this](const RaceResult& result) { GameplayManager_OnRaceSettled(result); });
+        [this](const RaceResult& result) { GameplayManager_OnRaceFinished(result); });
     paused = GameplayManager::OnRacePaused.Connect([this](bool state) { GameplayManager_OnRacePaused(state); });
     scored = PlayerManager::OnScoreAchieved.Connect([this](PlayerManager& p) { PlayerManager_OnScoreAchieved(p); });
     // The race controller switches to the replay panel through this hook while an overlay is there to do it.
@@ -195,7 +195,7 @@ void UICanvasManager::PlayerManager_OnScoreAchieved(PlayerManager& Player) {
     }
 }
 
-void UICanvasManager::GameplayManager_OnRaceSettled(const RaceResult& result) {
+void UICanvasManager::GameplayManager_OnRaceFinished(const RaceResult& result) {
     SetShown(gameOverPanel, true);
     SetShown(gamePlayPanel, false);
     if (engine::SceneObject* offer = rewardedAdButton.Get()) offer->SetActive(engine::Random::Int(0, 4) == kRewardedOfferDraw);

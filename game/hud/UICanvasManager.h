@@ -55,7 +55,8 @@ public:
 
     void GameplayManager_OnPlayerSpawned(PlayerManager& Player);
     void GameplayManager_OnRaceStarted();
-    void GameplayManager_OnRaceSettled(const RaceResult& result);
+    /// The results panel, from the settled race (OnRaceSettled: the stars and best scores as the save took them).
+    void GameplayManager_OnRaceFinished(const RaceResult& result);
     void GameplayManager_OnRacePaused(bool state);
     /// Marks every target the player's banked points have reached (several at once if need be).
     void PlayerManager_OnScoreAchieved(PlayerManager& Player);

@@ -228,8 +228,6 @@ void GameplayManager::OnFrame() {
     if (engine::Input::GetButtonDown("Pause")) Pause();
 }
 
-std::string GameplayManager::TrackBestKey(int buildIndex) { return "TrackBest" + std::to_string(buildIndex); }
-
 void GameplayManager::FinishRace() {
     // The clock and the lap can both end the race; coins and totals must be counted only once.
     if (finished) return;
@@ -243,7 +241,7 @@ void GameplayManager::FinishRace() {
     const RaceRun run = EndScoring(car);
 
     const SavedRace settled = SettleIntoSave(run, {targetScore1, targetScore2, targetScore3},
-                                             TrackBestKey(engine::Runtime::Current().ActiveScene().BuildIndex()));
+                                             engine::Runtime::Current().ActiveScene().BuildIndex());
     bestScore = settled.result.bestScores;
     std::sort(bestScore.begin(), bestScore.end(), std::greater<>());
     if (!settled.saved) TellResultsNotSaved();

@@ -32,9 +32,6 @@ class GameplayManager : public engine::Component {
 public:
     /// The race controller of the loaded scene, or nullptr when it has none.
     static GameplayManager* Instance();
-    /// The save key of one track's best score ("TrackBest" and the track's build index); "BestScore" stays the
-    /// best of every track, the one the leaderboard is sent.
-    static std::string TrackBestKey(int buildIndex);
 
     GameType gameType = GameType::CountDown;
     engine::Handle<engine::SceneObject> onlineManagers;  ///< shown only while an online race is set up

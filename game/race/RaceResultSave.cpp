@@ -2,25 +2,26 @@
 
 #include "engine/prefs/PreferenceStore.h"
 #include "game/profile/KestrowAPI.h"
-#include "game/profile/PreferenceStoreX.h"
+#include "game/profile/StoredKeys.h"
 
 namespace game {
 
-SavedRace SettleIntoSave(const RaceRun& run, const RaceTargets& targets, const std::string& trackBestKey) {
+SavedRace SettleIntoSave(const RaceRun& run, const RaceTargets& targets, int trackBuildIndex) {
     engine::PreferenceStore::Batch batch;
+    const keys::ComposedKey<std::int32_t> trackBest = keys::TrackBest(trackBuildIndex);
     const StoredCareer career{
-        .totalPoints = engine::PreferenceStore::GetInt("TotalPoints", 0),
-        .bestScores = PreferenceStoreX::GetIntArray("BestScores"),
-        .bestScore = engine::PreferenceStore::GetInt("BestScore", 0),
-        .trackBest = engine::PreferenceStore::GetInt(trackBestKey, 0),
+        .totalPoints = keys::Get(keys::TotalPoints),
+        .bestScores = keys::Get(keys::BestScores),
+        .bestScore = keys::Get(keys::BestScore),
+        .trackBest = keys::Get(trackBest),
     };
     SavedRace settled{.result = SettleRace(career, run, targets)};
     const RaceResult& result = settled.result;
-    engine::PreferenceStore::SetInt("TotalPoints", result.totalPoints);
+    keys::Set(keys::TotalPoints, result.totalPoints);
     KestrowAPI::AddCurrency(result.coinsPaid);
-    PreferenceStoreX::SetIntArray("BestScores", result.bestScores);
-    engine::PreferenceStore::SetInt("BestScore", result.BestScore());
-    engine::PreferenceStore::SetInt(trackBestKey, result.trackBest);
+    keys::Set(keys::BestScores, result.bestScores);
+    keys::Set(keys::BestScore, result.BestScore());
+    keys::Set(trackBest, result.trackBest);
     settled.saved = batch.Commit();
     return settled;
 }

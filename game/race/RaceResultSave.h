@@ -2,8 +2,6 @@
 // A finish's way into the save: the career is read, the run settled against it and the result written back in
 // one batch, so the lifetime total, the coins and the best scores never disagree after a crash.
 
-#include <string>
-
 #include "game/race/RaceSettlement.h"
 
 namespace game {
@@ -17,7 +15,7 @@ struct SavedRace {
 /// Settles the run against the career in the save and stores the result. The batch reads the career from the
 /// file under its lock, so a second game process on the same save cannot undo this finish, and the stored best
 /// score is never lowered. The coins are paid through the wallet, which announces them from inside the batch.
-/// `trackBestKey` names this track's best score.
-SavedRace SettleIntoSave(const RaceRun& run, const RaceTargets& targets, const std::string& trackBestKey);
+/// `trackBuildIndex` is the scene of the track raced, whose own best score is kept beside the best of all tracks.
+SavedRace SettleIntoSave(const RaceRun& run, const RaceTargets& targets, int trackBuildIndex);
 
 }  // namespace game

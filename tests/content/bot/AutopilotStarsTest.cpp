@@ -34,7 +34,7 @@ constexpr std::uint64_t kSeed = 1;
 constexpr double kGiveUpAfter = 300.0;  // (s) of game time: menu, countdown and a 100 s race fit well inside
 
 struct StarRace {
-    content::RaceResult result;
+    content::FinishLine result;
     double driftSeconds = 0.0;  // (s) the car reported a drift during the race
     int combos = 0;             // banked
     bool offTrack = false;      // the off-track achievement was earned: the race was put back on the grid
@@ -108,7 +108,7 @@ TEST_F(AutopilotStarsTest, TheAutopilotEarnsAStarOnEveryTrackWithEveryFreeCarAnd
         for (std::size_t i = 0; i < cars.size(); ++i) {
             SCOPED_TRACE(std::string(track.name) + " / " + names[i]);
             const StarRace race = RaceTheAutopilot(track.buildIndex, cars[i]);
-            const content::RaceResult& r = race.result;
+            const content::FinishLine& r = race.result;
             std::printf("%-13s %-9s %7.0f points (stars at %.0f / %.0f / %.0f), %.1f s drifting, %d combos\n",
                         std::string(track.name).c_str(), r.car.c_str(), r.playerScore, r.targetScore1, r.targetScore2,
                         r.targetScore3, race.driftSeconds, race.combos);
@@ -130,7 +130,7 @@ TEST_F(AutopilotStarsTest, ASkilledDriveEarnsAllThreeStarsOnEveryTrack) {
     for (const content::TrackEntry& track : content::Tracks()) {
         SCOPED_TRACE(track.name);
         const StarRace race = RaceTheAutopilot(track.buildIndex, cars.front(), content::QuickRace::kSkilledDriving);
-        const content::RaceResult& r = race.result;
+        const content::FinishLine& r = race.result;
         std::printf("%-13s %-9s %7.0f points skilled (three stars at %.0f), %d combos\n",
                     std::string(track.name).c_str(), r.car.c_str(), r.playerScore, r.targetScore3, race.combos);
         EXPECT_EQ(r.track, track.buildIndex);

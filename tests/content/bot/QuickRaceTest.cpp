@@ -51,7 +51,7 @@ TEST_F(QuickRaceTest, TheAutopilotScoresInAOneMinuteRaceAndBanksCombos) {
             ++driftingFrames;
     }
     ASSERT_TRUE(bot.Finished());
-    const content::RaceResult& result = *bot.Result();
+    const content::FinishLine& result = *bot.Result();
     std::printf("bot: %d combos, %.1f s drifting, %s\n", combos, driftingFrames / 60.0, result.ToJson().c_str());
     EXPECT_GE(combos, 2);
     EXPECT_GT(result.playerScore, 0.0f);

@@ -22,6 +22,7 @@
 #include "game/profile/Base64.h"
 #include "game/profile/KestrowAPI.h"
 #include "game/profile/PreferenceStoreX.h"
+#include "game/profile/StoredKeys.h"
 #include "game/race/Waypoint.h"
 #include "game/race/WaypointManager.h"
 #include "kits/vehicle/PlayerCamera.h"
@@ -188,8 +189,8 @@ TEST_F(GameplayManagerTest, FinishStoresTotalHistoryBestScoreAndPaysTheCoins) {
     engine::Connection coinsConnection = game::KestrowAPI::OnPlayerCoinsChanged.Connect([&](int c) { coinChanges.push_back(c); });
     GameplayManager& race = StartedTrack();
     const int track = engine::Runtime::Current().ActiveScene().BuildIndex();
-    PreferenceStore::SetInt(GameplayManager::TrackBestKey(track), 4000);  // beaten by this race
-    PreferenceStore::SetInt(GameplayManager::TrackBestKey(track + 1), 9000);  // another track's, kept
+    PreferenceStore::SetInt(game::keys::TrackBest(track).name, 4000);  // beaten by this race
+    PreferenceStore::SetInt(game::keys::TrackBest(track + 1).name, 9000);  // another track's, kept
     SetRun(4000.0f, 350.0f, 400);
 
     race.FinishRace();
@@ -199,8 +200,8 @@ TEST_F(GameplayManagerTest, FinishStoresTotalHistoryBestScoreAndPaysTheCoins) {
     EXPECT_EQ(coinChanges, (std::vector<int>{435}));
     EXPECT_EQ(PreferenceStoreX::GetIntArray("BestScores"), (std::vector<std::int32_t>{3000, 5000, 4350}));
     EXPECT_EQ(PreferenceStore::GetInt("BestScore"), 5000);
-    EXPECT_EQ(PreferenceStore::GetInt(GameplayManager::TrackBestKey(track)), 4350);
-    EXPECT_EQ(PreferenceStore::GetInt(GameplayManager::TrackBestKey(track + 1)), 9000);
+    EXPECT_EQ(PreferenceStore::GetInt(game::keys::TrackBest(track).name), 4350);
+    EXPECT_EQ(PreferenceStore::GetInt(game::keys::TrackBest(track + 1).name), 9000);
     ASSERT_EQ(finishes.size(), 1u);
     const Finish& f = finishes[0];
     EXPECT_EQ(std::vector<float>({f.playerScore, f.playerCoins, f.target1, f.target2, f.target3, f.best1, f.best2, f.best3}),

@@ -1,12 +1,12 @@
 #pragma once
-// What a race finish reports, as the bot prints it: the finish event's eight values, the raced car and the track.
+// The line the bot prints for a finish: the finish event's eight values, the raced car and the track.
 
 #include <optional>
 #include <string>
 
 namespace content {
 
-struct RaceResult {
+struct FinishLine {
     float playerScore = 0.0f;
     float playerCoins = 0.0f;
     float targetScore1 = 0.0f;

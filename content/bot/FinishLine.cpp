@@ -1,10 +1,10 @@
-#include "content/bot/RaceResult.h"
+#include "content/bot/FinishLine.h"
 
 #include <nlohmann/json.hpp>
 
 namespace content {
 
-std::string RaceResult::ToJson() const {
+std::string FinishLine::ToJson() const {
     nlohmann::ordered_json json;
     json["playerScore"] = playerScore;
     json["playerCoins"] = playerCoins;
