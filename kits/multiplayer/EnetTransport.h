@@ -1,5 +1,7 @@
 #pragma once
-// The ENet transport: reliable and unreliable channels over UDP, for the game and the room server.
+// The ENet transport: reliable and unreliable channels over UDP, for the game and the room server. The server's
+// end takes in no message larger than the room protocol lets a client send on its channel: a peer that starts
+// one is disconnected before ENet sets memory aside for it.
 
 #include <cstdint>
 #include <memory>
