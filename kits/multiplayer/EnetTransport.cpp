@@ -161,6 +161,7 @@ std::unique_ptr<EnetServerTransport> EnetServerTransport::Listen(const EnetServe
     state->host->maximumPacketSize = kMessageBytesEitherWay;
     state->host->maximumWaitingData = kWaitingBytesPerPeer;
     state->host->intercept = DisconnectOversizedSenders;
+    if (options.maxPeersPerAddress > 0) state->host->duplicatePeers = options.maxPeersPerAddress;
     enet_socket_set_option(state->host->socket, ENET_SOCKOPT_RCVBUF, kServerSocketBufferBytes);
     enet_socket_set_option(state->host->socket, ENET_SOCKOPT_SNDBUF, kServerSocketBufferBytes);
     return std::unique_ptr<EnetServerTransport>(new EnetServerTransport(std::move(state)));

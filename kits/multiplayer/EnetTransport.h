@@ -15,6 +15,8 @@ struct EnetServerOptions {
     std::string bindAddress;   ///< empty: every interface
     std::uint16_t port = 0;    ///< 0: any free port
     std::size_t maxPeers = 4000;
+    /// Connections from one IP address at most, counting those still shaking hands; 0: no limit but maxPeers.
+    std::size_t maxPeersPerAddress = 0;
 };
 
 class EnetServerTransport final : public ServerTransport {

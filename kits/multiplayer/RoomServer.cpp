@@ -115,6 +115,7 @@ void RoomServer::Handle(const TransportEvent& event, std::uint64_t nowMs) {
 
 void RoomServer::Tick(std::uint64_t nowMs) {
     now = nowMs;
+    DropSilentConnections(nowMs);
     if (nowMs >= nextExpiryMs) ExpireInactivePlaces(nowMs);
     if (nowMs >= lastLobbyUpdate + settings.lobbyUpdateIntervalMs) {
         lastLobbyUpdate = nowMs;
@@ -148,6 +149,7 @@ void RoomServer::Shutdown() {
     for (auto& [peer, client] : clients) {
         if (client->closing) continue;
         Send(peer, Refused{RefusalReason::ServerClosing, "the room server is shutting down"});
+        ReleasePlace(*client);
         client->closing = true;
         client->room = nullptr;
         transport.Disconnect(peer);
@@ -167,13 +169,41 @@ void RoomServer::Connect(PeerId peer) {
     client->refilledAtMs = now;
     Client& added = *client;
     clients[peer] = std::move(client);
-    if (clients.size() > settings.maxClients) Refuse(added, RefusalReason::ServerFull, "the room server is full");
+    // Counted before it takes a place, so the one refused never held one.
+    if (halfOpenCount >= settings.maxHalfOpen) {
+        added.closing = true;
+        ++stats.droppedClients;
+        Send(peer, Refused{RefusalReason::ServerFull, "the room server is busy; try again in a few seconds"});
+        transport.Disconnect(peer);
+        return;
+    }
+    ++halfOpenCount;
+    greetingDeadlines.push_back({now + settings.greetingTimeoutMs, peer});
 }
+
+void RoomServer::ReleasePlace(Client& client) {
+    if (client.closing) return;
+    if (client.welcomed) --greetedCount;
+    else --halfOpenCount;
+}
+
+void RoomServer::DropSilentConnections(std::uint64_t nowMs) {
+    // Every connection waits the same time, so the deadlines come in order; ids are never reused.
+    while (!greetingDeadlines.empty() && greetingDeadlines.front().atMs <= nowMs) {
+        const auto it = clients.find(greetingDeadlines.front().peer);
+        greetingDeadlines.pop_front();
+        if (it == clients.end() || it->second->welcomed || it->second->closing) continue;
+        Refuse(*it->second, RefusalReason::ProtocolMismatch,
+               "no greeting within " + std::to_string(settings.greetingTimeoutMs / 1000) + " s");
+    }
+}
+
 
 void RoomServer::Disconnected(PeerId peer, std::uint64_t) {
     const auto it = clients.find(peer);
     if (it == clients.end()) return;
     Client& client = *it->second;
+    ReleasePlace(client);
     // A lost connection keeps the player's place for the room's time to live, so it can come back.
     if (client.room) Depart(client, /*asInactive=*/true);
     if (client.welcomed && !client.closing) engine::Log::Info(kTag, "client " + std::to_string(peer) + " left");
@@ -234,6 +264,7 @@ void RoomServer::Refuse(Client& client, RefusalReason reason, const std::string&
     if (client.room) Depart(client, /*asInactive=*/false);
     if (client.inLobby) client.inLobby = false;
     Send(client.peer, Refused{reason, message});
+    ReleasePlace(client);
     client.closing = true;
     transport.Disconnect(client.peer);
 }
@@ -253,6 +284,9 @@ void RoomServer::On(Client& client, const Hello& message) {
     if (message.magic != kProtocolMagic)
         return Refuse(client, RefusalReason::ProtocolMismatch, "not a Countersteer room client");
     if (message.version != kProtocolVersion) return RefuseVersion(client, message.version);
+    if (greetedCount >= settings.maxClients) return Refuse(client, RefusalReason::ServerFull, "the room server is full");
+    --halfOpenCount;
+    ++greetedCount;
     client.welcomed = true;
     client.nickname = message.nickname;
     Send(client.peer, Welcome{});

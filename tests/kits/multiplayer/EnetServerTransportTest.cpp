@@ -1,5 +1,5 @@
-// The server's ENet end on loopback against bare ENet clients: a client that starts a message longer than its
-// channel allows is disconnected without it being handed on.
+// The server's ENet end on loopback against bare ENet clients: connections from one address stop at its limit,
+// and a client that starts a message longer than its channel allows is disconnected without it being handed on.
 
 #include "kits/multiplayer/EnetTransport.h"
 
@@ -25,9 +25,9 @@ struct ServerSide {
     int disconnected = 0;
     std::vector<std::size_t> receivedSizes;
 
-    ServerSide() {
+    explicit ServerSide(std::size_t perAddress) {
         std::string error;
-        transport = EnetServerTransport::Listen({"127.0.0.1", 0, 64}, error);
+        transport = EnetServerTransport::Listen({"127.0.0.1", 0, 64, perAddress}, error);
         EXPECT_TRUE(transport) << error;
     }
     void Poll() {
@@ -78,6 +78,16 @@ bool Exchange(ServerSide& server, BareClient& client, const std::function<bool()
     return false;
 }
 
+TEST(EnetServerTransportTest, ConnectionsFromOneAddressStopAtItsLimit) {
+    ServerSide server(2);
+    ASSERT_TRUE(server.transport);
+    BareClient client(server.transport->Port(), 3);
+    ASSERT_TRUE(Exchange(server, client, [&] { return server.connected == 2 && client.connected == 2; }));
+    Exchange(server, client, [] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(server.connected, 2) << "the third connection from the address is not taken in";
+    EXPECT_EQ(client.connected, 2);
+}
+
 // Each row: one message from a connected client. Within its channel's bound it is handed on whole; past it the
 // client is dropped and nothing of the message reaches the server's rules.
 TEST(EnetServerTransportTest, AMessageLongerThanItsChannelAllowsDropsTheSender) {
@@ -96,7 +106,7 @@ TEST(EnetServerTransportTest, AMessageLongerThanItsChannelAllowsDropsTheSender) 
         {"a car state of a datagram's length", Channel::CarStates, 1000, false},
     };
     for (const Case& c : cases) {
-        ServerSide server;
+        ServerSide server(0);
         ASSERT_TRUE(server.transport);
         BareClient client(server.transport->Port(), 1);
         ASSERT_TRUE(Exchange(server, client, [&] { return server.connected == 1 && client.connected == 1; })) << c.what;
