@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "apps/countersteer-rooms/LeaderboardWriteCheck.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "kits/multiplayer/ConnectionSettings.h"
@@ -152,6 +153,11 @@ int main(int argc, char** argv) {
     if (!leaderboard) {
         engine::Log::Error(kTag, "cannot keep the shared leaderboard in " + options.leaderboard.string() +
                                      "; not starting (choose another file with --leaderboard)");
+        return 1;
+    }
+    if (const auto refused = WhyLeaderboardCannotBeWritten(options.leaderboard)) {
+        engine::Log::Error(kTag, "cannot write the shared leaderboard in " + options.leaderboard.string() + " (" +
+                                     *refused + "); not starting (choose another file with --leaderboard)");
         return 1;
     }
     std::string error;
