@@ -91,7 +91,12 @@ std::optional<int> Parse(int argc, char** argv, Options& out) {
     cli.add_option("--max-per-address", out.listen.maxPeersPerAddress,
                    "Connections from one IP address at most, greeted or not (default 32)")
         ->check(CLI::Range(1, 4095));
-
+    cli.add_option("--max-score", out.rules.maxScore,
+                   "Highest score a race can earn; higher scores are refused (default 1000000)")
+        ->check(CLI::Range(std::int64_t{1}, std::int64_t{2147483647}));
+    cli.add_option("--highest-level", out.rules.highestLevel,
+                   "Build index of the last track a room may load: 1 the garage, 2 and up the tracks (default 4)")
+        ->check(CLI::Range(1, 1000));
     cli.add_option("--max-rooms", out.rules.maxRooms, "Rooms at most")->check(CLI::PositiveNumber);
     cli.add_option("--max-player-ttl", out.maxPlayerTtlSeconds,
                    "Seconds at most that a player who left as inactive keeps its place")

@@ -12,6 +12,7 @@ namespace multiplayer {
 namespace {
 constexpr const char* kTag = "rooms";
 constexpr std::uint64_t kFloodWindowMs = 10000;
+constexpr std::int32_t kGarageLevel = 1;  // the lowest level a room loads: the garage; the tracks follow it
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 }  // namespace
@@ -76,6 +77,7 @@ struct RoomServer::Client {
     std::uint32_t malformed = 0;
     std::uint32_t floodDrops = 0;  // messages dropped for the rate since floodWindowStartMs
     std::uint64_t floodWindowStartMs = 0;
+    std::uint8_t warnedOf = 0;  // the BadValue kinds already logged, one bit each
 };
 
 RoomServer::RoomServer(ServerTransport& transport, RoomDirectory& directory, ServerSettings settings,
@@ -198,6 +200,13 @@ void RoomServer::DropSilentConnections(std::uint64_t nowMs) {
     }
 }
 
+void RoomServer::WarnOnce(Client& client, BadValue kind, const std::string& what) {
+    const auto bit = static_cast<std::uint8_t>(1u << static_cast<unsigned>(kind));
+    if ((client.warnedOf & bit) != 0) return;
+    client.warnedOf |= bit;
+    engine::Log::Warning(kTag, "client " + std::to_string(client.peer) + " sent " + what +
+                                   "; refused, and so are any more like it without a word in the log");
+}
 
 void RoomServer::Disconnected(PeerId peer, std::uint64_t) {
     const auto it = clients.find(peer);
@@ -378,8 +387,15 @@ void RoomServer::On(Client& client, const SetPlayerProperties& message) {
     if (message.actor != client.actor)
         return Fail(client, Operation::SetProperties, kNotAllowed, "a player may change only its own properties");
     if (const auto score = message.changes.find(kScoreKey);
-        score != message.changes.end() && !std::holds_alternative<std::int32_t>(score->second))
-        return Fail(client, Operation::SetProperties, kInvalidRequest, "the score is a whole number");
+        score != message.changes.end()) {
+        if (!std::holds_alternative<std::int32_t>(score->second))
+            return Fail(client, Operation::SetProperties, kInvalidRequest, "the score is a whole number");
+        if (const std::int32_t value = std::get<std::int32_t>(score->second); value < 0 || value > settings.maxScore) {
+            WarnOnce(client, BadValue::PlayerScore, "a score property of " + std::to_string(value));
+            return Fail(client, Operation::SetProperties, kInvalidRequest,
+                        "a score is 0 to " + std::to_string(settings.maxScore));
+        }
+    }
     Room::Actor* actor = client.room->FindActor(client.actor);
     PropertyTable changed = actor->properties;
     ApplyChanges(changed, message.changes);
@@ -408,7 +424,10 @@ void RoomServer::On(Client& client, const LoadLevel& message) {
     if (!client.room) return Fail(client, Operation::LoadLevel, kWrongState, "not in a room");
     Room& room = *client.room;
     if (room.master != client.actor) return Fail(client, Operation::LoadLevel, kNotAllowed, "only the master loads levels");
-    if (message.buildIndex < 0) return Fail(client, Operation::LoadLevel, kInvalidRequest, "no such level");
+    if (message.buildIndex < kGarageLevel || message.buildIndex > settings.highestLevel) {
+        WarnOnce(client, BadValue::Level, "a load of level " + std::to_string(message.buildIndex));
+        return Fail(client, Operation::LoadLevel, kInvalidRequest, "no such level");
+    }
     room.level = message.buildIndex;
     // Objects of the scene being left go with it; late joiners must not get them.
     RemoveObjects(room, 0, /*keepLevel=*/true, room.level);
@@ -641,7 +660,9 @@ void RoomServer::SendRoomList(PeerId peer, const std::vector<RoomListing>& listi
 void RoomServer::On(Client& client, const SubmitScore& message) {
     // The row carries the name this connection greeted or renamed itself with, whatever else the client claims.
     bool stored = false;
-    if (leaderboard && !IsValidName(client.nickname)) {
+    if (message.score < 0 || message.score > settings.maxScore) {
+        WarnOnce(client, BadValue::SubmittedScore, "a score of " + std::to_string(message.score) + " to submit");
+    } else if (leaderboard && !IsValidName(client.nickname)) {
         engine::Log::Warning(kTag, "client " + std::to_string(client.peer) + " sent a score without a nickname");
     } else if (leaderboard) {
         stored = leaderboard->Submit(message.leaderboard, client.nickname, message.score);

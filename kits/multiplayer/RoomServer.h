@@ -5,7 +5,7 @@
 // answers requests for them (in the lobby too: no room is needed). It trusts nothing a client sends: the actor
 // of a message is the one its connection belongs to, a score is named by the connection's nickname, every message is checked against the limits, and a
 // peer that floods or keeps sending garbage is dropped. Connections that have not greeted have places of their own,
-// few, and lose them after a few seconds of silence.
+// few, and lose them after a few seconds of silence; levels and scores are relayed only within their ranges.
 //
 // It is driven from outside: Handle() each transport event, Tick() now and then; time comes in as an
 // argument, so the rules run the same in a test as in the server program.
@@ -41,6 +41,11 @@ struct ServerSettings {
     std::uint32_t floodDropsBeforeDisconnect = 400;  ///< dropped for the rate within 10 s
     std::uint32_t lobbyUpdateIntervalMs = 250;     ///< (ms) how often the lobby hears of changed rooms
     std::uint64_t seed = 0;                        ///< random room choice and rejoin tokens; 0: seeded from the system
+    /// The levels a master may load: build index 1 (the garage) up to this, the last track (2 and up are tracks).
+    std::int32_t highestLevel = 4;
+    /// The highest score a race can earn, well above the best one seen (about 66,000); a player's score property
+    /// or a submitted score outside 0 to this is refused.
+    std::int64_t maxScore = 1000000;
 };
 
 struct ServerStats {
@@ -99,6 +104,8 @@ private:
     struct Client;
 
     // Peers and their discipline.
+    enum class BadValue : std::uint8_t { Level, PlayerScore, SubmittedScore, Count };
+
     void Connect(PeerId peer);
     void Disconnected(PeerId peer, std::uint64_t nowMs);
     void Received(Client& client, std::span<const std::uint8_t> bytes, std::uint64_t nowMs);
@@ -110,6 +117,8 @@ private:
     /// Gives up the client's place among the greeted or the half-open ones; it is closing or gone.
     void ReleasePlace(Client& client);
     void DropSilentConnections(std::uint64_t nowMs);
+    /// Logs a value out of its range once per kind and client, so a client repeating it cannot flood the log.
+    void WarnOnce(Client& client, BadValue kind, const std::string& what);
 
     // Requests, one per message kind.
     void On(Client& client, const Hello& message);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "RecordingServerTransport.h"
+#include "engine/core/Log.h"
 #include "tests/support/LogCapture.h"
 
 namespace multiplayer {
@@ -487,6 +488,53 @@ TEST_F(RoomServerPlacesTest, SilentConnectionsNeitherKeepPlayersOutNorStay) {
     EXPECT_TRUE(Greets(13)) << "a player who left gave back its place";
     Advance(10000);
     EXPECT_FALSE(RefusalOf(13)) << "a connection that greeted in time is not dropped when its deadline passes";
+}
+
+// Levels and scores out of their ranges never reach the others; each kind is warned of once per client, however
+// often it comes.
+TEST_F(RoomServerTest, LevelsAndScoresOutOfRangeAreRefusedAndWarnedOfOncePerKind) {
+    const PeerId master = Join("Master"), guest = Join("Guest");
+    MakeRoom(master, "R");
+    Enter(guest, "R");
+    const ServerSettings settings = Settings();
+    auto score = [](std::int32_t value) { return SetPlayerProperties{1, {{std::string(kScoreKey), value}}}; };
+    struct Case {
+        const char* what;
+        ClientMessage request;
+        bool relayed;
+    };
+    const std::vector<Case> cases = {
+        {"the garage", LoadLevel{1}, true},
+        {"the last track", LoadLevel{settings.highestLevel}, true},
+        {"the loading scene", LoadLevel{0}, false},
+        {"past the last track", LoadLevel{settings.highestLevel + 1}, false},
+        {"the largest level", LoadLevel{2147483647}, false},
+        {"a score of 0", score(0), true},
+        {"the highest score", score(static_cast<std::int32_t>(settings.maxScore)), true},
+        {"over the highest score", score(static_cast<std::int32_t>(settings.maxScore) + 1), false},
+        {"the largest score", score(2147483647), false},
+        {"a negative score", score(-1), false},
+    };
+    for (const Case& c : cases) {
+        ClearAll();
+        engine::Log::ClearMemory();
+        Send(master, c.request);
+        Send(master, c.request);
+        EXPECT_EQ(Inbox(guest).size(), c.relayed ? 2u : 0u) << c.what;
+        EXPECT_EQ(All<OperationFailed>(master).size(), c.relayed ? 0u : 2u) << c.what;
+    }
+    const auto room = *server.DescribeRoom("R");
+    EXPECT_EQ(room.level, settings.highestLevel);
+    EXPECT_EQ(PropertyInt(room.members[0].properties, kScoreKey), settings.maxScore);
+    // Rows were sent one kind after another; the warnings of the whole run are counted again from a fresh client.
+    engine::Log::ClearMemory();
+    const PeerId other = Join("Other");
+    MakeRoom(other, "S");
+    for (int i = 0; i < 5; ++i) {
+        Send(other, LoadLevel{-7});
+        Send(other, SetPlayerProperties{1, {{std::string(kScoreKey), -5}}});
+    }
+    EXPECT_EQ(engine::Log::Messages(engine::LogLevel::Warning).size(), 2u) << "one for levels, one for scores";
 }
 
 }  // namespace
