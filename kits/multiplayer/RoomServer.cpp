@@ -196,7 +196,7 @@ void RoomServer::DropSilentConnections(std::uint64_t nowMs) {
         greetingDeadlines.pop_front();
         if (it == clients.end() || it->second->welcomed || it->second->closing) continue;
         Refuse(*it->second, RefusalReason::ProtocolMismatch,
-               "no greeting within " + std::to_string(settings.greetingTimeoutMs / 1000) + " s");
+               "no greeting within " + std::to_string(settings.greetingTimeoutMs) + " ms");
     }
 }
 
