@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "apps/countersteer-rooms/LeaderboardWriteCheck.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "kits/multiplayer/ConnectionSettings.h"
@@ -24,6 +25,7 @@
 namespace {
 
 constexpr const char* kTag = "rooms";
+constexpr std::uint64_t kLongestPollMs = 50;
 
 std::uint64_t NowMs() {
     using namespace std::chrono;
@@ -60,11 +62,16 @@ std::filesystem::path DefaultLeaderboardPath() {
     return engine::PreferenceStore::DefaultPath().parent_path() / "rooms-leaderboard.sqlite";
 }
 
+// ENet numbers a host's peers in 12 bits; a few of them stay free for connections on their way out.
+constexpr std::size_t kEnetPeerLimit = 4095;
+constexpr std::size_t kPeersLeavingSpare = 16;
+
 struct Options {
-    multiplayer::EnetServerOptions listen{"", multiplayer::kDefaultServerPort, 4000};
+    multiplayer::EnetServerOptions listen{"", multiplayer::kDefaultServerPort, 4000, 32};
     multiplayer::ServerSettings rules;
     double maxPlayerTtlSeconds = 300.0;
     double statsIntervalSeconds = 60.0;
+    double greetingTimeoutSeconds = 5.0;
     std::filesystem::path leaderboard;  ///< empty: DefaultLeaderboardPath()
 };
 
@@ -73,7 +80,23 @@ std::optional<int> Parse(int argc, char** argv, Options& out) {
     cli.add_option("--port", out.listen.port, "UDP port to listen on; 0 picks a free one (default " +
                                                   std::to_string(multiplayer::kDefaultServerPort) + ")");
     cli.add_option("--bind", out.listen.bindAddress, "Address to listen on (default: every interface)");
-    cli.add_option("--max-clients", out.rules.maxClients, "Connected clients at most")->check(CLI::Range(1, 4000));
+    cli.add_option("--max-clients", out.rules.maxClients, "Greeted clients at most (default 3800)")
+        ->check(CLI::Range(1, 4000));
+    cli.add_option("--max-half-open", out.rules.maxHalfOpen,
+                   "Connections that have not greeted yet, at most, apart from the clients' places (default 256)")
+        ->check(CLI::Range(1, 4000));
+    cli.add_option("--greeting-timeout", out.greetingTimeoutSeconds,
+                   "Seconds a connection may take to greet before it is dropped (default 5)")
+        ->check(CLI::Range(0.1, 600.0));
+    cli.add_option("--max-per-address", out.listen.maxPeersPerAddress,
+                   "Connections from one IP address at most, greeted or not (default 32)")
+        ->check(CLI::Range(1, 4095));
+    cli.add_option("--max-score", out.rules.maxScore,
+                   "Highest score a race can earn; higher scores are refused (default 1000000)")
+        ->check(CLI::Range(std::int64_t{1}, std::int64_t{2147483647}));
+    cli.add_option("--highest-level", out.rules.highestLevel,
+                   "Build index of the last track a room may load: 1 the garage, 2 and up the tracks (default 4)")
+        ->check(CLI::Range(1, 1000));
     cli.add_option("--max-rooms", out.rules.maxRooms, "Rooms at most")->check(CLI::PositiveNumber);
     cli.add_option("--max-player-ttl", out.maxPlayerTtlSeconds,
                    "Seconds at most that a player who left as inactive keeps its place")
@@ -91,7 +114,14 @@ std::optional<int> Parse(int argc, char** argv, Options& out) {
     } catch (const CLI::ParseError& error) {
         return cli.exit(error);
     }
-    out.listen.maxPeers = out.rules.maxClients + 16;  // a few more, so that the extra ones hear "server full"
+    // Room for every greeted and every half-open connection, and a few more, so that the extra ones hear why.
+    out.listen.maxPeers = out.rules.maxClients + out.rules.maxHalfOpen + kPeersLeavingSpare;
+    if (out.listen.maxPeers > kEnetPeerLimit) {
+        std::fprintf(stderr, "--max-clients and --max-half-open come to %zu; together they may be at most %zu\n",
+                     out.rules.maxClients + out.rules.maxHalfOpen, kEnetPeerLimit - kPeersLeavingSpare);
+        return 2;
+    }
+    out.rules.greetingTimeoutMs = static_cast<std::uint32_t>(out.greetingTimeoutSeconds * 1000.0);
     out.rules.messageBurst = 2.0 * out.rules.messagesPerSecond;
     out.rules.maxPlayerTtlMs = static_cast<std::uint32_t>(out.maxPlayerTtlSeconds * 1000.0);
     return std::nullopt;
@@ -130,6 +160,11 @@ int main(int argc, char** argv) {
                                      "; not starting (choose another file with --leaderboard)");
         return 1;
     }
+    if (const auto refused = WhyLeaderboardCannotBeWritten(options.leaderboard)) {
+        engine::Log::Error(kTag, "cannot write the shared leaderboard in " + options.leaderboard.string() + " (" +
+                                     *refused + "); not starting (choose another file with --leaderboard)");
+        return 1;
+    }
     std::string error;
     auto transport = multiplayer::EnetServerTransport::Listen(options.listen, error);
     if (!transport) {
@@ -147,8 +182,10 @@ int main(int argc, char** argv) {
     int stopSignal = 0;
     while (stopSignal == 0) {
         multiplayer::TransportEvent event;
-        // Wait a little for the first event, then take in whatever else is there.
-        for (int wait = 5; transport->Poll(event, wait); wait = 0) server.Handle(event, NowMs());
+        // Wait a little for the first event, then take in whatever else is there, for a while at most: a flood
+        // of events must not keep the rules' clock (time-outs, the lobby) from running.
+        const std::uint64_t pollUntil = NowMs() + kLongestPollMs;
+        for (int wait = 5; NowMs() < pollUntil && transport->Poll(event, wait); wait = 0) server.Handle(event, NowMs());
         const std::uint64_t now = NowMs();
         server.Tick(now);
         transport->Flush();

@@ -2,7 +2,12 @@
 
 #include <enet/enet.h>
 
+#include <cstddef>
+#include <cstring>
+#include <optional>
 #include <unordered_map>
+
+#include "engine/core/Log.h"
 
 namespace multiplayer {
 namespace {
@@ -28,6 +33,93 @@ void KeepEveryUnreliablePacket(ENetPeer* peer) {
 }
 
 Channel ChannelFrom(enet_uint8 id) { return id == 1 ? Channel::CarStates : Channel::Reliable; }
+
+// ENet's own limits on what it reassembles for a peer are 32 MB a message and 32 MB waiting: a client could make
+// the server hold gigabytes before the protocol's size check ever saw a message. ENet checks what the server
+// sends against the same message limit, so that one is the server's own; clients are held to theirs below.
+constexpr std::size_t kMessageBytesEitherWay = Limits::kServerMessageBytes;
+// Received messages a peer may have waiting to be handed over (or reassembled); past it, ENet leaves reliable
+// data unacknowledged, so the client sends it again later, and drops unreliable data.
+constexpr std::size_t kWaitingBytesPerPeer = 64 * 1024;
+
+std::size_t ClientMessageBoundOn(enet_uint8 channel) {
+    return ChannelFrom(channel) == Channel::CarStates ? Limits::kCarStateMessageBytes : Limits::kClientMessageBytes;
+}
+
+struct OversizedMessage {
+    ENetPeer* peer = nullptr;
+    std::size_t bytes = 0;
+    enet_uint8 channel = 0;
+};
+
+/// The first message in the datagram the host just received that is longer than a client may send on its
+/// channel, from a connected peer; read the way ENet reads the datagram next. A fragment tells the length of its
+/// whole message, so the first fragment already gives it away.
+std::optional<OversizedMessage> FindOversizedMessage(const ENetHost& host) {
+    const enet_uint8* data = host.receivedData;
+    const std::size_t length = host.receivedDataLength;
+    constexpr std::size_t kShortHeader = offsetof(ENetProtocolHeader, sentTime);
+    if (length < kShortHeader) return std::nullopt;
+    enet_uint16 peerWord = 0;
+    std::memcpy(&peerWord, data, sizeof peerWord);
+    peerWord = ENET_NET_TO_HOST_16(peerWord);
+    const enet_uint16 flags = peerWord & ENET_PROTOCOL_HEADER_FLAG_MASK;
+    const std::size_t peerIndex = peerWord & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    // Compressed datagrams are dropped by a host without a decompressor; connects name no peer yet.
+    if ((flags & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) != 0 || peerIndex >= host.peerCount) return std::nullopt;
+    ENetPeer* peer = &host.peers[peerIndex];
+    if ((peer->state != ENET_PEER_STATE_CONNECTED && peer->state != ENET_PEER_STATE_DISCONNECT_LATER) ||
+        peer->address.host != host.receivedAddress.host || peer->address.port != host.receivedAddress.port)
+        return std::nullopt;
+    std::size_t at = (flags & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? sizeof(ENetProtocolHeader) : kShortHeader;
+    if (host.checksum) at += sizeof(enet_uint32);
+    while (at + sizeof(ENetProtocolCommandHeader) <= length) {
+        ENetProtocol command{};
+        std::memcpy(&command, data + at, std::min(sizeof command, length - at));
+        const enet_uint8 number = command.header.command & ENET_PROTOCOL_COMMAND_MASK;
+        if (number >= ENET_PROTOCOL_COMMAND_COUNT) break;
+        const std::size_t commandSize = enet_protocol_command_size(number);
+        if (commandSize == 0 || at + commandSize > length) break;
+        at += commandSize;
+        std::size_t carried = 0;  // the bytes of the command in this datagram
+        std::size_t message = 0;  // the bytes of the whole message it belongs to
+        switch (number) {
+            case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+                message = carried = ENET_NET_TO_HOST_16(command.sendReliable.dataLength);
+                break;
+            case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+                message = carried = ENET_NET_TO_HOST_16(command.sendUnreliable.dataLength);
+                break;
+            case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+                message = carried = ENET_NET_TO_HOST_16(command.sendUnsequenced.dataLength);
+                break;
+            case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+            case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
+                carried = ENET_NET_TO_HOST_16(command.sendFragment.dataLength);
+                message = ENET_NET_TO_HOST_32(command.sendFragment.totalLength);
+                break;
+            default: continue;
+        }
+        if (message > ClientMessageBoundOn(command.header.channelID))
+            return OversizedMessage{peer, message, command.header.channelID};
+        at += carried;
+    }
+    return std::nullopt;
+}
+
+// Runs on every datagram before ENet takes it in. A datagram with an oversized message is swallowed and its
+// sender disconnected; the Disconnected event follows as for any other closed connection.
+int ENET_CALLBACK DisconnectOversizedSenders(ENetHost* host, ENetEvent*) {
+    const std::optional<OversizedMessage> found = FindOversizedMessage(*host);
+    if (!found) return 0;
+    const auto id = static_cast<PeerId>(reinterpret_cast<std::uintptr_t>(found->peer->data));
+    engine::Log::Warning("rooms", "client " + std::to_string(id) + " disconnected: it sent a message of " +
+                                      std::to_string(found->bytes) + " bytes, over the " +
+                                      std::to_string(ClientMessageBoundOn(found->channel)) +
+                                      " its channel allows");
+    enet_peer_disconnect(found->peer, kClosedByServer);
+    return 1;
+}
 
 }  // namespace
 
@@ -66,6 +158,10 @@ std::unique_ptr<EnetServerTransport> EnetServerTransport::Listen(const EnetServe
         error = "cannot listen on UDP port " + std::to_string(options.port) + " (in use, or not allowed)";
         return nullptr;
     }
+    state->host->maximumPacketSize = kMessageBytesEitherWay;
+    state->host->maximumWaitingData = kWaitingBytesPerPeer;
+    state->host->intercept = DisconnectOversizedSenders;
+    if (options.maxPeersPerAddress > 0) state->host->duplicatePeers = options.maxPeersPerAddress;
     enet_socket_set_option(state->host->socket, ENET_SOCKOPT_RCVBUF, kServerSocketBufferBytes);
     enet_socket_set_option(state->host->socket, ENET_SOCKOPT_SNDBUF, kServerSocketBufferBytes);
     return std::unique_ptr<EnetServerTransport>(new EnetServerTransport(std::move(state)));

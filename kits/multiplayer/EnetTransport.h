@@ -1,5 +1,7 @@
 #pragma once
-// The ENet transport: reliable and unreliable channels over UDP, for the game and the room server.
+// The ENet transport: reliable and unreliable channels over UDP, for the game and the room server. The server's
+// end takes in no message larger than the room protocol lets a client send on its channel: a peer that starts
+// one is disconnected before ENet sets memory aside for it.
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,8 @@ struct EnetServerOptions {
     std::string bindAddress;   ///< empty: every interface
     std::uint16_t port = 0;    ///< 0: any free port
     std::size_t maxPeers = 4000;
+    /// Connections from one IP address at most, counting those still shaking hands; 0: no limit but maxPeers.
+    std::size_t maxPeersPerAddress = 0;
 };
 
 class EnetServerTransport final : public ServerTransport {

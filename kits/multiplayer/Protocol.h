@@ -29,6 +29,7 @@ inline constexpr std::size_t kChannelCount = 2;
 /// What one message may hold. The server refuses anything larger; the client does not send it.
 struct Limits {
     static constexpr std::size_t kClientMessageBytes = 4096;    ///< a message from a client
+    static constexpr std::size_t kCarStateMessageBytes = 128;   ///< a client's message on the car-state channel
     static constexpr std::size_t kServerMessageBytes = 65536;   ///< a message from the server
     static constexpr std::size_t kNameBytes = 32;               ///< nickname, room name
     static constexpr std::size_t kKeyBytes = 32;                ///< property key

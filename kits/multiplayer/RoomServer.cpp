@@ -12,6 +12,7 @@ namespace multiplayer {
 namespace {
 constexpr const char* kTag = "rooms";
 constexpr std::uint64_t kFloodWindowMs = 10000;
+constexpr std::int32_t kGarageLevel = 1;  // the lowest level a room loads: the garage; the tracks follow it
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 }  // namespace
@@ -76,6 +77,7 @@ struct RoomServer::Client {
     std::uint32_t malformed = 0;
     std::uint32_t floodDrops = 0;  // messages dropped for the rate since floodWindowStartMs
     std::uint64_t floodWindowStartMs = 0;
+    std::uint8_t warnedOf = 0;  // the BadValue kinds already logged, one bit each
 };
 
 RoomServer::RoomServer(ServerTransport& transport, RoomDirectory& directory, ServerSettings settings,
@@ -115,6 +117,7 @@ void RoomServer::Handle(const TransportEvent& event, std::uint64_t nowMs) {
 
 void RoomServer::Tick(std::uint64_t nowMs) {
     now = nowMs;
+    DropSilentConnections(nowMs);
     if (nowMs >= nextExpiryMs) ExpireInactivePlaces(nowMs);
     if (nowMs >= lastLobbyUpdate + settings.lobbyUpdateIntervalMs) {
         lastLobbyUpdate = nowMs;
@@ -148,6 +151,7 @@ void RoomServer::Shutdown() {
     for (auto& [peer, client] : clients) {
         if (client->closing) continue;
         Send(peer, Refused{RefusalReason::ServerClosing, "the room server is shutting down"});
+        ReleasePlace(*client);
         client->closing = true;
         client->room = nullptr;
         transport.Disconnect(peer);
@@ -167,13 +171,48 @@ void RoomServer::Connect(PeerId peer) {
     client->refilledAtMs = now;
     Client& added = *client;
     clients[peer] = std::move(client);
-    if (clients.size() > settings.maxClients) Refuse(added, RefusalReason::ServerFull, "the room server is full");
+    // Counted before it takes a place, so the one refused never held one.
+    if (halfOpenCount >= settings.maxHalfOpen) {
+        added.closing = true;
+        ++stats.droppedClients;
+        Send(peer, Refused{RefusalReason::ServerFull, "the room server is busy; try again in a few seconds"});
+        transport.Disconnect(peer);
+        return;
+    }
+    ++halfOpenCount;
+    greetingDeadlines.push_back({now + settings.greetingTimeoutMs, peer});
+}
+
+void RoomServer::ReleasePlace(Client& client) {
+    if (client.closing) return;
+    if (client.welcomed) --greetedCount;
+    else --halfOpenCount;
+}
+
+void RoomServer::DropSilentConnections(std::uint64_t nowMs) {
+    // Every connection waits the same time, so the deadlines come in order; ids are never reused.
+    while (!greetingDeadlines.empty() && greetingDeadlines.front().atMs <= nowMs) {
+        const auto it = clients.find(greetingDeadlines.front().peer);
+        greetingDeadlines.pop_front();
+        if (it == clients.end() || it->second->welcomed || it->second->closing) continue;
+        Refuse(*it->second, RefusalReason::ProtocolMismatch,
+               "no greeting within " + std::to_string(settings.greetingTimeoutMs) + " ms");
+    }
+}
+
+void RoomServer::WarnOnce(Client& client, BadValue kind, const std::string& what) {
+    const auto bit = static_cast<std::uint8_t>(1u << static_cast<unsigned>(kind));
+    if ((client.warnedOf & bit) != 0) return;
+    client.warnedOf |= bit;
+    engine::Log::Warning(kTag, "client " + std::to_string(client.peer) + " sent " + what +
+                                   "; refused, and so are any more like it without a word in the log");
 }
 
 void RoomServer::Disconnected(PeerId peer, std::uint64_t) {
     const auto it = clients.find(peer);
     if (it == clients.end()) return;
     Client& client = *it->second;
+    ReleasePlace(client);
     // A lost connection keeps the player's place for the room's time to live, so it can come back.
     if (client.room) Depart(client, /*asInactive=*/true);
     if (client.welcomed && !client.closing) engine::Log::Info(kTag, "client " + std::to_string(peer) + " left");
@@ -234,6 +273,7 @@ void RoomServer::Refuse(Client& client, RefusalReason reason, const std::string&
     if (client.room) Depart(client, /*asInactive=*/false);
     if (client.inLobby) client.inLobby = false;
     Send(client.peer, Refused{reason, message});
+    ReleasePlace(client);
     client.closing = true;
     transport.Disconnect(client.peer);
 }
@@ -253,6 +293,9 @@ void RoomServer::On(Client& client, const Hello& message) {
     if (message.magic != kProtocolMagic)
         return Refuse(client, RefusalReason::ProtocolMismatch, "not a Countersteer room client");
     if (message.version != kProtocolVersion) return RefuseVersion(client, message.version);
+    if (greetedCount >= settings.maxClients) return Refuse(client, RefusalReason::ServerFull, "the room server is full");
+    --halfOpenCount;
+    ++greetedCount;
     client.welcomed = true;
     client.nickname = message.nickname;
     Send(client.peer, Welcome{});
@@ -344,8 +387,15 @@ void RoomServer::On(Client& client, const SetPlayerProperties& message) {
     if (message.actor != client.actor)
         return Fail(client, Operation::SetProperties, kNotAllowed, "a player may change only its own properties");
     if (const auto score = message.changes.find(kScoreKey);
-        score != message.changes.end() && !std::holds_alternative<std::int32_t>(score->second))
-        return Fail(client, Operation::SetProperties, kInvalidRequest, "the score is a whole number");
+        score != message.changes.end()) {
+        if (!std::holds_alternative<std::int32_t>(score->second))
+            return Fail(client, Operation::SetProperties, kInvalidRequest, "the score is a whole number");
+        if (const std::int32_t value = std::get<std::int32_t>(score->second); value < 0 || value > settings.maxScore) {
+            WarnOnce(client, BadValue::PlayerScore, "a score property of " + std::to_string(value));
+            return Fail(client, Operation::SetProperties, kInvalidRequest,
+                        "a score is 0 to " + std::to_string(settings.maxScore));
+        }
+    }
     Room::Actor* actor = client.room->FindActor(client.actor);
     PropertyTable changed = actor->properties;
     ApplyChanges(changed, message.changes);
@@ -374,7 +424,10 @@ void RoomServer::On(Client& client, const LoadLevel& message) {
     if (!client.room) return Fail(client, Operation::LoadLevel, kWrongState, "not in a room");
     Room& room = *client.room;
     if (room.master != client.actor) return Fail(client, Operation::LoadLevel, kNotAllowed, "only the master loads levels");
-    if (message.buildIndex < 0) return Fail(client, Operation::LoadLevel, kInvalidRequest, "no such level");
+    if (message.buildIndex < kGarageLevel || message.buildIndex > settings.highestLevel) {
+        WarnOnce(client, BadValue::Level, "a load of level " + std::to_string(message.buildIndex));
+        return Fail(client, Operation::LoadLevel, kInvalidRequest, "no such level");
+    }
     room.level = message.buildIndex;
     // Objects of the scene being left go with it; late joiners must not get them.
     RemoveObjects(room, 0, /*keepLevel=*/true, room.level);
@@ -607,7 +660,9 @@ void RoomServer::SendRoomList(PeerId peer, const std::vector<RoomListing>& listi
 void RoomServer::On(Client& client, const SubmitScore& message) {
     // The row carries the name this connection greeted or renamed itself with, whatever else the client claims.
     bool stored = false;
-    if (leaderboard && !IsValidName(client.nickname)) {
+    if (message.score < 0 || message.score > settings.maxScore) {
+        WarnOnce(client, BadValue::SubmittedScore, "a score of " + std::to_string(message.score) + " to submit");
+    } else if (leaderboard && !IsValidName(client.nickname)) {
         engine::Log::Warning(kTag, "client " + std::to_string(client.peer) + " sent a score without a nickname");
     } else if (leaderboard) {
         stored = leaderboard->Submit(message.leaderboard, client.nickname, message.score);

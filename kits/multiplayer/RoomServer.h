@@ -4,13 +4,15 @@
 // objects and scene sync, relays events and car states, and takes scores for the shared leaderboards and
 // answers requests for them (in the lobby too: no room is needed). It trusts nothing a client sends: the actor
 // of a message is the one its connection belongs to, a score is named by the connection's nickname, every message is checked against the limits, and a
-// peer that floods or keeps sending garbage is dropped.
+// peer that floods or keeps sending garbage is dropped. Connections that have not greeted have places of their own,
+// few, and lose them after a few seconds of silence; levels and scores are relayed only within their ranges.
 //
 // It is driven from outside: Handle() each transport event, Tick() now and then; time comes in as an
 // argument, so the rules run the same in a test as in the server program.
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,7 +29,10 @@
 namespace multiplayer {
 
 struct ServerSettings {
-    std::size_t maxClients = 4000;
+    std::size_t maxClients = 3800;        ///< greeted clients at most
+    /// Connections that have not greeted yet, at most; they never take the places of greeted clients.
+    std::size_t maxHalfOpen = 256;
+    std::uint32_t greetingTimeoutMs = 5000;  ///< (ms) a connection that has not greeted by then is dropped
     std::size_t maxRooms = 2000;
     std::uint32_t maxPlayerTtlMs = 5 * 60 * 1000;  ///< (ms) a longer time to live asked for is cut to this
     double messagesPerSecond = 100.0;              ///< per client, sustained; car states take 20 of it
@@ -36,6 +41,11 @@ struct ServerSettings {
     std::uint32_t floodDropsBeforeDisconnect = 400;  ///< dropped for the rate within 10 s
     std::uint32_t lobbyUpdateIntervalMs = 250;     ///< (ms) how often the lobby hears of changed rooms
     std::uint64_t seed = 0;                        ///< random room choice and rejoin tokens; 0: seeded from the system
+    /// The levels a master may load: build index 1 (the garage) up to this, the last track (2 and up are tracks).
+    std::int32_t highestLevel = 4;
+    /// The highest score a race can earn, well above the best one seen (about 66,000); a player's score property
+    /// or a submitted score outside 0 to this is refused.
+    std::int64_t maxScore = 1000000;
 };
 
 struct ServerStats {
@@ -44,7 +54,7 @@ struct ServerStats {
     std::uint64_t malformed = 0;       ///< messages that did not decode, or came out of turn
     std::uint64_t rateLimited = 0;     ///< messages dropped for the sender's rate
     std::uint64_t refused = 0;         ///< well-formed requests the rules refused
-    std::uint64_t droppedClients = 0;  ///< clients disconnected for flooding, garbage or a wrong version
+    std::uint64_t droppedClients = 0;  ///< clients disconnected for flooding, garbage, a wrong version or silence
     std::array<std::uint64_t, static_cast<std::size_t>(DecodeError::Count)> malformedByKind{};
 };
 
@@ -94,6 +104,8 @@ private:
     struct Client;
 
     // Peers and their discipline.
+    enum class BadValue : std::uint8_t { Level, PlayerScore, SubmittedScore, Count };
+
     void Connect(PeerId peer);
     void Disconnected(PeerId peer, std::uint64_t nowMs);
     void Received(Client& client, std::span<const std::uint8_t> bytes, std::uint64_t nowMs);
@@ -102,6 +114,11 @@ private:
     void Refuse(Client& client, RefusalReason reason, const std::string& message);
     void RefuseVersion(Client& client, std::uint16_t version);
     void Fail(Client& client, Operation operation, FailureCode code, const std::string& message);
+    /// Gives up the client's place among the greeted or the half-open ones; it is closing or gone.
+    void ReleasePlace(Client& client);
+    void DropSilentConnections(std::uint64_t nowMs);
+    /// Logs a value out of its range once per kind and client, so a client repeating it cannot flood the log.
+    void WarnOnce(Client& client, BadValue kind, const std::string& what);
 
     // Requests, one per message kind.
     void On(Client& client, const Hello& message);
@@ -153,6 +170,13 @@ private:
     std::uint64_t nextExpiryMs = kNever;  // the earliest time an inactive place runs out
     std::uint64_t unnamedRooms = 0;
     std::unordered_map<PeerId, std::unique_ptr<Client>> clients;
+    std::size_t greetedCount = 0;   // clients welcomed and not closing
+    std::size_t halfOpenCount = 0;  // connections not yet greeted and not closing
+    struct GreetingDeadline {
+        std::uint64_t atMs = 0;
+        PeerId peer = 0;
+    };
+    std::deque<GreetingDeadline> greetingDeadlines;  // in the order of connecting, so of their deadlines
     std::map<std::string, std::unique_ptr<Room>, std::less<>> rooms;
     std::map<std::string, RoomListing> lobbyShows;  // what the lobby was last told, by room name
     std::vector<PeerId> targets;  // reused for every relay

@@ -1,9 +1,10 @@
 // The countersteer-rooms program as players meet it: started on a free port, two clients join one room
 // through it, see each other and trade properties, events and car states; a game of another protocol
 // version is turned away with a reason; SIGTERM closes the rooms and the program exits 0; a leaderboard file it
-// cannot keep stops it before it listens.
+// cannot keep, or may read but not change, stops it before it listens.
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,11 @@
 
 #include "kits/multiplayer/EnetTransport.h"
 #include "kits/multiplayer/RoomClient.h"
+#include "kits/multiplayer/ServerLeaderboard.h"
 #include "tests/apps/support/RoomServerProcess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 
 namespace {
 
@@ -141,6 +144,41 @@ TEST(RoomServerProcessTest, ALeaderboardFileItCannotKeepStopsItBeforeItListens) 
     EXPECT_EQ(process.StopWith(SIGTERM), 1) << process.Log();
     EXPECT_EQ(process.Log().find("listening"), std::string::npos) << process.Log();
     EXPECT_FALSE(std::filesystem::exists(dir / "no such folder")) << "a folder of its own is not made";
+}
+
+// Each row: a leaderboard that opens but takes no change. The server, run as a user without root's overrides,
+// names the file and exits 1 before it listens, rather than refusing every score later.
+TEST(RoomServerProcessTest, ALeaderboardItMayReadButNotChangeStopsItBeforeItListens) {
+    testing_support::LogCapture capture;
+    struct Case {
+        const char* what;
+        mode_t file;
+        mode_t folder;
+    };
+    const std::vector<Case> cases = {
+        {"a file for reading only", 0444, 0777},
+        {"a folder that takes no journal", 0666, 0555},
+    };
+    for (const Case& c : cases) {
+        testing_support::TempDir dir;
+        const std::filesystem::path file = dir / "board.sqlite";
+        ASSERT_TRUE(multiplayer::ServerLeaderboard::Open(file)) << c.what;
+        ASSERT_EQ(chmod(file.c_str(), c.file), 0);
+        ASSERT_EQ(chmod(dir.Path().c_str(), c.folder), 0);
+        const testing_support::ChildOutcome child = testing_support::RunUnprivileged([&] {
+            testing_support::RoomServerProcess process(file);
+            const bool refused = !process.WaitForLine("not starting").empty();
+            const int exitCode = process.StopWith(SIGTERM);
+            const std::string& log = process.Log();
+            return std::string(refused ? "refused" : "started") + ", exit " + std::to_string(exitCode) +
+                   (log.find("listening") == std::string::npos ? ", never listened" : ", listened") +
+                   (log.find(file.string()) == std::string::npos ? "" : ", file named") + "\n" + log;
+        });
+        chmod(dir.Path().c_str(), 0777);
+        EXPECT_EQ(child.exitCode, 0) << c.what;
+        EXPECT_EQ(child.output.substr(0, child.output.find('\n')), "refused, exit 1, never listened, file named")
+            << c.what << ": " << child.output;
+    }
 }
 
 }  // namespace

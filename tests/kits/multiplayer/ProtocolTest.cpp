@@ -210,6 +210,8 @@ TEST(ProtocolTest, ValuesAtTheirLimitsDecode) {
     EXPECT_TRUE(DecodeClientMessage(Encode(ClientMessage{SetPlayerProperties{1, {{key, value}}}})).message);
     EXPECT_FALSE(DecodeClientMessage(Encode(ClientMessage{SetPlayerProperties{1, {{key, value + "v"}}}})).message);
     EXPECT_FALSE(DecodeClientMessage(Encode(ClientMessage{SetPlayerProperties{1, {{key + "k", value}}}})).message);
+    // The server's transport drops a client whose car-state message is longer than this.
+    EXPECT_LE(Encode(ClientMessage{SendCarState{}}).size(), Limits::kCarStateMessageBytes);
 }
 
 TEST(ProtocolTest, NamesAreCheckedAsTheLobbyShowsThem) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "RecordingServerTransport.h"
+#include "engine/core/Log.h"
 #include "tests/support/LogCapture.h"
 
 namespace multiplayer {
@@ -13,7 +14,7 @@ namespace {
 
 class RoomServerTest : public ::testing::Test {
 protected:
-    RoomServerTest() : server(transport, directory, Settings()) {}
+    explicit RoomServerTest(ServerSettings settings = Settings()) : server(transport, directory, settings) {}
 
     static TransportEvent Event(TransportEvent::Kind kind, PeerId peer) {
         TransportEvent event;
@@ -41,6 +42,7 @@ protected:
         event.data = bytes;
         server.Handle(event, now);
     }
+    void Connect(PeerId peer) { server.Handle(Event(TransportEvent::Kind::Connected, peer), now); }
     void Lose(PeerId peer) { server.Handle(Event(TransportEvent::Kind::Disconnected, peer), now); }
     void Advance(std::uint64_t ms) {
         now += ms;
@@ -430,6 +432,109 @@ TEST_F(RoomServerTest, ShuttingDownTellsEveryClientAndClosesTheRooms) {
     EXPECT_EQ(server.RoomCount(), 0u);
     EXPECT_TRUE(directory.Listings().empty());
     EXPECT_EQ(transport.undecodable, 0);
+}
+
+// Places for two greeted players and three connections that have not greeted yet.
+class RoomServerPlacesTest : public RoomServerTest {
+protected:
+    RoomServerPlacesTest() : RoomServerTest(Tight()) {}
+    static ServerSettings Tight() {
+        ServerSettings settings = Settings();
+        settings.maxClients = 2;
+        settings.maxHalfOpen = 3;
+        settings.greetingTimeoutMs = 5000;
+        return settings;
+    }
+    bool Greets(PeerId peer) {
+        Connect(peer);
+        Send(peer, Hello{kProtocolMagic, kProtocolVersion, "P" + std::to_string(peer)});
+        return !All<Welcome>(peer).empty();
+    }
+    std::optional<Refused> RefusalOf(PeerId peer) {
+        const auto refusals = All<Refused>(peer);
+        return refusals.empty() ? std::nullopt : std::optional<Refused>(refusals.back());
+    }
+};
+
+// Silent connections fill only their own places, never a greeted player's, and are dropped once their time to
+// greet is up; the places of greeted players are counted apart.
+TEST_F(RoomServerPlacesTest, SilentConnectionsNeitherKeepPlayersOutNorStay) {
+    Connect(1);
+    Connect(2);
+    EXPECT_TRUE(Greets(10)) << "two silent connections leave a player room to greet";
+    Connect(3);
+    EXPECT_FALSE(RefusalOf(3)) << "the player's greeting gave back its half-open place";
+    Connect(4);
+    ASSERT_TRUE(RefusalOf(4));
+    EXPECT_EQ(RefusalOf(4)->reason, RefusalReason::ServerFull) << "past the half-open places";
+
+    Advance(4999);
+    for (const PeerId silent : {1u, 2u, 3u}) EXPECT_FALSE(RefusalOf(silent)) << silent << " still has time to greet";
+    Advance(1);
+    for (const PeerId silent : {1u, 2u, 3u}) {
+        ASSERT_TRUE(RefusalOf(silent)) << silent;
+        EXPECT_NE(RefusalOf(silent)->message.find("greeting"), std::string::npos) << RefusalOf(silent)->message;
+    }
+    EXPECT_FALSE(RefusalOf(10)) << "a greeted player has no time limit";
+    EXPECT_EQ(All<Refused>(4).size(), 1u) << "a connection refused already is not refused again";
+    for (const PeerId silent : {1u, 2u, 3u, 4u}) Lose(silent);
+
+    EXPECT_TRUE(Greets(11));
+    EXPECT_FALSE(Greets(12)) << "two players fill the greeted places";
+    ASSERT_TRUE(RefusalOf(12));
+    EXPECT_EQ(RefusalOf(12)->reason, RefusalReason::ServerFull);
+    Lose(12);
+    Lose(10);
+    EXPECT_TRUE(Greets(13)) << "a player who left gave back its place";
+    Advance(10000);
+    EXPECT_FALSE(RefusalOf(13)) << "a connection that greeted in time is not dropped when its deadline passes";
+}
+
+// Levels and scores out of their ranges never reach the others; each kind is warned of once per client, however
+// often it comes.
+TEST_F(RoomServerTest, LevelsAndScoresOutOfRangeAreRefusedAndWarnedOfOncePerKind) {
+    const PeerId master = Join("Master"), guest = Join("Guest");
+    MakeRoom(master, "R");
+    Enter(guest, "R");
+    const ServerSettings settings = Settings();
+    auto score = [](std::int32_t value) { return SetPlayerProperties{1, {{std::string(kScoreKey), value}}}; };
+    struct Case {
+        const char* what;
+        ClientMessage request;
+        bool relayed;
+    };
+    const std::vector<Case> cases = {
+        {"the garage", LoadLevel{1}, true},
+        {"the last track", LoadLevel{settings.highestLevel}, true},
+        {"the loading scene", LoadLevel{0}, false},
+        {"past the last track", LoadLevel{settings.highestLevel + 1}, false},
+        {"the largest level", LoadLevel{2147483647}, false},
+        {"a score of 0", score(0), true},
+        {"the highest score", score(static_cast<std::int32_t>(settings.maxScore)), true},
+        {"over the highest score", score(static_cast<std::int32_t>(settings.maxScore) + 1), false},
+        {"the largest score", score(2147483647), false},
+        {"a negative score", score(-1), false},
+    };
+    for (const Case& c : cases) {
+        ClearAll();
+        engine::Log::ClearMemory();
+        Send(master, c.request);
+        Send(master, c.request);
+        EXPECT_EQ(Inbox(guest).size(), c.relayed ? 2u : 0u) << c.what;
+        EXPECT_EQ(All<OperationFailed>(master).size(), c.relayed ? 0u : 2u) << c.what;
+    }
+    const auto room = *server.DescribeRoom("R");
+    EXPECT_EQ(room.level, settings.highestLevel);
+    EXPECT_EQ(PropertyInt(room.members[0].properties, kScoreKey), settings.maxScore);
+    // Rows were sent one kind after another; the warnings of the whole run are counted again from a fresh client.
+    engine::Log::ClearMemory();
+    const PeerId other = Join("Other");
+    MakeRoom(other, "S");
+    for (int i = 0; i < 5; ++i) {
+        Send(other, LoadLevel{-7});
+        Send(other, SetPlayerProperties{1, {{std::string(kScoreKey), -5}}});
+    }
+    EXPECT_EQ(engine::Log::Messages(engine::LogLevel::Warning).size(), 2u) << "one for levels, one for scores";
 }
 
 }  // namespace

@@ -137,6 +137,17 @@ TEST_F(SharedBoardServerTest, MalformedSubmissionsAreDroppedAndCounted) {
     EXPECT_FALSE(board->Submit(kBoard, "Ada", -1)) << "the board itself refuses a negative score too";
 }
 
+// A score no race can earn is answered as not stored and leaves the board as it was.
+TEST_F(SharedBoardServerTest, AScorePastWhatARaceCanEarnIsNotStored) {
+    const PeerId peer = Join("Ada");
+    const std::int64_t highest = ServerSettings{}.maxScore;
+    EXPECT_TRUE(Submit(peer, highest));
+    EXPECT_FALSE(Submit(peer, highest + 1));
+    EXPECT_FALSE(Submit(peer, std::int64_t{1} << 40));
+    EXPECT_EQ(board->Top(kBoard, 10), (std::vector<LeaderboardRow>{{1, "Ada", highest}}));
+    EXPECT_EQ(server->Stats().refused, 2u);
+}
+
 // Submissions count against the sender's rate like any other message.
 TEST_F(SharedBoardServerTest, SubmissionsCountAgainstTheRate) {
     ServerSettings slow;
