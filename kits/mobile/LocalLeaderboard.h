@@ -1,7 +1,7 @@
 #pragma once
 // A leaderboard kept in a table of its own in an SQLite file: one row per submitted score, ranked by each
-// player's best. The game keeps this computer's boards in its save; the room server keeps the shared boards in
-// a file of its own with the same table and the same ranking.
+// player's best. The game keeps this computer's boards in its save. (The room server ranks its shared boards
+// the same way, from a table of each player's best; a server file of this table is taken over when opened.)
 
 #include <cstdint>
 #include <optional>

@@ -118,6 +118,8 @@ void RoomServer::Handle(const TransportEvent& event, std::uint64_t nowMs) {
 void RoomServer::Tick(std::uint64_t nowMs) {
     now = nowMs;
     DropSilentConnections(nowMs);
+    boardRequestsThisTick = 0;
+    AnswerWrittenScores();
     if (nowMs >= nextExpiryMs) ExpireInactivePlaces(nowMs);
     if (nowMs >= lastLobbyUpdate + settings.lobbyUpdateIntervalMs) {
         lastLobbyUpdate = nowMs;
@@ -148,6 +150,9 @@ void RoomServer::ExpireInactivePlaces(std::uint64_t nowMs) {
 }
 
 void RoomServer::Shutdown() {
+    // Every score taken is answered before the farewells.
+    if (leaderboard) leaderboard->WaitForWrites();
+    AnswerWrittenScores();
     for (auto& [peer, client] : clients) {
         if (client->closing) continue;
         Send(peer, Refused{RefusalReason::ServerClosing, "the room server is shutting down"});
@@ -659,28 +664,59 @@ void RoomServer::SendRoomList(PeerId peer, const std::vector<RoomListing>& listi
 
 void RoomServer::On(Client& client, const SubmitScore& message) {
     // The row carries the name this connection greeted or renamed itself with, whatever else the client claims.
-    bool stored = false;
+    // The answer waits until the writer has the score on disk (AnswerWrittenScores).
     if (message.score < 0 || message.score > settings.maxScore) {
         WarnOnce(client, BadValue::SubmittedScore, "a score of " + std::to_string(message.score) + " to submit");
     } else if (leaderboard && !IsValidName(client.nickname)) {
         engine::Log::Warning(kTag, "client " + std::to_string(client.peer) + " sent a score without a nickname");
-    } else if (leaderboard) {
-        stored = leaderboard->Submit(message.leaderboard, client.nickname, message.score);
-        if (stored)
-            engine::Log::Info(kTag, "score " + std::to_string(message.score) + " on " + Quoted(message.leaderboard) +
-                                        " stored for " + Quoted(client.nickname));
+    } else if (leaderboard && TakeBoardRequest()) {
+        if (const auto ticket = leaderboard->Queue(message.leaderboard, client.nickname, message.score)) {
+            queuedScores[*ticket] = {client.peer, message.request, message.leaderboard, client.nickname, message.score};
+            return;
+        }
     }
-    if (!stored) ++stats.refused;
-    Send(client.peer, ScoreSubmitted{message.request, stored});
+    ++stats.refused;
+    Send(client.peer, ScoreSubmitted{message.request, false});
 }
 
 void RoomServer::On(Client& client, const RequestLeaderboard& message) {
     LeaderboardPage page{message.request, leaderboard != nullptr, message.leaderboard, {}, std::nullopt};
-    if (leaderboard) {
-        page.rows = leaderboard->Top(message.leaderboard, message.rows);
-        if (IsValidName(client.nickname)) page.own = leaderboard->Standing(message.leaderboard, client.nickname);
+    if (leaderboard && TakeBoardRequest()) {
+        const std::string* asker = IsValidName(client.nickname) ? &client.nickname : nullptr;
+        BoardPage read = leaderboard->Page(message.leaderboard, message.rows, asker);
+        page.rows = std::move(read.rows);
+        page.own = std::move(read.own);
+    } else if (leaderboard) {
+        page.available = false;
     }
     Send(client.peer, page);
+}
+
+bool RoomServer::TakeBoardRequest() {
+    // However the clients share it out, the board takes no more than this much work between two ticks.
+    if (boardRequestsThisTick++ < settings.boardRequestsPerTick) return true;
+    if (boardRequestsThisTick == settings.boardRequestsPerTick + 1)
+        engine::Log::Warning(kTag, "the board's work for this tick is spent: requests are refused until the next");
+    return false;
+}
+
+void RoomServer::AnswerWrittenScores() {
+    if (!leaderboard) return;
+    for (const WrittenScore& written : leaderboard->TakeWritten()) {
+        const auto it = queuedScores.find(written.ticket);
+        if (it == queuedScores.end()) continue;
+        const QueuedScore queued = std::move(it->second);
+        queuedScores.erase(it);
+        if (written.stored)
+            engine::Log::Info(kTag, "score " + std::to_string(queued.score) + " on " + Quoted(queued.leaderboard) +
+                                        " stored for " + Quoted(queued.nickname));
+        else
+            ++stats.refused;
+        // A client gone meanwhile hears nothing; its score is kept all the same.
+        const auto client = clients.find(queued.peer);
+        if (client != clients.end() && !client->second->closing)
+            Send(queued.peer, ScoreSubmitted{queued.request, written.stored});
+    }
 }
 
 }  // namespace multiplayer

@@ -40,6 +40,7 @@ struct ServerSettings {
     std::uint32_t malformedBeforeDisconnect = 10;  ///< malformed messages a client may send before it is dropped
     std::uint32_t floodDropsBeforeDisconnect = 400;  ///< dropped for the rate within 10 s
     std::uint32_t lobbyUpdateIntervalMs = 250;     ///< (ms) how often the lobby hears of changed rooms
+    std::uint32_t boardRequestsPerTick = 64;       ///< scores and board requests of all clients together
     std::uint64_t seed = 0;                        ///< random room choice and rejoin tokens; 0: seeded from the system
     /// The levels a master may load: build index 1 (the garage) up to this, the last track (2 and up are tracks).
     std::int32_t highestLevel = 4;
@@ -138,6 +139,8 @@ private:
     void On(Client& client, const SendCarState& message);
     void On(Client& client, const SubmitScore& message);
     void On(Client& client, const RequestLeaderboard& message);
+    bool TakeBoardRequest();
+    void AnswerWrittenScores();
 
     // Rooms.
     void Enter(Client& client, Room& room, bool created);
@@ -180,6 +183,15 @@ private:
     std::map<std::string, std::unique_ptr<Room>, std::less<>> rooms;
     std::map<std::string, RoomListing> lobbyShows;  // what the lobby was last told, by room name
     std::vector<PeerId> targets;  // reused for every relay
+    struct QueuedScore {
+        PeerId peer = 0;
+        std::uint32_t request = 0;
+        std::string leaderboard;
+        std::string nickname;
+        std::int64_t score = 0;
+    };
+    std::map<std::uint64_t, QueuedScore> queuedScores;  // by the board's ticket, answered once written
+    std::uint32_t boardRequestsThisTick = 0;
 };
 
 }  // namespace multiplayer

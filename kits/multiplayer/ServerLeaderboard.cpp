@@ -7,36 +7,54 @@ namespace {
 
 constexpr const char* kTag = "leaderboard";
 
-LeaderboardRow RowOf(const mobile::LeaderboardEntry& entry) { return {entry.rank, entry.playerName, entry.score}; }
-
 }  // namespace
 
 std::unique_ptr<ServerLeaderboard> ServerLeaderboard::Open(const std::filesystem::path& path) {
-    std::unique_ptr<mobile::SaveTables> tables = mobile::SaveTables::Open(path, mobile::LocalLeaderboard::kSchema, kTag);
-    if (!tables) return nullptr;
-    return std::unique_ptr<ServerLeaderboard>(new ServerLeaderboard(std::move(tables)));
+    std::unique_ptr<ServerLeaderboardTables> writer = ServerLeaderboardTables::OpenForWriting(path);
+    if (!writer) return nullptr;
+    std::unique_ptr<ServerLeaderboardTables> reader = ServerLeaderboardTables::OpenForReading(path);
+    if (!reader) return nullptr;
+    return std::unique_ptr<ServerLeaderboard>(new ServerLeaderboard(std::move(reader), std::move(writer)));
 }
 
-ServerLeaderboard::ServerLeaderboard(std::unique_ptr<mobile::SaveTables> t) : tables(std::move(t)), board(*tables) {}
+ServerLeaderboard::ServerLeaderboard(std::unique_ptr<ServerLeaderboardTables> r, std::unique_ptr<ServerLeaderboardTables> w)
+    : reader(std::move(r)), writer(std::move(w)) {}
 
-bool ServerLeaderboard::Submit(const std::string& leaderboardId, const std::string& player, std::int64_t score) {
+ServerLeaderboard::~ServerLeaderboard() = default;
+
+std::optional<std::uint64_t> ServerLeaderboard::Queue(const std::string& leaderboardId, const std::string& player,
+                                                      std::int64_t score) {
     if (score < 0) {
         engine::Log::Warning(kTag, "refused a negative score from \"" + player + "\"");
-        return false;
+        return std::nullopt;
+    }
+    if (writer.Waiting() >= kMostWaiting) {
+        engine::Log::Warning(kTag, "refused a score from \"" + player + "\": too many wait to be stored");
+        return std::nullopt;
     }
     // The server knows a player only by name, so the name is the player's id as well.
-    return board.Submit(leaderboardId, mobile::PlayerAccount{player, player, ""}, score, "");
+    return writer.Queue({leaderboardId, player, score});
+}
+
+std::vector<WrittenScore> ServerLeaderboard::TakeWritten() { return writer.TakeWritten(); }
+
+void ServerLeaderboard::WaitForWrites() { writer.WaitForAll(); }
+
+bool ServerLeaderboard::Submit(const std::string& leaderboardId, const std::string& player, std::int64_t score) {
+    const std::optional<std::uint64_t> ticket = Queue(leaderboardId, player, score);
+    return ticket && writer.WaitFor(*ticket);
 }
 
 std::vector<LeaderboardRow> ServerLeaderboard::Top(const std::string& leaderboardId, std::size_t rows) const {
-    std::vector<LeaderboardRow> top;
-    for (const mobile::LeaderboardEntry& entry : board.Top(leaderboardId, rows)) top.push_back(RowOf(entry));
-    return top;
+    return Page(leaderboardId, rows, nullptr).rows;
 }
 
 std::optional<LeaderboardRow> ServerLeaderboard::Standing(const std::string& leaderboardId, const std::string& player) const {
-    const std::optional<mobile::LeaderboardEntry> entry = board.Standing(leaderboardId, player);
-    return entry ? std::optional<LeaderboardRow>(RowOf(*entry)) : std::nullopt;
+    return Page(leaderboardId, 0, &player).own;
+}
+
+BoardPage ServerLeaderboard::Page(const std::string& leaderboardId, std::size_t rows, const std::string* player) const {
+    return reader->Read(leaderboardId, rows, player);
 }
 
 }  // namespace multiplayer

@@ -1,8 +1,8 @@
 #pragma once
-// The room server's shared leaderboards, in an SQLite file of the server's own: the same table and ranking
-// as the game's local board (one row per submission, each player's best, equal scores by who reached them
-// first), with a player known by the nickname of the connection that submitted. Every submission is synced to
-// disk before it is acknowledged.
+// The room server's shared leaderboards, in an SQLite file of the server's own: each player's best per board
+// (equal scores ranked by who reached them first), a player known by the nickname of the connection that
+// submitted. Scores are stored by a writer thread, many to a synced transaction, and a score counts as stored
+// only once it is on disk; the boards are read on the caller's thread, from what is on disk.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,28 +11,43 @@
 #include <string>
 #include <vector>
 
-#include "kits/mobile/LocalLeaderboard.h"
-#include "kits/mobile/SaveTables.h"
 #include "kits/multiplayer/Protocol.h"
+#include "kits/multiplayer/ServerLeaderboardTables.h"
+#include "kits/multiplayer/ServerLeaderboardWriter.h"
 
 namespace multiplayer {
 
 class ServerLeaderboard {
 public:
+    /// Scores that may wait for the writer at once; more are refused until it catches up.
+    static constexpr std::size_t kMostWaiting = 8192;
+
     /// Opens (and creates) the file; nullptr, with the reason logged, when it cannot be opened or written.
     static std::unique_ptr<ServerLeaderboard> Open(const std::filesystem::path& path);
+    /// Stores what still waits before it closes the file.
+    ~ServerLeaderboard();
 
-    /// Stores one score of the named player; false (logged) when the file refused it or the score is negative.
+    /// Queues one score of the named player for the writer; its ticket, whose outcome TakeWritten hands back,
+    /// or nothing (logged) when the score is negative or too many wait.
+    std::optional<std::uint64_t> Queue(const std::string& leaderboardId, const std::string& player, std::int64_t score);
+    /// The outcomes of queued scores that came in since the last call, in the order queued.
+    std::vector<WrittenScore> TakeWritten();
+    /// Waits until every score queued so far has an outcome.
+    void WaitForWrites();
+
+    /// Stores one score and waits for it; false (logged) when the file refused it or the score is negative.
     bool Submit(const std::string& leaderboardId, const std::string& player, std::int64_t score);
     /// The best `rows` players of a board, best first.
     std::vector<LeaderboardRow> Top(const std::string& leaderboardId, std::size_t rows) const;
     /// The player's own row, wherever it ranks.
     std::optional<LeaderboardRow> Standing(const std::string& leaderboardId, const std::string& player) const;
+    /// Both, from one state of the board; the own row only when `player` is given.
+    BoardPage Page(const std::string& leaderboardId, std::size_t rows, const std::string* player) const;
 
 private:
-    explicit ServerLeaderboard(std::unique_ptr<mobile::SaveTables> tables);
-    std::unique_ptr<mobile::SaveTables> tables;
-    mobile::LocalLeaderboard board;
+    ServerLeaderboard(std::unique_ptr<ServerLeaderboardTables> reader, std::unique_ptr<ServerLeaderboardTables> writer);
+    std::unique_ptr<ServerLeaderboardTables> reader;  ///< the caller's thread's connection
+    ServerLeaderboardWriter writer;
 };
 
 }  // namespace multiplayer

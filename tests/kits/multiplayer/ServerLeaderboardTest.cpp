@@ -6,10 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <limits>
+#include <random>
+#include <thread>
 
 #include "RecordingServerTransport.h"
 #include "engine/core/Log.h"
+#include "kits/mobile/LocalLeaderboard.h"
+#include "kits/mobile/SaveTables.h"
 #include "kits/multiplayer/RoomServer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
@@ -64,10 +71,16 @@ protected:
     bool Submit(PeerId peer, std::int64_t score) {
         const std::uint32_t request = ++requests;
         Send(peer, SubmitScore{request, kBoard, score});
+        Settle();
         const auto answers = Answers<ScoreSubmitted>(peer);
         EXPECT_EQ(answers.size(), 1u);
         EXPECT_TRUE(answers.empty() || answers[0].request == request) << "the answer carries the request's number";
         return !answers.empty() && answers[0].stored;
+    }
+    /// Waits for the writer and lets the server answer what it wrote.
+    void Settle() {
+        board->WaitForWrites();
+        server->Tick(now);
     }
     LeaderboardPage Ask(PeerId peer, std::uint8_t rows) {
         Send(peer, RequestLeaderboard{++requests, kBoard, rows});
@@ -156,6 +169,7 @@ TEST_F(SharedBoardServerTest, SubmissionsCountAgainstTheRate) {
     StartServer(slow);
     const PeerId peer = Join("Ada");  // the greeting takes one of the burst
     for (int i = 1; i <= 10; ++i) Send(peer, SubmitScore{static_cast<std::uint32_t>(i), kBoard, i});
+    Settle();
     EXPECT_EQ(Answers<ScoreSubmitted>(peer).size(), 3u);
     EXPECT_EQ(server->Stats().rateLimited, 7u);
     EXPECT_EQ(board->Top(kBoard, 10), (std::vector<LeaderboardRow>{{1, "Ada", 3}}));
@@ -169,6 +183,176 @@ TEST_F(SharedBoardServerTest, TheBoardSurvivesARestart) {
     const PeerId later = Join("Ada");
     ASSERT_TRUE(Submit(later, 650));
     EXPECT_EQ(Ask(later, 10).rows, (std::vector<LeaderboardRow>{{1, "Bo", 700}, {2, "Ada", 650}}));
+}
+
+// The writer commits while the server goes on: scores that come in while a batch waits for the file are all
+// answered, in the order sent, and none before it is on disk, where another connection finds it.
+TEST_F(SharedBoardServerTest, ScoresTakenWhileABatchCommitsAreAnsweredInOrderOnceOnDisk) {
+    const PeerId ada = Join("Ada"), bo = Join("Bo");
+    std::unique_ptr<mobile::SaveTables> holder = mobile::SaveTables::Open(file, "", "test");
+    ASSERT_TRUE(holder);
+    std::vector<std::uint32_t> sent;
+    const auto submit = [&](PeerId peer, std::int64_t score) {
+        sent.push_back(++requests);
+        Send(peer, SubmitScore{requests, kBoard, score});
+    };
+    // Another connection holds the file's write lock: the writer's first batch waits for it.
+    ASSERT_TRUE(holder->Transaction([&] {
+        for (const std::int64_t score : {300, 100, 500}) submit(ada, score);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        for (const std::int64_t score : {700, 800}) submit(bo, score);
+        server->Tick(now);
+        EXPECT_TRUE(Answers<ScoreSubmitted>(ada).empty() && Answers<ScoreSubmitted>(bo).empty())
+            << "nothing is answered before it is on disk";
+        return true;
+    }));
+    Settle();
+    std::vector<std::uint32_t> answered;
+    for (const PeerId peer : {ada, bo})
+        for (const ScoreSubmitted& answer : Answers<ScoreSubmitted>(peer)) {
+            EXPECT_TRUE(answer.stored);
+            answered.push_back(answer.request);
+        }
+    EXPECT_EQ(answered, sent);
+
+    const std::unique_ptr<ServerLeaderboard> reopened = ServerLeaderboard::Open(file);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->Top(kBoard, 10), (std::vector<LeaderboardRow>{{1, "Bo", 800}, {2, "Ada", 500}}));
+}
+
+// A score the file refuses is answered as not stored and counted, and takes no other score of its batch along.
+TEST_F(SharedBoardServerTest, AScoreTheFileRefusesIsAnsweredNotStored) {
+    const PeerId ada = Join("Ada"), bo = Join("Bo");
+    std::unique_ptr<mobile::SaveTables> holder = mobile::SaveTables::Open(file, "", "test");
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(holder->Transaction([&] {
+        Send(ada, SubmitScore{1, kBoard, 10});
+        Send(bo, SubmitScore{2, kBoard, 20});
+        Send(ada, SubmitScore{3, kBoard, 30});
+        return holder->Change("CREATE TRIGGER no_room_for_bo BEFORE INSERT ON shared_board_best WHEN NEW.player = 'Bo' "
+                              "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
+    }));
+    Settle();
+    const auto adaAnswers = Answers<ScoreSubmitted>(ada);
+    ASSERT_EQ(adaAnswers.size(), 2u);
+    EXPECT_TRUE(adaAnswers[0].stored && adaAnswers[1].stored);
+    const auto boAnswers = Answers<ScoreSubmitted>(bo);
+    ASSERT_EQ(boAnswers.size(), 1u);
+    EXPECT_FALSE(boAnswers[0].stored);
+    EXPECT_EQ(server->Stats().refused, 1u);
+    EXPECT_EQ(board->Top(kBoard, 10), (std::vector<LeaderboardRow>{{1, "Ada", 30}}));
+}
+
+// However many clients share it, the board takes a bounded number of scores and requests between two ticks:
+// the rest are answered as not stored or unavailable at once, and the next tick takes more again.
+TEST_F(SharedBoardServerTest, TheBoardTakesABoundedAmountOfWorkPerTick) {
+    ServerSettings tight;
+    tight.boardRequestsPerTick = 3;
+    StartServer(tight);
+    const PeerId ada = Join("Ada"), bo = Join("Bo");
+    Send(ada, SubmitScore{1, kBoard, 10});
+    Send(bo, SubmitScore{2, kBoard, 20});
+    Send(ada, SubmitScore{3, kBoard, 30});
+    Send(bo, RequestLeaderboard{4, kBoard, 10});
+    Send(ada, SubmitScore{5, kBoard, 50});
+    const auto page = Answers<LeaderboardPage>(bo);
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_FALSE(page[0].available);
+    const auto refused = Answers<ScoreSubmitted>(ada);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].request, 5u);
+    EXPECT_FALSE(refused[0].stored);
+
+    Settle();
+    EXPECT_EQ(Answers<ScoreSubmitted>(ada).size(), 2u);
+    EXPECT_EQ(Ask(bo, 10).rows, (std::vector<LeaderboardRow>{{1, "Ada", 30}, {2, "Bo", 20}}));
+}
+
+/// An older server's file: every submission in the game's table of scores, ranked on each read.
+class SubmissionTableFile {
+public:
+    explicit SubmissionTableFile(const std::filesystem::path& path)
+        : tables(mobile::SaveTables::Open(path, mobile::LocalLeaderboard::kSchema, "test")), board(*tables) {}
+    void Submit(const std::string& leaderboard, const std::string& player, std::int64_t score) {
+        ASSERT_TRUE(board.Submit(leaderboard, mobile::PlayerAccount{player, player, ""}, score, ""));
+    }
+    std::vector<LeaderboardRow> Ranking(const std::string& leaderboard) const {
+        std::vector<LeaderboardRow> rows;
+        for (const mobile::LeaderboardEntry& entry : board.Ranking(leaderboard))
+            rows.push_back({entry.rank, entry.playerName, entry.score});
+        return rows;
+    }
+    std::unique_ptr<mobile::SaveTables> tables;
+    mobile::LocalLeaderboard board;
+};
+
+/// Every player's standing agrees with the full ranking.
+void ExpectStandingsMatch(const ServerLeaderboard& board, const std::string& leaderboard,
+                          const std::vector<LeaderboardRow>& ranking) {
+    for (const LeaderboardRow& row : ranking) EXPECT_EQ(board.Standing(leaderboard, row.player), row) << row.player;
+}
+
+// A file an older server kept every submission in opens with the same boards, once and for good: a second
+// opening finds the same, and a later score equal to an old best ranks after it.
+TEST(ServerLeaderboardFile, TakesOverTheBoardsOfAnOlderServersFile) {
+    testing_support::LogCapture log;
+    testing_support::TempDir dir;
+    const std::filesystem::path file = dir / "board.sqlite";
+    std::vector<LeaderboardRow> drift, other;
+    {
+        SubmissionTableFile older(file);
+        for (const auto& [player, score] : std::vector<std::pair<std::string, std::int64_t>>{
+                 {"Ada", 500}, {"Bo", 800}, {"Ada", 900}, {"Cy", 800}, {"Bo", 800}, {"Ada", 300}, {"Dee", 0}})
+            older.Submit(kBoard, player, score);
+        older.Submit("OTHER_BOARD", "Cy", 5);
+        drift = older.Ranking(kBoard);
+        other = older.Ranking("OTHER_BOARD");
+    }
+    ASSERT_EQ(drift, (std::vector<LeaderboardRow>{{1, "Ada", 900}, {2, "Bo", 800}, {3, "Cy", 800}, {4, "Dee", 0}}));
+    for (int opening = 0; opening < 2; ++opening) {
+        const std::unique_ptr<ServerLeaderboard> board = ServerLeaderboard::Open(file);
+        ASSERT_TRUE(board);
+        EXPECT_EQ(board->Top(kBoard, 10), drift) << "opening " << opening;
+        EXPECT_EQ(board->Top("OTHER_BOARD", 10), other);
+        ExpectStandingsMatch(*board, kBoard, drift);
+    }
+    const std::unique_ptr<ServerLeaderboard> board = ServerLeaderboard::Open(file);
+    ASSERT_TRUE(board->Submit(kBoard, "Eve", 900));
+    EXPECT_EQ(board->Standing(kBoard, "Eve"), (LeaderboardRow{2, "Eve", 900})) << "Ada reached 900 first";
+}
+
+// The board ranks as the table of every submission did, for scores spread over the whole range a score may
+// take and crowded onto a few values, while players improve, repeat and fall short of their bests.
+TEST(ServerLeaderboardFile, RanksAsTheTableOfEverySubmissionDid) {
+    testing_support::LogCapture log;
+    testing_support::TempDir dir;
+    SubmissionTableFile reference(dir / "reference.sqlite");
+    const std::unique_ptr<ServerLeaderboard> board = ServerLeaderboard::Open(dir / "board.sqlite");
+    ASSERT_TRUE(board);
+    std::mt19937_64 random(7);
+    const auto pick = [&](std::int64_t below) { return static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(below)); };
+    const std::vector<std::function<std::int64_t()>> scoreKinds = {
+        [&] { return pick(12); },
+        [&] { return (std::int64_t{1} << 20) + pick(600); },
+        [&] { return (std::int64_t{1} << 40) + pick(std::int64_t{1} << 18); },
+        [&] { return std::numeric_limits<std::int64_t>::max() - pick(3); },
+        [&] { return pick(std::numeric_limits<std::int64_t>::max()); },
+    };
+    for (int round = 0; round < 4; ++round) {
+        ASSERT_TRUE(reference.tables->Transaction([&] {
+            for (int i = 0; i < 120; ++i) {
+                const std::string player = "P" + std::to_string(pick(40));
+                const std::int64_t score = scoreKinds[static_cast<std::size_t>(pick(5))]();
+                reference.Submit(kBoard, player, score);
+                EXPECT_TRUE(board->Queue(kBoard, player, score));
+            }
+            return true;
+        }));
+        board->WaitForWrites();
+        const std::vector<LeaderboardRow> ranking = reference.Ranking(kBoard);
+        EXPECT_EQ(board->Top(kBoard, 1000), ranking) << "round " << round;
+        ExpectStandingsMatch(*board, kBoard, ranking);
+    }
 }
 
 TEST(ServerLeaderboardFile, AFileThatCannotHoldTheBoardIsRefusedWithTheReason) {

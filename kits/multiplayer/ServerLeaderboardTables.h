@@ -1,0 +1,69 @@
+#pragma once
+// The shared boards' SQLite file: each player's best per board in an indexed table of its own, and how many
+// players stand under each prefix of the score, so the top rows and a player's place are index reads however
+// many players a board holds. One object is one connection: the writer's stores scores, the server thread's
+// only reads. The file runs in WAL mode with every commit synced, so reading never waits for a commit.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/prefs/SqliteFileName.h"
+#include "kits/multiplayer/Protocol.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace multiplayer {
+
+struct ScoreToStore {
+    std::string leaderboard;
+    std::string player;
+    std::int64_t score = 0;
+};
+
+/// What a board request reads, from one snapshot of the file.
+struct BoardPage {
+    std::vector<LeaderboardRow> rows;
+    std::optional<LeaderboardRow> own;
+};
+
+class ServerLeaderboardTables {
+public:
+    /// Opens (and creates) the file for storing scores, taking the board of an older server's table of every
+    /// submission over on the way; nullptr, logged, when the file cannot be opened or written.
+    static std::unique_ptr<ServerLeaderboardTables> OpenForWriting(const std::filesystem::path& path);
+    /// A second connection to a file OpenForWriting set up, that never changes it.
+    static std::unique_ptr<ServerLeaderboardTables> OpenForReading(const std::filesystem::path& path);
+    ~ServerLeaderboardTables();
+    ServerLeaderboardTables(const ServerLeaderboardTables&) = delete;
+    ServerLeaderboardTables& operator=(const ServerLeaderboardTables&) = delete;
+
+    /// Stores the scores in one transaction; per score whether it is stored once this returns. A score the file
+    /// refuses fails alone; a failed commit fails them all.
+    std::vector<bool> StoreAll(const std::vector<ScoreToStore>& scores);
+    /// The best `rows` players, and the player's own row when `player` is given.
+    BoardPage Read(const std::string& leaderboardId, std::size_t rows, const std::string* player);
+
+private:
+    class Statement;
+    ServerLeaderboardTables(engine::SqliteFileName name, sqlite3* db);
+    static std::unique_ptr<ServerLeaderboardTables> Connect(const std::filesystem::path& path, int flags);
+    bool Exec(const char* sql);
+    Statement& Prepared(const char* sql);
+    bool StoreOne(const ScoreToStore& score);
+    bool CountUnder(const ScoreToStore& score, std::int64_t delta, std::optional<std::int64_t> unchangedBelow);
+    bool SetUp();
+    bool TakeOverSubmissionTable();
+    std::optional<LeaderboardRow> StandingOf(const std::string& leaderboardId, const std::string& player);
+
+    engine::SqliteFileName name;  ///< outlives the connection (a long path is reached through it)
+    sqlite3* db = nullptr;
+    std::vector<std::unique_ptr<Statement>> statements;  ///< prepared once, for the life of the connection
+    std::int64_t nextReached = 1;  ///< the order the next new best is reached in (the writer's only)
+};
+
+}  // namespace multiplayer
