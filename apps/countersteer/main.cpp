@@ -191,12 +191,13 @@ void SettleSharedScores() {
 int main(int argc, char** argv) {
     app::CommandLine options;
     if (auto exitCode = app::ParseCommandLine(argc, argv, options)) return *exitCode;
-    const app::StopSignals stop;
 
     const auto prefsPath = options.prefsPath.empty() ? engine::PreferenceStore::DefaultPath() : options.prefsPath;
     if (options.leaderboard)
         return options.connect ? content::PrintSharedLeaderboard(*options.connect, std::cout, std::cerr)
                                : content::PrintLeaderboard(prefsPath, std::cout, std::cerr);
+    // From here on the frame loop ends the run; a printout above ends by itself, or at the signal's default action.
+    const app::StopSignals stop;
     std::error_code ignored;  // Open reports a folder it cannot create
     std::filesystem::create_directories(prefsPath.parent_path(), ignored);
     engine::Log::OpenFile((prefsPath.parent_path() / "countersteer.log").string());
