@@ -84,7 +84,8 @@ void RoomReplication::Receive(const ObjectInstantiated& message) {
 
 void RoomReplication::Receive(const ObjectDestroyed& message) {
     if (const auto it = objects.find(message.viewId); it != objects.end() && it->second.isMine) {
-        // A scene-bound one goes with its scene in RoomSceneChanged, which the server's word comes just before.
+        // A server of the rules says this only of a scene-bound one, just before the level load that removes
+        // it here in RoomSceneChanged; an own object for any scene is nobody's to remove but this client's.
         if (it->second.level == -1) faults.Refused(ServerFault::OwnObjectClaimed);
         return;
     }
