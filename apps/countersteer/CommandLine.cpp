@@ -32,6 +32,12 @@ CLI::Validator WholeNumberFrom(std::uint64_t low, std::uint64_t high) {
         "");
 }
 
+const CLI::Validator kIsAName(
+    [](std::string& text) -> std::string {
+        return multiplayer::IsValidName(text) ? "" : "must be 1 to 32 bytes of text without control characters";
+    },
+    "");
+
 const CLI::Validator kNamesAFile(
     [](std::string& text) -> std::string {
         return text.empty() ? "must name a save file; leave the option out to use the default save" : "";
@@ -71,17 +77,22 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
             },
             ""));
     cli.add_flag("--online", options.online, "With --bot: log in to the room server and race the room's other players");
-    cli.add_option("--room", options.room, "With --online: the room to join, or to create when there is none");
-    cli.add_option("--players", options.players, "With --online: how many players the room's master waits for (2 to 8)")
-        ->check(WholeNumberFrom(2, 8));
+    // The server takes room names by the rules of the protocol's names.
+    CLI::Option* room =
+        cli.add_option("--room", options.room, "With --online: the room to join, or to create when there is none")
+            ->check(kIsAName);
+    CLI::Option* players =
+        cli.add_option("--players", options.players, "With --online: how many players the room's master waits for (2 to 8)")
+            ->check(WholeNumberFrom(2, 8));
+    CLI::Option* connectWait =
+        cli.add_option("--connect-wait", options.connectWait,
+                       "With --online: seconds the bot tries to reach the room server before it gives up with exit "
+                       "code 4 (1 to 3600, default 10)")
+            ->check(WholeNumberFrom(1, 3600));
     cli.add_option("--player", options.player,
                    "Name of the desktop profile made when this save first signs in (default: the user name); the "
                    "shared leaderboard shows the player by it")
-        ->check(CLI::Validator(
-            [](std::string& text) -> std::string {
-                return multiplayer::IsValidName(text) ? "" : "must be 1 to 32 bytes of text without control characters";
-            },
-            ""));
+        ->check(kIsAName);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -92,6 +103,11 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
         err << "--online races the bot through a room, so it needs --bot\n";
         return 2;
     }
+    for (const CLI::Option* onlineOnly : {room, players, connectWait})
+        if (onlineOnly->count() > 0 && !options.online) {
+            err << onlineOnly->get_name() << " is for the online bot, so it needs --online\n";
+            return 2;
+        }
     if (options.online && options.room.empty()) {
         err << "--online needs --room NAME\n";
         return 2;

@@ -26,6 +26,7 @@ struct CommandLine {
     bool online = false;               ///< with --bot: race through a room instead of offline
     std::string room;                  ///< with --online: the room the bot joins or creates
     int players = 2;                   ///< with --online: the master bot starts once this many are in and ready
+    int connectWait = 10;              ///< (s) with --online: how long the bot tries to reach the server
     std::string player;                ///< the desktop profile's name at the first sign-in; empty: the user name
 };
 

@@ -12,6 +12,7 @@
 
 #include "apps/countersteer/CommandLine.h"
 #include "apps/countersteer/RequiredResources.h"
+#include "apps/countersteer/StopSignals.h"
 #include "content/SceneCatalog.h"
 #include "content/bot/QuickRace.h"
 #include "content/services/LeaderboardListing.h"
@@ -44,6 +45,8 @@ constexpr float kLongestFrame = 0.1f;
 constexpr int kCannotStart = 1;
 /// Exit code of a headless race whose finish the save refused.
 constexpr int kNotSaved = 3;
+/// Exit code of an online bot that could not reach the room server within --connect-wait.
+constexpr int kServerUnreachable = 4;
 
 /// What stops a running game from racing: a track scene that could not be built, or a bot stuck in the menu.
 std::string MissingNow(engine::Runtime& runtime, const content::QuickRace& race) {
@@ -57,6 +60,30 @@ struct QuitRequest {
     bool requested = false;
     engine::Connection connection = game::MainMenuManager::OnQuitRequested.Connect([this] { requested = true; });
 };
+
+// The online bot gives up when the room server has not welcomed it within the wait: otherwise a game started
+// against a server that is not there would try again for ever.
+struct ServerPatience {
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    bool reached = false;
+    /// True once the wait ran out without the server's welcome.
+    bool RanOut(int waitSeconds) {
+        reached = reached || (game::RoomService::HasClient() && game::RoomService::Client().IsWelcomed());
+        return !reached && std::chrono::steady_clock::now() - started >= std::chrono::seconds(waitSeconds);
+    }
+    static int GiveUp(int waitSeconds) {
+        const multiplayer::ConnectionSettings server = game::RoomService::Settings();
+        std::fprintf(stderr, "The online bot could not reach the room server at %s:%u within %d s\n",
+                     server.host.c_str(), static_cast<unsigned>(server.port), waitSeconds);
+        return kServerUnreachable;
+    }
+};
+
+// A game stopped by a signal leaves the race unscored, as a quit does, and says so.
+int Stopped(int signal) {
+    std::fprintf(stderr, "Stopped by %s; a race in progress was not scored\n", app::StopSignals::Name(signal));
+    return app::StopSignals::ExitCodeFor(signal);
+}
 
 int CannotStart(const std::vector<std::string>& missing) {
     for (const std::string& sentence : missing) std::fprintf(stderr, "Cannot start the race: %s\n", sentence.c_str());
@@ -75,14 +102,15 @@ struct FinishSaving {
 };
 
 int RunHeadless(engine::Runtime& runtime, const app::CommandLine& options, content::QuickRace& race,
-                const std::filesystem::path& save) {
+                const std::filesystem::path& save, const app::StopSignals& stop) {
     const FinishSaving saving;
     const QuitRequest quit;
+    ServerPatience patience;
     race.Begin(runtime);
     // Online the other players race in real time: the frames are paced to the clock instead of run flat out.
     const auto started = std::chrono::steady_clock::now();
     const auto done = [&] {
-        if (quit.requested) return true;
+        if (quit.requested || stop.Received()) return true;
         return options.bot ? race.Finished() || engine::Time::Seconds() >= kBotRaceLimit
                            : engine::Time::FrameCount() >= options.frames;
     };
@@ -90,9 +118,11 @@ int RunHeadless(engine::Runtime& runtime, const app::CommandLine& options, conte
         runtime.Step(engine::Time::kFixedDelta);
         race.AfterFrame(runtime);
         if (const std::string missing = MissingNow(runtime, race); !missing.empty()) return CannotStart({missing});
+        if (options.online && patience.RanOut(options.connectWait)) return ServerPatience::GiveUp(options.connectWait);
         if (options.online)
             std::this_thread::sleep_until(started + std::chrono::duration<double>(engine::Time::UnscaledSeconds()));
     }
+    if (const int signal = stop.Received()) return Stopped(signal);
     if (!options.bot || quit.requested) {
         std::printf("Countersteer ran %lld frames (%.2f s of game time) in scene %d (%s)\n",
                     static_cast<long long>(engine::Time::FrameCount()), engine::Time::Seconds(),
@@ -110,7 +140,7 @@ int RunHeadless(engine::Runtime& runtime, const app::CommandLine& options, conte
 }
 
 int RunWindowed(engine::Runtime& runtime, const app::CommandLine& options, content::QuickRace& race, engine::Window& window,
-                engine::RenderSystem& renderer, const std::filesystem::path& save) {
+                engine::RenderSystem& renderer, const std::filesystem::path& save, const app::StopSignals& stop) {
     // The race screen tells the player; the line on stderr is for whoever started the game.
     const FinishSaving saving;
     std::optional<bool> screenshotWritten;
@@ -122,7 +152,7 @@ int RunWindowed(engine::Runtime& runtime, const app::CommandLine& options, conte
     race.Begin(runtime);
     bool printed = false;
     auto last = std::chrono::steady_clock::now();
-    while (!window.QuitRequested() && !quit.requested && !screenshotWritten) {
+    while (!window.QuitRequested() && !quit.requested && !screenshotWritten && !stop.Received()) {
         window.PumpEvents();
         const auto now = std::chrono::steady_clock::now();
         // A screenshot steps fixed frames, so the same command gives the same picture.
@@ -140,6 +170,7 @@ int RunWindowed(engine::Runtime& runtime, const app::CommandLine& options, conte
         }
     }
     saving.Report(save);
+    if (const int signal = stop.Received()) return Stopped(signal);
     if (screenshotWritten && !*screenshotWritten) {
         std::fprintf(stderr, "Could not write the screenshot %s\n", options.screenshot.c_str());
         return 1;
@@ -165,6 +196,8 @@ int main(int argc, char** argv) {
     if (options.leaderboard)
         return options.connect ? content::PrintSharedLeaderboard(*options.connect, std::cout, std::cerr)
                                : content::PrintLeaderboard(prefsPath, std::cout, std::cerr);
+    // From here on the frame loop ends the run; a printout above ends by itself, or at the signal's default action.
+    const app::StopSignals stop;
     std::error_code ignored;  // Open reports a folder it cannot create
     std::filesystem::create_directories(prefsPath.parent_path(), ignored);
     engine::Log::OpenFile((prefsPath.parent_path() / "countersteer.log").string());
@@ -218,8 +251,8 @@ int main(int argc, char** argv) {
     if (options.online)
         race.RaceOnline({.room = options.room, .players = options.players, .nickname = "Bot " + std::to_string(options.seed)});
     if (headless) {
-        const int exitCode = RunHeadless(runtime, options, race, prefsPath);
-        SettleSharedScores();
+        const int exitCode = RunHeadless(runtime, options, race, prefsPath, stop);
+        if (!stop.Received()) SettleSharedScores();  // asked to stop: what is unconfirmed waits in the save
         return exitCode;
     }
 
@@ -227,8 +260,8 @@ int main(int argc, char** argv) {
     engine::RenderSystem renderer(runtime, window);
     engine::UiSystem ui(runtime);
     ui.AttachWindow(window, renderer);
-    const int exitCode = RunWindowed(runtime, options, race, window, renderer, prefsPath);
+    const int exitCode = RunWindowed(runtime, options, race, window, renderer, prefsPath, stop);
     ui.DetachWindow();
-    SettleSharedScores();
+    if (!stop.Received()) SettleSharedScores();
     return exitCode;
 }

@@ -64,7 +64,7 @@ RoomClient::RoomClient(std::unique_ptr<ClientTransport> transport, Clock clock)
     : transport(std::move(transport)),
       clock(clock ? std::move(clock) : Clock(&SteadyMs)),
       replication([this](const ClientMessage& message) { return Send(message); }, [this] { return this->clock(); },
-                  replicationReports) {}
+                  replicationReports, faults) {}
 
 RoomClient::~RoomClient() {
     if (state != ClientState::Disconnected) transport->Reset();
@@ -144,8 +144,15 @@ void RoomClient::Service() {
             case TransportEvent::Kind::Received: {
                 Decoded<ServerMessage> decoded = DecodeServerMessage(event.data);
                 if (!decoded.message) {
-                    engine::Log::Warning(kTag, std::string("dropped a malformed message from the server (") +
-                                                   DecodeErrorName(decoded.error) + ")");
+                    if (!malformedSeen.test(static_cast<std::size_t>(decoded.error))) {
+                        malformedSeen.set(static_cast<std::size_t>(decoded.error));
+                        engine::Log::Warning(kTag, std::string("dropped a malformed message from the server (") +
+                                                       DecodeErrorName(decoded.error) + ")");
+                    }
+                    break;
+                }
+                if (const auto fault = RangeFault(*decoded.message)) {
+                    faults.Refused(*fault);
                     break;
                 }
                 Received(*decoded.message);
@@ -184,6 +191,8 @@ bool RoomClient::ConnectUsingSettings(const ConnectionSettings& settings) {
         return false;
     }
     pendingCause = DisconnectCause::None;
+    faults.Reset();
+    malformedSeen.reset();
     if (!transport->Connect(settings.host, settings.port)) {
         disconnectCause = DisconnectCause::InvalidAddress;
         engine::Log::Warning(kTag, "cannot reach room server address " + settings.host);
@@ -344,7 +353,17 @@ void RoomClient::Received(const ServerMessage& message) {
     std::visit([&](const auto& m) { On(m); }, message);
 }
 
-void RoomClient::On(const Welcome&) {
+void RoomClient::On(const Welcome& message) {
+    if (message.version != kProtocolVersion) {
+        // The server refuses a game of another version; a server of another version is refused the same way.
+        engine::Log::Error(kTag, "the room server speaks room protocol " + std::to_string(message.version) +
+                                     ", the game speaks " + std::to_string(kProtocolVersion) +
+                                     "; update the game or the server");
+        pendingCause = DisconnectCause::ProtocolMismatch;
+        transport->Reset();
+        Lost(false);
+        return;
+    }
     state = ClientState::ConnectedToMaster;
     if (nickname != greetedAs) Send(multiplayer::SetNickname{nickname});  // renamed while the greeting was on its way
     engine::Log::Info(kTag, "connected to the room server");
@@ -552,6 +571,7 @@ void RoomClient::LoadLevel(int buildIndex) {
     if (InRoom() && automaticSceneSync && IsMasterClient()) {
         Send(multiplayer::LoadLevel{buildIndex});
         room->level = buildIndex;
+        replication.RoomSceneChanged(buildIndex);
     }
     requestedLevel = buildIndex;
     if (levelLoader)

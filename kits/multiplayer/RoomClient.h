@@ -8,7 +8,12 @@
 // Requests go out at once; their outcome, and everything the server reports, arrives as RoomCallbacks
 // during Service(), which the game calls once a frame on the main thread. A request made in the wrong state
 // returns false and sends nothing. The client holds no global state: whoever makes it owns it.
+//
+// The server is not trusted further than its own rules go: a welcome of another protocol version ends the
+// connection, and a message with numbers the server never hands out, or one claiming this client's own
+// objects, is refused with one warning per kind (ServerMessageChecks.h).
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -23,6 +28,7 @@
 #include "kits/multiplayer/RoomCallbacks.h"
 #include "kits/multiplayer/RoomReplication.h"
 #include "kits/multiplayer/RoomTypes.h"
+#include "kits/multiplayer/ServerMessageChecks.h"
 #include "kits/multiplayer/Transport.h"
 
 namespace engine {
@@ -167,6 +173,9 @@ public:
     /// Welcomed by the server, whatever the lobby or the room is doing: leaderboard requests may be sent.
     bool IsWelcomed() const;
 
+    /// How many messages of a kind this connection refused (see ServerMessageChecks.h).
+    int RefusedMessages(ServerFault fault) const { return faults.Count(fault); }
+
     /// (ms) this client's clock, the one car states are stamped with.
     std::uint64_t NowMs() const { return clock(); }
 
@@ -228,6 +237,8 @@ private:
     int loadedLevel = -1;
     int requestedLevel = -1;  // asked of the loader, not yet reported loaded
     std::uint32_t lastRequest = 0;  // the number of the last leaderboard request
+    ServerFaultLog faults;
+    std::bitset<static_cast<std::size_t>(DecodeError::Count)> malformedSeen;  // kinds warned about once
 
     /// Hands what the replication reports on to every callback target.
     class ReplicationReports final : public RoomCallbacks {

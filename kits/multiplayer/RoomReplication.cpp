@@ -17,8 +17,8 @@ std::int32_t LevelOf(const ObjectInstantiated& message) { return message.object.
 std::int32_t LevelOf(const EventRaised& message) { return message.event.level; }
 }  // namespace
 
-RoomReplication::RoomReplication(Sender send, Clock clock, RoomCallbacks& reports)
-    : send(std::move(send)), clock(std::move(clock)), reports(reports) {}
+RoomReplication::RoomReplication(Sender send, Clock clock, RoomCallbacks& reports, ServerFaultLog& faults)
+    : send(std::move(send)), clock(std::move(clock)), reports(reports), faults(faults) {}
 
 // --- 1. What the session tells it --------------------------------------------------------------------------
 
@@ -50,6 +50,11 @@ void RoomReplication::RoomSceneChanged(std::int32_t buildIndex) {
         return std::visit([](const auto& message) { return LevelOf(message); }, m) != buildIndex;
     };
     held.erase(std::remove_if(held.begin(), held.end(), elsewhere), held.end());
+    // The server removes the scene's objects without a word from their owners; this client removes its own.
+    std::vector<std::int32_t> left;
+    for (const auto& [id, object] : objects)
+        if (object.isMine && object.level != -1 && object.level != buildIndex) left.push_back(id);
+    for (const std::int32_t id : left) Remove(id);
 }
 
 void RoomReplication::Hold(HeldMessage message) {
@@ -62,14 +67,28 @@ void RoomReplication::Hold(HeldMessage message) {
 
 // --- 2. What the server reports ----------------------------------------------------------------------------
 
+std::optional<ServerFault> RoomReplication::SpawnFault(const ObjectInstantiated& message) const {
+    const auto it = objects.find(message.object.viewId);
+    if (it == objects.end()) return std::nullopt;
+    return it->second.isMine ? ServerFault::OwnObjectClaimed : ServerFault::ViewIdTaken;
+}
+
 void RoomReplication::Receive(const ObjectInstantiated& message) {
     if (!inRoom) return;
+    // Checked again when a held one is delivered: the id may have been taken while it waited.
+    if (const auto fault = SpawnFault(message)) return faults.Refused(*fault);
     if (MustHold(message.object.level)) return Hold(message);
     const multiplayer::Instantiate& o = message.object;
     Spawn({o.viewId, message.owner, o.path, o.position, o.rotation, o.level, message.owner == localActor, {}});
 }
 
 void RoomReplication::Receive(const ObjectDestroyed& message) {
+    if (const auto it = objects.find(message.viewId); it != objects.end() && it->second.isMine) {
+        // A server of the rules says this only of a scene-bound one, just before the level load that removes
+        // it here in RoomSceneChanged; an own object for any scene is nobody's to remove but this client's.
+        if (it->second.level == -1) faults.Refused(ServerFault::OwnObjectClaimed);
+        return;
+    }
     held.erase(std::remove_if(held.begin(), held.end(),
                               [&](const HeldMessage& m) {
                                   const auto* made = std::get_if<ObjectInstantiated>(&m);
@@ -88,7 +107,10 @@ void RoomReplication::Receive(const EventRaised& message) {
 
 void RoomReplication::Receive(const CarStateRelayed& message) {
     // A state for an object not shown yet (still held for its scene) has nothing to move.
-    if (!inRoom || !objects.count(message.state.viewId)) return;
+    const auto it = objects.find(message.state.viewId);
+    if (!inRoom || it == objects.end()) return;
+    if (it->second.isMine) return faults.Refused(ServerFault::OwnObjectClaimed);
+    if (it->second.owner != message.sender) return faults.Refused(ServerFault::ForeignViewId);
     reports.OnCarState(message.sender, message.state);
 }
 

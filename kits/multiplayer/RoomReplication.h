@@ -6,10 +6,13 @@
 // The room client owns one and is its only source: it says when a room is entered or left and which scene is
 // loaded, and hands over the server's messages about objects, events and car states. Requests go out through
 // the sender it is given; spawns, removals, events and car states are reported to one callback target.
+// This client's own objects are its own to remove and stream: what the server says about them is refused,
+// except that the scene-bound ones go when the room moves to another scene, as they do on the server.
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "kits/multiplayer/Protocol.h"
 #include "kits/multiplayer/RoomCallbacks.h"
 #include "kits/multiplayer/RoomTypes.h"
+#include "kits/multiplayer/ServerMessageChecks.h"
 
 namespace engine {
 class SceneObject;
@@ -36,8 +40,9 @@ public:
     /// Removes it again; the default destroys the spawned scene object.
     using ObjectRemover = std::function<void(const NetworkedObject&)>;
 
-    /// Sends through `send`, stamps car states with `clock` and reports to `reports`, which must outlive it.
-    RoomReplication(Sender send, Clock clock, RoomCallbacks& reports);
+    /// Sends through `send`, stamps car states with `clock`, reports to `reports` and counts the messages it
+    /// refuses in `faults`; both must outlive it.
+    RoomReplication(Sender send, Clock clock, RoomCallbacks& reports, ServerFaultLog& faults);
     RoomReplication(const RoomReplication&) = delete;
     RoomReplication& operator=(const RoomReplication&) = delete;
 
@@ -51,9 +56,11 @@ public:
     void LeaveRoom();
     /// This client has loaded the scene; what waited for it is delivered now, in arrival order.
     void SceneLoaded(int buildIndex);
-    /// The room's master moved on to this scene; what waits for any other scene will never be wanted.
+    /// The room's master moved on to this scene; what waits for any other scene will never be wanted, and this
+    /// client's own objects of another scene are removed, as the server removes them.
     void RoomSceneChanged(std::int32_t buildIndex);
-    /// The server's messages; outside a room they are ignored.
+    /// The server's messages; outside a room they are ignored, and those about this client's own objects are
+    /// refused.
     void Receive(const ObjectInstantiated& message);
     void Receive(const ObjectDestroyed& message);
     void Receive(const EventRaised& message);
@@ -79,6 +86,8 @@ private:
     using HeldMessage = std::variant<ObjectInstantiated, EventRaised>;
     /// Whether a message for `level` must wait for that scene.
     bool MustHold(std::int32_t level) const { return level >= 0 && level != loadedLevel; }
+    /// Why an object may not be shown under its view id now; none when it may.
+    std::optional<ServerFault> SpawnFault(const ObjectInstantiated& message) const;
     void Hold(HeldMessage message);
     void Spawn(NetworkedObject object);
     void Remove(std::int32_t viewId);
@@ -86,6 +95,7 @@ private:
     Sender send;
     Clock clock;
     RoomCallbacks& reports;
+    ServerFaultLog& faults;
     ObjectSpawner objectSpawner;
     ObjectRemover objectRemover;
 

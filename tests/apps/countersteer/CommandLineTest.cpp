@@ -57,6 +57,12 @@ const RefusedCase kRefused[] = {
     {{"--connect", "host:port"}, "--connect: must be HOST:PORT with a port from 1 to 65535"},
     {{"--players", "1"}, "--players: must be a whole number from 2 to 8, not \"1\""},
     {{"--players", "9"}, "--players: must be a whole number from 2 to 8, not \"9\""},
+    {{"--connect-wait", "0"}, "--connect-wait: must be a whole number from 1 to 3600, not \"0\""},
+    // Room names by the server's rules for names.
+    {{"--room", ""}, "--room: must be 1 to 32 bytes of text without control characters"},
+    {{"--room", std::string(33, 'q')}, "--room: must be 1 to 32 bytes of text without control characters"},
+    {{"--room", "Quay\tNorth"}, "--room: must be 1 to 32 bytes of text without control characters"},
+    {{"--room", "\xC3("}, "--room: must be 1 to 32 bytes of text without control characters"},
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* os) {
@@ -114,11 +120,17 @@ TEST(CommandLine, AnOnlineBotRaceNamesItsServerRoomAndPlayers) {
     EXPECT_EQ(online.options.connect->port, 7000);
     EXPECT_EQ(online.options.room, "Quay");
     EXPECT_EQ(online.options.players, 3);
+    EXPECT_EQ(online.options.connectWait, 10) << "the bot gives up on an absent server after 10 s";
+    EXPECT_EQ(Parse({"--bot", "--online", "--room", "Kai Nord 北", "--connect-wait", "3"}).options.connectWait, 3);
 
     EXPECT_FALSE(Parse({}).options.connect) << "the save's server, else this machine";
     const std::pair<std::vector<std::string>, std::string> refused[] = {
         {{"--online", "--room", "Quay"}, "--online races the bot through a room, so it needs --bot\n"},
         {{"--bot", "--online"}, "--online needs --room NAME\n"},
+        // Offline they would be ignored, and the bot would race alone where a room was meant.
+        {{"--bot", "--room", "Quay"}, "--room is for the online bot, so it needs --online\n"},
+        {{"--bot", "--players", "2"}, "--players is for the online bot, so it needs --online\n"},
+        {{"--bot", "--connect-wait", "5"}, "--connect-wait is for the online bot, so it needs --online\n"},
     };
     for (const auto& [args, error] : refused) {
         const Outcome outcome = Parse(args);

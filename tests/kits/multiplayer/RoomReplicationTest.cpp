@@ -40,11 +40,12 @@ protected:
     std::vector<ClientMessage> sent;
     std::uint64_t nowMs = 0;
     testing::CallbackJournal journal;
+    ServerFaultLog faults;
     RoomReplication replication{[this](const ClientMessage& message) {
                                     sent.push_back(message);
                                     return true;
                                 },
-                                [this] { return nowMs; }, journal};
+                                [this] { return nowMs; }, journal, faults};
 };
 
 TEST_F(RoomReplicationTest, MessagesForAnotherSceneWaitForItUnlessTheyAreOverturnedMeanwhile) {
@@ -167,6 +168,23 @@ TEST_F(RoomReplicationTest, OnlyKnownObjectsAreRemovedAndNothingHappensOutsideAR
               (std::vector<std::string>{"spawned 2001", "spawned 3001", "removed 2001", "removed 3001"}));
     replication.Receive(Relayed(3, 3001));
     EXPECT_EQ(journal.carStates.size(), 1u);
+}
+
+
+TEST_F(RoomReplicationTest, AnObjectKeepsItsFirstShowingAndTakesStatesFromItsOwnerOnly) {
+    replication.EnterRoom(1);
+    replication.Receive(Made(2, 2002, 5));  // waits for scene 5
+    replication.Receive(Made(2, 2001));
+    replication.Receive(Made(2, 2002));
+    replication.Receive({2, {2001, "NetworkedCars/Kestrel", {}, engine::Quat(1, 0, 0, 0), -1}});
+    replication.Receive(Relayed(3, 2001));
+    replication.SceneLoaded(5);
+    EXPECT_EQ(journal.lines, (std::vector<std::string>{"spawned 2001", "spawned 2002"}));
+    EXPECT_EQ(replication.FindObject(2001)->path, "NetworkedCars/Vireo");
+    EXPECT_EQ(replication.FindObject(2002)->level, -1) << "the one that waited found its id taken";
+    EXPECT_EQ(faults.Count(ServerFault::ViewIdTaken), 2);
+    EXPECT_TRUE(journal.carStates.empty());
+    EXPECT_EQ(faults.Count(ServerFault::ForeignViewId), 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <thread>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -81,8 +82,23 @@ GameProcess::~GameProcess() {
     }
 }
 
-void GameProcess::Kill() {
-    if (pid > 0) kill(pid, SIGKILL);
+void GameProcess::Kill() { Signal(SIGKILL); }
+
+void GameProcess::Signal(int signal) {
+    if (pid > 0) kill(pid, signal);
+}
+
+bool GameProcess::WaitForError(const std::string& text, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (ReadAll(errPath).find(text) != std::string::npos) return true;
+        siginfo_t ended{};  // left to be collected by Wait
+        if (pid <= 0 || waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            ended.si_pid != 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 GameOutcome GameProcess::Wait() {

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the real game binary as a child process for the tests that need whole processes: its save, its
-// resources, a fault injector preloaded into it, an unprivileged user, a kill at a moment of the test's choice.
+// resources, a fault injector preloaded into it, an unprivileged user, a kill or a signal at a moment of the
+// test's choice.
 
 #include <chrono>
 #include <filesystem>
@@ -36,6 +37,10 @@ public:
     GameProcess& operator=(const GameProcess&) = delete;
 
     void Kill();
+    /// Sends `signal` (SIGTERM, SIGINT) as a shell or a service manager would.
+    void Signal(int signal);
+    /// Waits until the game's stderr so far holds `text`; false when it ended or the time ran out first.
+    bool WaitForError(const std::string& text, std::chrono::seconds limit);
     GameOutcome Wait();
 
 private:
