@@ -242,14 +242,34 @@ struct RoundingCase {
 };
 
 const RoundingCase kRoundingCases[] = {
-    {"a score of 1234.2 enters the history rounded up and the total rounded", 1234.2f, 0, 0, {}, 2234, 1235, 0,
-     1234.2f, 0, 1235, 0, 0},
-    {"15.7 coins earned pay 15; the event carries 15.7", 0, 37, 12, {}, 1037, 37, 15, 37, 15.7f, 37, 0, 0},
-    {"a half point rounds the total to even, down", 2.5f, 0, 0, {}, 1002, 3, 0, 2.5f, 0, 3, 0, 0},
-    {"and up", 3.5f, 0, 0, {}, 1004, 4, 0, 3.5f, 0, 4, 0, 0},
-    {"one earlier race fills two slots", 100, 0, 3, {7000}, 1100, 100, 3, 100, 3, 7000, 100, 0},
-    {"the three highest of many, in order", 6000, 0, 0, {100, 9000, 50, 8000}, 7000, 6000, 0, 6000, 0, 9000, 8000, 6000},
-    {"a scoreless race still counts", 0, 0, 0, {}, 1000, 0, 0, 0, 0, 0, 0, 0},
+    {.what = "a score of 1234.2 enters the history rounded up and the total rounded",
+     .banked = 1234.2f, .combo = 0, .coins = 0, .history = {},
+     .totalAfter = 2234, .historyEntry = 1235, .paid = 0,
+     .eventScore = 1234.2f, .eventCoins = 0, .best1 = 1235, .best2 = 0, .best3 = 0},
+    {.what = "15.7 coins earned pay 15; the event carries 15.7",
+     .banked = 0, .combo = 37, .coins = 12, .history = {},
+     .totalAfter = 1037, .historyEntry = 37, .paid = 15,
+     .eventScore = 37, .eventCoins = 15.7f, .best1 = 37, .best2 = 0, .best3 = 0},
+    {.what = "a half point rounds the total to even, down",
+     .banked = 2.5f, .combo = 0, .coins = 0, .history = {},
+     .totalAfter = 1002, .historyEntry = 3, .paid = 0,
+     .eventScore = 2.5f, .eventCoins = 0, .best1 = 3, .best2 = 0, .best3 = 0},
+    {.what = "and up",
+     .banked = 3.5f, .combo = 0, .coins = 0, .history = {},
+     .totalAfter = 1004, .historyEntry = 4, .paid = 0,
+     .eventScore = 3.5f, .eventCoins = 0, .best1 = 4, .best2 = 0, .best3 = 0},
+    {.what = "one earlier race fills two slots",
+     .banked = 100, .combo = 0, .coins = 3, .history = {7000},
+     .totalAfter = 1100, .historyEntry = 100, .paid = 3,
+     .eventScore = 100, .eventCoins = 3, .best1 = 7000, .best2 = 100, .best3 = 0},
+    {.what = "the three highest of many, in order",
+     .banked = 6000, .combo = 0, .coins = 0, .history = {100, 9000, 50, 8000},
+     .totalAfter = 7000, .historyEntry = 6000, .paid = 0,
+     .eventScore = 6000, .eventCoins = 0, .best1 = 9000, .best2 = 8000, .best3 = 6000},
+    {.what = "a scoreless race still counts",
+     .banked = 0, .combo = 0, .coins = 0, .history = {},
+     .totalAfter = 1000, .historyEntry = 0, .paid = 0,
+     .eventScore = 0, .eventCoins = 0, .best1 = 0, .best2 = 0, .best3 = 0},
 };
 
 TEST_F(GameplayManagerTest, FinishRoundsEachValueItsOwnWay) {
@@ -292,38 +312,50 @@ struct StoredValuesCase {
 
 // Values a long career, an edited save or a damaged one can hold, and what one finish makes of them.
 const StoredValuesCase kStoredValuesCases[] = {
-    {"a lifetime total a float cannot hold adds exactly",
-     [] { PreferenceStore::SetInt("TotalPoints", 123456789); }, 123457819, 101, {1031}, 1031, 1031, 0, 0},
-    {"a total at the top of the range stays there",
-     [] { PreferenceStore::SetInt("TotalPoints", 2147483000); }, 2147483647, 101, {1031}, 1031, 1031, 0, 0},
-    {"coins at the top of the range stay there",
-     [] { PreferenceStore::SetInt("Currency", 2147483600); }, 1030, 2147483647, {1031}, 1031, 1031, 0, 0},
-    {"an unreadable history is replaced and keeps the stored best score",
-     [] {
+    {.what = "a lifetime total a float cannot hold adds exactly",
+     .store = [] { PreferenceStore::SetInt("TotalPoints", 123456789); },
+     .totalAfter = 123457819, .currencyAfter = 101, .historyAfter = {1031}, .bestAfter = 1031,
+     .best1 = 1031, .best2 = 0, .best3 = 0},
+    {.what = "a total at the top of the range stays there",
+     .store = [] { PreferenceStore::SetInt("TotalPoints", 2147483000); },
+     .totalAfter = 2147483647, .currencyAfter = 101, .historyAfter = {1031}, .bestAfter = 1031,
+     .best1 = 1031, .best2 = 0, .best3 = 0},
+    {.what = "coins at the top of the range stay there",
+     .store = [] { PreferenceStore::SetInt("Currency", 2147483600); },
+     .totalAfter = 1030, .currencyAfter = 2147483647, .historyAfter = {1031}, .bestAfter = 1031,
+     .best1 = 1031, .best2 = 0, .best3 = 0},
+    {.what = "an unreadable history is replaced and keeps the stored best score",
+     .store = [] {
          PreferenceStore::SetString("BestScores", "not Base64!");
          PreferenceStore::SetInt("BestScore", 5000);
      },
-     1030, 101, {5000, 1031}, 5000, 5000, 1031, 0},
-    {"a history of another kind is replaced and keeps the stored best score",
-     [] {
+     .totalAfter = 1030, .currencyAfter = 101, .historyAfter = {5000, 1031}, .bestAfter = 5000,
+     .best1 = 5000, .best2 = 1031, .best3 = 0},
+    {.what = "a history of another kind is replaced and keeps the stored best score",
+     .store = [] {
          PreferenceStoreX::SetColor("BestScores", engine::Color{1, 2, 3, 4});
          PreferenceStore::SetInt("BestScore", 5000);
      },
-     1030, 101, {5000, 1031}, 5000, 5000, 1031, 0},
-    {"a history stored as a number is replaced and keeps the stored best score",
-     [] {
+     .totalAfter = 1030, .currencyAfter = 101, .historyAfter = {5000, 1031}, .bestAfter = 5000,
+     .best1 = 5000, .best2 = 1031, .best3 = 0},
+    {.what = "a history stored as a number is replaced and keeps the stored best score",
+     .store = [] {
          PreferenceStore::SetInt("BestScores", 7);
          PreferenceStore::SetInt("BestScore", 800);
      },
-     1030, 101, {800, 1031}, 1031, 1031, 800, 0},
-    {"an intact history that holds the best score is only added to",
-     [] {
+     .totalAfter = 1030, .currencyAfter = 101, .historyAfter = {800, 1031}, .bestAfter = 1031,
+     .best1 = 1031, .best2 = 800, .best3 = 0},
+    {.what = "an intact history that holds the best score is only added to",
+     .store = [] {
          PreferenceStoreX::SetIntArray("BestScores", std::vector<std::int32_t>{5000, 300});
          PreferenceStore::SetInt("BestScore", 5000);
      },
-     1030, 101, {5000, 300, 1031}, 5000, 5000, 1031, 300},
-    {"a best score stored as a text is no score",
-     [] { PreferenceStore::SetString("BestScore", "5000"); }, 1030, 101, {1031}, 1031, 1031, 0, 0},
+     .totalAfter = 1030, .currencyAfter = 101, .historyAfter = {5000, 300, 1031}, .bestAfter = 5000,
+     .best1 = 5000, .best2 = 1031, .best3 = 300},
+    {.what = "a best score stored as a text is no score",
+     .store = [] { PreferenceStore::SetString("BestScore", "5000"); },
+     .totalAfter = 1030, .currencyAfter = 101, .historyAfter = {1031}, .bestAfter = 1031,
+     .best1 = 1031, .best2 = 0, .best3 = 0},
 };
 
 TEST_F(GameplayManagerTest, FinishOverStoredValuesNeverLosesPointsOrLowersTheBestScore) {
