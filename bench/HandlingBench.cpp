@@ -1,9 +1,10 @@
 // How each shipped car drives, measured on the real vehicle model on a flat dry road (counter-steer assist off):
 // 0-100 km/h, top speed, the slowing when lifting off at 100 km/h, braking from 100 km/h, steady grip on a 50 m
-// skidpad, a 1-degree step of the front wheels at 150 km/h and a lift-off in a power slide; then, with the assist on
-// and off, a sine-with-dwell swerve at 80 km/h and a 30-degree drift held on a 30 m circle. One benchmark per car
-// runs every manoeuvre once and reports the figures as counters; the time column is only what the drives cost.
-//   countersteer_bench --benchmark_filter=Handling
+// skidpad (with the outer wheels' share of the tyre loads there against a rigid body's weight transfer), a 1-degree
+// step of the front wheels at 150 km/h and a lift-off in a power slide; then, with the assist on and off, a
+// sine-with-dwell swerve at 80 km/h and a 30-degree drift held on a 30 m circle. One benchmark per car runs every
+// manoeuvre once and reports the figures as counters; the time column is only what the drives cost.
+//   countersteer_bench --benchmark_filter=Handling/
 // TyreCurves draws every car's side force against slip angle, front and rear axle, into docs/tyre-curves.svg (the
 // README shows it): countersteer_bench --benchmark_filter=TyreCurves
 
@@ -45,7 +46,11 @@ void Handling(benchmark::State& state, const std::string& name) {
         state.counters["stated_top_kmh"] = car->topSpeed;
         state.counters["coast_100_g"] = vt::LiftOffDecelerationG(car);
         state.counters["brake_100_0_m"] = vt::BrakingDistanceFrom100(car);
-        state.counters["skidpad_50m_g"] = vt::SkidpadLateralG(car);
+        const vt::SkidpadResponse skidpad = vt::Skidpad(car);
+        state.counters["skidpad_50m_g"] = skidpad.lateralG;
+        state.counters["skidpad_outer_share"] = skidpad.outerLoadShare;
+        state.counters["skidpad_rigid_share"] = skidpad.rigidOuterShare;
+        state.counters["skidpad_share_gap"] = skidpad.outerLoadShare - skidpad.rigidOuterShare;
         state.counters["step_peak_slip_deg"] = step.peakBodySlipDeg;
         state.counters["step_yaw_rise_s"] = step.yawRiseSeconds;
         state.counters["step_steady_g"] = step.steadyLateralG;
