@@ -88,8 +88,8 @@ struct DriftKeyStyle {
 /// away from the bend (counter-steer) when that slip runs past it by the style's band, the arrow into the bend when
 /// it falls short by the band or the car turns too slowly for the circle, no arrow between (the assist then rests
 /// the wheels in the slide). `side` is the way the drift turns: 1 right, -1 left.
-inline KeyChoice DriftKeys(float side, float slip, float yawRate, float speed, float radius,
-                           const DriftKeyStyle& style, float wantedDeg = 30.0f) {
+inline KeyChoice DriftKeys(float side, float slip, float yawRate, float speed, float radius, const DriftKeyStyle& style,
+                           float wantedDeg = 30.0f) {
     const float coming = slip + style.lookAheadSeconds * (side * yawRate - speed / radius);
     KeyChoice choice;
     choice.throttle = coming < wantedDeg * kDegree;
@@ -164,9 +164,9 @@ void KeyboardDrift(PlayedRig& played, KeyboardHands& hands, float side, float se
 
 /// The styles a keyboard player may drive with; the figures are the best of them.
 inline constexpr std::array<DriftKeyStyle, 12> kDriftKeyStyles{{{0.1f, 3.0f}, {0.1f, 6.0f}, {0.1f, 10.0f},
-                                                              {0.2f, 3.0f}, {0.2f, 6.0f}, {0.2f, 10.0f},
-                                                              {0.35f, 3.0f}, {0.35f, 6.0f}, {0.35f, 10.0f},
-                                                              {0.5f, 3.0f}, {0.5f, 6.0f}, {0.5f, 10.0f}}};
+                                                                {0.2f, 3.0f}, {0.2f, 6.0f}, {0.2f, 10.0f},
+                                                                {0.35f, 3.0f}, {0.35f, 6.0f}, {0.35f, 10.0f},
+                                                                {0.5f, 3.0f}, {0.5f, 6.0f}, {0.5f, 10.0f}}};
 
 struct KeyboardHoldResponse {
     float heldSeconds = 0.0f;         ///< (s) the longest unbroken stretch 20-40 degrees sideways after the entry
@@ -211,15 +211,15 @@ inline KeyboardHoldResponse KeyboardDriftHold(std::shared_ptr<const vehicle::Car
 
 struct TransitionResponse {
     bool entered = false;              ///< the left drift came within 20-40 degrees for the player to switch
-    float peakYawRate = kNotReached;   ///< (rad/s) the largest either way from the switch until 20 degrees the other way
+    float peakYawRate = kNotReached;   ///< (rad/s) the largest from the switch until 20 degrees the other way
     float overshootDeg = kNotReached;  ///< (deg) the largest body slip on the new side after the switch
     float newSideHeldSeconds = 0.0f;   ///< (s) the longest unbroken stretch 20-40 degrees on the new side
     bool spun = false;                 ///< beyond 90 degrees of body slip after the switch
 };
 
 /// A keyboard player in `style` holds a left-hand drift for 4 s (and on until it is 20-40 degrees sideways, at most
-/// 4 s more), then swings it into a right-hand one: the arrow into the new bend with the throttle off until the body is sideways the other way, then the drift keys on the new side
-/// for 8 s.
+/// 4 s more), then swings it into a right-hand one: the arrow into the new bend with the throttle off until the body
+/// is sideways the other way, then the drift keys on the new side for 8 s.
 inline TransitionResponse KeyboardTransitionIn(std::shared_ptr<const vehicle::CarTemplate> car,
                                                std::shared_ptr<const engine::InputMap> map, const DriftKeyStyle& style,
                                                float radius = 30.0f) {
