@@ -1,9 +1,14 @@
 // How each shipped car drives, measured on the real vehicle model on a flat dry road (counter-steer assist off):
 // 0-100 km/h, top speed, the slowing when lifting off at 100 km/h, braking from 100 km/h, steady grip on a 50 m
-// skidpad, a 1-degree step of the front wheels at 150 km/h and a lift-off in a power slide; then, with the assist on
-// and off, a sine-with-dwell swerve at 80 km/h and a 30-degree drift held on a 30 m circle. One benchmark per car
-// runs every manoeuvre once and reports the figures as counters; the time column is only what the drives cost.
-//   countersteer_bench --benchmark_filter=Handling
+// skidpad (with the outer wheels' share of the tyre loads there against a rigid body's weight transfer), a 1-degree
+// step of the front wheels at 150 km/h and a lift-off in a power slide; then, with the assist on and off, a
+// sine-with-dwell swerve at 80 km/h and a 30-degree drift held on a 30 m circle. One benchmark per car runs every
+// manoeuvre once and reports the figures as counters; the time column is only what the drives cost.
+//   countersteer_bench --benchmark_filter=Handling/
+// HandlingAsPlayed does the drift as players drive it, assist on: a keyboard player through the shipped input map
+// holding it on a 30 m circle and swinging it from left to right, a pad player's still thumb, the slip against the
+// throttle from one captured drift, donuts and letting go after a flick:
+//   countersteer_bench --benchmark_filter=HandlingAsPlayed
 // TyreCurves draws every car's side force against slip angle, front and rear axle, into docs/tyre-curves.svg (the
 // README shows it): countersteer_bench --benchmark_filter=TyreCurves
 
@@ -20,7 +25,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
+#include "engine/input/InputMap.h"
 #include "kits/vehicle/CarTemplate.h"
+#include "tests/kits/vehicle/HandlingAsPlayed.h"
 #include "tests/kits/vehicle/HandlingManoeuvres.h"
 
 namespace {
@@ -45,7 +52,11 @@ void Handling(benchmark::State& state, const std::string& name) {
         state.counters["stated_top_kmh"] = car->topSpeed;
         state.counters["coast_100_g"] = vt::LiftOffDecelerationG(car);
         state.counters["brake_100_0_m"] = vt::BrakingDistanceFrom100(car);
-        state.counters["skidpad_50m_g"] = vt::SkidpadLateralG(car);
+        const vt::SkidpadResponse skidpad = vt::Skidpad(car);
+        state.counters["skidpad_50m_g"] = skidpad.lateralG;
+        state.counters["skidpad_outer_share"] = skidpad.outerLoadShare;
+        state.counters["skidpad_rigid_share"] = skidpad.rigidOuterShare;
+        state.counters["skidpad_share_gap"] = skidpad.outerLoadShare - skidpad.rigidOuterShare;
         state.counters["step_peak_slip_deg"] = step.peakBodySlipDeg;
         state.counters["step_yaw_rise_s"] = step.yawRiseSeconds;
         state.counters["step_steady_g"] = step.steadyLateralG;
@@ -66,6 +77,65 @@ void Handling(benchmark::State& state, const std::string& name) {
             state.counters["drift_" + with + "yaw_rad_s"] = hold.meanYawRate;
             state.counters["drift_" + with + "line_m"] = hold.worstLineErrorM;
         }
+    }
+}
+
+/// The drift as players drive it (HandlingAsPlayed.h): the keyboard player's hold and transition through the
+/// shipped input map, the still-thumb pad player's best hold, the slip against the throttle from one captured drift,
+/// donuts and letting go after a flick.
+void HandlingAsPlayed(benchmark::State& state, const std::string& name) {
+    engine::Runtime loader;
+    engine::Log::SetEchoToStderr(false);
+    engine::Resources::SetRoot(CS_SOURCE_RESOURCES);
+    const auto car = engine::Resources::Load<vehicle::CarTemplate>("cars/" + name);
+    const auto keys = engine::Resources::Load<engine::InputMap>("InputMap");
+    if (!car || !keys) {
+        state.SkipWithError("the car template or the input map did not load");
+        return;
+    }
+    for (auto _ : state) {
+        namespace vt = vehicle_testing;
+        const vt::KeyboardHoldResponse keyboard = vt::KeyboardDriftHold(car, keys);
+        state.counters["kb_hold_s"] = keyboard.heldSeconds;
+        state.counters["kb_slip_deg"] = keyboard.meanSlipDeg;
+        state.counters["kb_radius_m"] = keyboard.meanRadiusM;
+        state.counters["kb_look_ahead_s"] = keyboard.style.lookAheadSeconds;
+        state.counters["kb_band_deg"] = keyboard.style.bandDeg;
+        state.counters["kb_styles_5s"] = keyboard.stylesHolding5s;
+
+        const vt::StillThumbResponse thumb = vt::StillThumbDrift(car, keys);
+        state.counters["thumb_hold_s"] = thumb.heldSeconds;
+        state.counters["thumb_steer"] = thumb.steer;
+        state.counters["thumb_throttle"] = thumb.throttle;
+
+        const vt::BestTransition transition = vt::KeyboardTransition(car, keys);
+        const vt::TransitionResponse& swing = transition.best;
+        state.counters["swing_entered"] = swing.entered ? 1.0 : 0.0;
+        state.counters["swing_peak_yaw_rad_s"] = swing.peakYawRate;
+        state.counters["swing_overshoot_deg"] = swing.overshootDeg;
+        state.counters["swing_new_side_s"] = swing.newSideHeldSeconds;
+        state.counters["swing_spun"] = swing.spun ? 1.0 : 0.0;
+        state.counters["swing_look_ahead_s"] = transition.style.lookAheadSeconds;
+        state.counters["swing_band_deg"] = transition.style.bandDeg;
+        state.counters["swing_styles_entered"] = transition.stylesEntered;
+        state.counters["swing_styles_spun"] = transition.stylesSpun;
+
+        const vt::ThrottleMapResponse map = vt::ThrottleMap(car);
+        for (std::size_t i = 0; i < map.slipDeg.size(); ++i)
+            state.counters["map_slip_t" + std::to_string(2 + i) + "_deg"] = map.slipDeg[i];
+        state.counters["map_largest_step_deg"] = map.largestStepDeg;
+        state.counters["map_span_deg"] = map.spanDeg;
+        state.counters["map_monotonic"] = map.monotonic ? 1.0 : 0.0;
+        state.counters["map_steer"] = map.captureSteer;
+        state.counters["donut_t6_slip_deg"] = map.donutSlipDeg[0];
+        state.counters["donut_t10_slip_deg"] = map.donutSlipDeg[1];
+        state.counters["donut_t6_yaw_rad_s"] = map.donutYawRate[0];
+        state.counters["donut_t10_yaw_rad_s"] = map.donutYawRate[1];
+
+        const vt::HandsOffResponse handsOff = vt::HandsOffAfterFlick(car);
+        state.counters["hands_off_release_deg"] = handsOff.slipAtReleaseDeg;
+        state.counters["hands_off_peak_deg"] = handsOff.peakSlipDeg;
+        state.counters["hands_off_to_10deg_s"] = handsOff.secondsToTen;
     }
 }
 
@@ -164,6 +234,11 @@ BENCHMARK(TyreCurves)->Iterations(1)->Unit(benchmark::kMillisecond);
 const bool kRegistered = [] {
     for (const char* name : kShippedCars)
         benchmark::RegisterBenchmark((std::string("Handling/") + name).c_str(), Handling, std::string(name))
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    for (const char* name : kShippedCars)
+        benchmark::RegisterBenchmark((std::string("HandlingAsPlayed/") + name).c_str(), HandlingAsPlayed,
+                                     std::string(name))
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
     return true;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -54,6 +55,10 @@ public:
         controller->inputs = inputs;
         runtime.Step(kStep);
     }
+    /// One step on whatever the car's own drivers (a PlayerDriver, say) write into its inputs.
+    void StepWithItsDrivers() { runtime.Step(kStep); }
+    /// The rig's runtime, for systems a drive adds to it (the input system for a player).
+    engine::Runtime& OwnRuntime() { return runtime; }
     /// (km/h) of the body along the ground, any direction.
     float SpeedKmh() { return engine::Kmh(Dynamics().Speed()); }
     /// (rad/s) about the vertical, positive turning right.
@@ -165,17 +170,29 @@ struct Circle {
     }
 };
 
-/// (g) the highest steady lateral acceleration the car holds on a circle of `radius` m, run clockwise: the speed
+struct SkidpadResponse {
+    float lateralG = 0.0f;                ///< (g) the best two-second average on the line
+    float outerLoadShare = kNotReached;   ///< share of the four tyre loads the outer wheels carry over that stretch
+    float rigidOuterShare = kNotReached;  ///< the same from the rigid-body transfer, 0.5 + a h / (g track)
+};
+
+/// The highest steady lateral acceleration the car holds on a circle of `radius` m, run clockwise: the speed
 /// rises by 1 km/h every two seconds while a path follower steers for the circle; the result is the best two-second
-/// average of speed² over radius while the car stays within a metre of the line.
-inline float SkidpadLateralG(std::shared_ptr<const vehicle::CarTemplate> car, float radius = 50.0f) {
+/// average of speed² over radius while the car stays within a metre of the line. Over that stretch the outer
+/// (left) wheels' share of the tyre loads is set against what a rigid body's weight transfer gives, m a h / track
+/// over m g on top of the half, with h the centre of mass above the road and the track the axles' mean.
+inline SkidpadResponse Skidpad(std::shared_ptr<const vehicle::CarTemplate> car, float radius = 50.0f) {
     const float wheelBase = car->wheels[0].position.z - car->wheels[2].position.z;
+    const float track = 0.5f * (std::fabs(car->wheels[1].position.x - car->wheels[0].position.x) +
+                                std::fabs(car->wheels[3].position.x - car->wheels[2].position.x));
     HandlingRig rig(std::move(car));
     // The circle's centre lies to the car's right, so it starts on the line heading along it.
     const Circle circle = Circle::RightOf(rig, radius);
     float targetKmh = 30.0f;
     float best = 0.0f;
+    SkidpadResponse response;
     std::vector<float> window;  // lateral acceleration of the last two seconds while on the line (m/s²)
+    std::vector<float> outerShares, heights;  // over the same steps: outer wheels' load share, centre of mass (m)
     int offLine = 0;
     for (int i = 0; i < 240 * 60; ++i) {
         const float distance = circle.Distance(rig);
@@ -183,24 +200,50 @@ inline float SkidpadLateralG(std::shared_ptr<const vehicle::CarTemplate> car, fl
         // Pure pursuit towards a point 10 m further round the circle.
         const float wheel = circle.PursuitAngle(rig, rig.NoseHeading(), wheelBase, 10.0f);
         const float kmh = rig.SpeedKmh();
+        const vehicle::CarDynamics& dynamics = rig.Dynamics();
+        const float outer = dynamics.Wheel(0).load + dynamics.Wheel(2).load;
+        const float total = outer + dynamics.Wheel(1).load + dynamics.Wheel(3).load;
+        const float height = static_cast<float>(rig.Body().getCenterOfMassPosition().y());
         rig.Step({rig.SteerFor(wheel), rig.CruiseThrottle(targetKmh), 0.0f, 0.0f});
         targetKmh += 0.5f * HandlingRig::kStep;
         const float v = engine::MetresPerSecond(kmh);
         if (std::fabs(error) < 1.0f && std::fabs(kmh - targetKmh) < 3.0f) {
             window.push_back(v * v / distance);
+            outerShares.push_back(total > 0.0f ? outer / total : 0.5f);
+            heights.push_back(height);
             offLine = 0;
         } else {
             window.clear();
+            outerShares.clear();
+            heights.clear();
             if (++offLine > 3 * 60 && targetKmh > 40.0f) break;  // it can no longer hold the line
         }
         if (window.size() >= 120) {
             float sum = 0.0f;
             for (float a : window) sum += a;
-            best = std::max(best, sum / static_cast<float>(window.size()) / kGravity);
+            const float g = sum / static_cast<float>(window.size()) / kGravity;
+            if (g > best) {
+                float share = 0.0f, h = 0.0f;
+                for (std::size_t k = 0; k < outerShares.size(); ++k) {
+                    share += outerShares[k];
+                    h += heights[k];
+                }
+                response.outerLoadShare = share / static_cast<float>(outerShares.size());
+                response.rigidOuterShare = 0.5f + g * (h / static_cast<float>(heights.size())) / track;
+            }
+            best = std::max(best, g);
             window.erase(window.begin());
+            outerShares.erase(outerShares.begin());
+            heights.erase(heights.begin());
         }
     }
-    return best;
+    response.lateralG = best;
+    return response;
+}
+
+/// (g) the skidpad's steady lateral acceleration alone.
+inline float SkidpadLateralG(std::shared_ptr<const vehicle::CarTemplate> car, float radius = 50.0f) {
+    return Skidpad(std::move(car), radius).lateralG;
 }
 
 struct StepSteerResponse {
@@ -316,8 +359,10 @@ struct DriftHoldResponse {
 /// slip steers into the bend, a slip that grows steers out of it). The controller asks for wheel angles, as the
 /// autopilot does, so with the assist on its steering is the same and the assist's yaw help comes on top.
 /// Counted while the slip stays within 20-40 degrees and the car within `lineTolerance` m of the circle's line.
+/// `watch`, when given, sees the rig after each step of the held drift (the step index from 0), to take its state.
 inline DriftHoldResponse HoldDriftOnCircle(std::shared_ptr<const vehicle::CarTemplate> car, bool assist,
-                                           float radius = 30.0f, float lineTolerance = 6.0f) {
+                                           float radius = 30.0f, float lineTolerance = 6.0f,
+                                           const std::function<void(HandlingRig&, int)>& watch = {}) {
     const float wheelBase = car->wheels[0].position.z - car->wheels[2].position.z;
     const float lock = car->maxSteerAngle * kDegree;
     HandlingRig rig(std::move(car));
@@ -351,6 +396,7 @@ inline DriftHoldResponse HoldDriftOnCircle(std::shared_ptr<const vehicle::CarTem
         const float pursuit = circle.PursuitAngle(rig, rig.PathHeading(), wheelBase, 8.0f);
         const float wheel = frontPath + 1.5f * pursuit + 0.3f * error - 0.05f * growth;
         rig.Step({dynamics.SteerInputFor(wheel, assist), pedal, 0.0f, 0.0f});
+        if (watch) watch(rig, i);
 
         const float slip = heldSlip();
         const float lineError = std::fabs(circle.Distance(rig) - radius);

@@ -1,10 +1,14 @@
 // The shipped cars' handling figures on the real vehicle model against what a road car of their kind does, one row
-// per car; the handling benchmark prints the same figures.
+// per car; the handling benchmark prints the same figures. Then the check that the players' drives press their keys
+// through the game's own input path.
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Resources.h"
+#include "engine/input/InputMap.h"
+#include "tests/kits/vehicle/HandlingAsPlayed.h"
 #include "tests/kits/vehicle/HandlingManoeuvres.h"
 #include "tests/kits/vehicle/VehicleTestScene.h"
 
@@ -88,5 +92,29 @@ TEST_P(Handling, HoldsAThirtyDegreeDriftOnACircle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Handling, ::testing::ValuesIn(kShippedCars));
+
+TEST(PlayedRig, KeysReachTheCarThroughTheShippedInputMap) {
+    // The players' drives are only worth their figures if the keys take the game's own path: the map's steering
+    // ramp (2.5 a second towards a held key, 4 back), the all-or-nothing throttle and the player's driver.
+    engine::Runtime loader;
+    const auto previous = engine::Resources::Root();
+    engine::Resources::SetRoot(CS_TEST_RESOURCES);
+    const auto map = engine::Resources::Load<engine::InputMap>("InputMap");
+    engine::Resources::SetRoot(previous);
+    ASSERT_NE(map, nullptr);
+    PlayedRig played(ShippedCar("Corvanta"), map);
+    KeyboardHands hands;
+    hands.Hold({1, true, false});
+    for (int i = 0; i < 12; ++i) played.Step();
+    const vehicle::VehicleInputs held = played.Rig().Car().inputs;
+    EXPECT_NEAR(held.steer, 0.5f, 0.02f) << "0.2 s of the right arrow";
+    EXPECT_FLOAT_EQ(held.throttle, 1.0f);
+    hands.Hold({0, false, true});
+    for (int i = 0; i < 6; ++i) played.Step();
+    const vehicle::VehicleInputs let = played.Rig().Car().inputs;
+    EXPECT_NEAR(let.steer, 0.1f, 0.02f) << "0.1 s after letting go";
+    EXPECT_FLOAT_EQ(let.throttle, 0.0f);
+    EXPECT_FLOAT_EQ(let.handbrake, 1.0f);
+}
 
 }  // namespace
