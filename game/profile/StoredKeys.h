@@ -178,6 +178,9 @@ inline ComposedKey<std::int32_t> SelectedWheel(const std::string& carName) { ret
 // so that this file names every key of the save, and StoredKeysTest pins their spellings too.
 //   multiplayer::ConnectionSettings::kAddressKey   "OnlineServerAddress"  text; empty or absent: 127.0.0.1
 //   multiplayer::ConnectionSettings::kPortKey      "OnlineServerPort"     int 1..65535; absent: kDefaultServerPort
+//   mobile::PlayerKey::kStoredKey                  "OnlinePlayerKey"      text, 32 hex digits: the secret room servers
+//                                                   hold the player's names for; made at the first sign-in, or by the
+//                                                   first room connection of a save that has none
 //   vehicle::VehicleSpawner::kCounterSteerAssistKey "Vehicle.CounterSteerAssist"  int, 1 on, 0 off; absent: the
 //                                                   car's own setting
 //   vehicle::VehicleSpawner::TuningKey(car, field)  "<car>.Tuning.TopSpeed" (km/h), ".TractionAssistance" (0..1),

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/Time.h"
+#include "kits/mobile/PlayerKey.h"
 
 namespace mobile {
 namespace {
@@ -84,6 +85,8 @@ void DesktopGamesServices::SignInInteractively(Callback done) {
         const bool stored = LastSignedInAccount() ||
                             tables->Change("INSERT OR IGNORE INTO games_account(id, display_name) VALUES(?, ?)",
                                            {"local:" + playerName, playerName});
+        // The profile's key comes with it, so the first name it shows on a room server is held for it from then on.
+        if (stored) PlayerKey::StoredOrMade();
         if (done) done(stored ? ServiceResult::Ok() : ServiceResult::Failed(kInternalError, "The sign-in could not be stored"));
     });
 }

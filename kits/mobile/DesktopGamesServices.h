@@ -1,8 +1,8 @@
 #pragma once
 // The games services of a desktop computer: the player signs in under a local profile (the computer's user
-// name unless another is given), and the unlocked achievements and submitted scores are kept in tables of
-// their own inside the save file. Answers come a moment after the request, on a later frame, as a service's
-// would.
+// name unless another is given, with the player key room servers hold its names for: PlayerKey.h), and the
+// unlocked achievements and submitted scores are kept in tables of their own inside the save file. Answers come
+// a moment after the request, on a later frame, as a service's would.
 
 #include <filesystem>
 #include <memory>

@@ -8,6 +8,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "kits/mobile/PlayerKey.h"
 #include "kits/multiplayer/ConnectionSettings.h"
 #include "kits/vehicle/VehicleSpawner.h"
 #include "tests/support/MemoryPrefs.h"
@@ -79,6 +80,7 @@ TEST(StoredKeysTest, EveryKeyIsSpelledAndDefaultedAsSavesHoldIt) {
         Pin(keys::SelectedWheel("Quillon"), "QuillonSelectedWheel", 0),
         Pin(ConnectionSettings::kAddressKey, "OnlineServerAddress"),
         Pin(ConnectionSettings::kPortKey, "OnlineServerPort"),
+        Pin(mobile::PlayerKey::kStoredKey, "OnlinePlayerKey"),
         Pin(VehicleSpawner::kCounterSteerAssistKey, "Vehicle.CounterSteerAssist"),
         Pin(VehicleSpawner::TuningKey("Quillon", VehicleSpawner::kTopSpeedField), "Quillon.Tuning.TopSpeed"),
         Pin(VehicleSpawner::TuningKey("Quillon", VehicleSpawner::kTractionAssistanceField),
