@@ -75,6 +75,7 @@ public:
     void F32(const float& v) { Raw(v); }
     void Bool(const bool& v) { U8(v ? 1 : 0); }
     void Score(const std::int64_t& v) { I64(v); }
+    void Bytes(const PlayerKeyBytes& v) { bytes.insert(bytes.end(), v.begin(), v.end()); }
     void Count(const std::uint8_t& v, std::size_t) { U8(v); }
     void Id(const std::string& v, std::size_t) { Text(v, 0); }
     void OptionalBool(const std::optional<bool>& v) { U8(v ? (*v ? 2 : 1) : 0); }
@@ -155,6 +156,9 @@ public:
     void Id(std::string& v, std::size_t limit) {
         Name(v, limit);
         if (!Failed() && v.empty()) Fail(DecodeError::TextTooLong);
+    }
+    void Bytes(PlayerKeyBytes& v) {
+        for (std::uint8_t& byte : v) U8(byte);
     }
     void F32(float& v) {
         Raw(v);
@@ -258,7 +262,9 @@ private:
 
 // --- 3. The fields of every message ---------------------------------------------------------------------
 
-template <class A> void Fields(A& a, Hello& m) { a.U32(m.magic); a.U16(m.version); a.Name(m.nickname); }
+template <class A> void Fields(A& a, Hello& m) {
+    a.U32(m.magic); a.U16(m.version); a.Name(m.nickname); a.Bytes(m.playerKey);
+}
 template <class A> void Fields(A& a, SetNickname& m) { a.Name(m.nickname); }
 template <class A> void Fields(A&, JoinLobby&) {}
 template <class A> void Fields(A&, LeaveLobby&) {}

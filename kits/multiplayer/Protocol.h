@@ -6,6 +6,7 @@
 // Channels: room operations, properties, events and object creation go reliably on channel 0; car states
 // go unreliably on channel 1, so a lost state never holds up the next one or a reliable message.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,7 +21,7 @@
 namespace multiplayer {
 
 /// Bumped whenever a message changes shape; a client of another version is refused with a clear reason.
-inline constexpr std::uint16_t kProtocolVersion = 2;
+inline constexpr std::uint16_t kProtocolVersion = 3;
 inline constexpr std::uint32_t kProtocolMagic = 0x4D525343;  // "CSRM" as little-endian bytes
 
 enum class Channel : std::uint8_t { Reliable = 0, CarStates = 1 };
@@ -44,6 +45,7 @@ struct Limits {
     static constexpr std::size_t kObjectsPerActor = 32;         ///< networked objects one player may own
     static constexpr std::size_t kLeaderboardIdBytes = 32;      ///< the id of a shared leaderboard
     static constexpr std::size_t kLeaderboardRows = 50;         ///< rows one leaderboard request may ask for
+    static constexpr std::size_t kPlayerKeyBytes = 16;          ///< the player key of a greeting
 };
 
 /// Networked object ids are handed out by their owner: actor number * kViewIdsPerActor + a running number.
@@ -65,6 +67,7 @@ enum FailureCode : std::int16_t {
     kNotAllowed = 7,      ///< only the master, or only the owner, may do this
     kWrongState = 8,      ///< not in a room, already in one, not yet welcomed
     kServerFull = 9,
+    kNameTaken = 10,      ///< the nickname is held by another player's key
 };
 
 /// Why the server refused or dropped a client, as Refused carries it.
@@ -74,14 +77,21 @@ enum class RefusalReason : std::uint8_t {
     Flooding = 3,
     ServerClosing = 4,
     ServerFull = 5,
+    NameTaken = 6,  ///< the greeting's nickname is held by another player's key
 };
 
 // --- Client to server ---------------------------------------------------------------------------------
+/// The player's secret: a server gives each nickname to the first key that greets or renames itself with it, and
+/// refuses the name to every other key from then on. Never logged, on either side.
+using PlayerKeyBytes = std::array<std::uint8_t, Limits::kPlayerKeyBytes>;
+
 struct Hello {
     std::uint32_t magic = kProtocolMagic;
     std::uint16_t version = kProtocolVersion;
     std::string nickname;
+    PlayerKeyBytes playerKey{};
 };
+/// Refused with kNameTaken when another player's key holds the name; the connection keeps the name it had.
 struct SetNickname { std::string nickname; };
 struct JoinLobby {};
 struct LeaveLobby {};
@@ -162,7 +172,9 @@ struct PlayerRecord {
     std::int8_t number = -1;  ///< the player's number within the room, 0..7
     PropertyTable properties;
 };
-enum class Operation : std::uint8_t { CreateRoom = 1, JoinRoom, JoinRandomRoom, LeaveRoom, SetProperties, LoadLevel, Instantiate, Other };
+enum class Operation : std::uint8_t {
+    CreateRoom = 1, JoinRoom, JoinRandomRoom, LeaveRoom, SetProperties, LoadLevel, Instantiate, Other, SetNickname
+};
 struct RoomJoined {
     bool created = false;  ///< the room was made by this request
     std::string name;

@@ -48,6 +48,7 @@ const char* DisconnectCauseName(DisconnectCause cause) {
         case DisconnectCause::ProtocolMismatch: return "ProtocolMismatch";
         case DisconnectCause::DroppedByServer: return "DroppedByServer";
         case DisconnectCause::ServerFull: return "ServerFull";
+        case DisconnectCause::NameTaken: return "NameTaken";
     }
     return "?";
 }
@@ -139,7 +140,7 @@ void RoomClient::Service() {
             case TransportEvent::Kind::Connected:
                 state = ClientState::Greeting;
                 greetedAs = nickname;
-                Send(Hello{kProtocolMagic, kProtocolVersion, nickname});
+                Send(Hello{kProtocolMagic, kProtocolVersion, nickname, playerKey.bytes});
                 break;
             case TransportEvent::Kind::Received: {
                 Decoded<ServerMessage> decoded = DecodeServerMessage(event.data);
@@ -214,6 +215,8 @@ void RoomClient::Disconnect() {
     state = ClientState::Disconnecting;
     transport->Disconnect();
 }
+
+static_assert(mobile::PlayerKey::kBytes == Limits::kPlayerKeyBytes, "the greeting carries the save's whole key");
 
 void RoomClient::SetNickname(std::string name) {
     if (name.size() > Limits::kNameBytes) name.resize(Limits::kNameBytes);  // the lobby's names fit; a long one is cut
@@ -375,6 +378,7 @@ void RoomClient::On(const Refused& message) {
         case RefusalReason::ProtocolMismatch: pendingCause = DisconnectCause::ProtocolMismatch; break;
         case RefusalReason::ServerClosing: pendingCause = DisconnectCause::ServerClosed; break;
         case RefusalReason::ServerFull: pendingCause = DisconnectCause::ServerFull; break;
+        case RefusalReason::NameTaken: pendingCause = DisconnectCause::NameTaken; break;
         default: pendingCause = DisconnectCause::DroppedByServer; break;
     }
     engine::Log::Error(kTag, "the room server refused this client: " + message.message);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/core/Event.h"
+#include "kits/mobile/PlayerKey.h"
 #include "kits/multiplayer/CarState.h"
 #include "kits/multiplayer/ConnectionSettings.h"
 #include "kits/multiplayer/RoomCallbacks.h"
@@ -97,6 +98,9 @@ public:
 
     void SetNickname(std::string nickname);
     const std::string& Nickname() const { return nickname; }
+    /// The key the next greeting proves this player's names with (the game gives the save's: PlayerKey.h). A
+    /// client given none greets with a key of zeros, one every such client shares.
+    void SetPlayerKey(const mobile::PlayerKey& key) { playerKey = key; }
 
     // --- Lobby and matchmaking -------------------------------------------------------------------------------
     bool JoinLobby();
@@ -225,6 +229,7 @@ private:
     DisconnectCause pendingCause = DisconnectCause::None;  // what a refusal said, until the connection closes
     std::string nickname;
     std::string greetedAs;  // the nickname the greeting carried
+    mobile::PlayerKey playerKey;  // never logged
     bool inLobby = false;
     Operation joining = Operation::Other;
     std::optional<Room> room;

@@ -42,6 +42,7 @@ enum class DisconnectCause {
     ProtocolMismatch,   ///< the server speaks another protocol version
     DroppedByServer,    ///< the server dropped this client (flooding, malformed messages)
     ServerFull,
+    NameTaken,          ///< the greeting's nickname belongs to another player's key
 };
 const char* DisconnectCauseName(DisconnectCause cause);
 

@@ -15,7 +15,7 @@ namespace {
 // A row that fails means a game that can no longer race with the games out there. Change the name back, never the
 // row; a name that truly has to change changes with kProtocolVersion, and then the row with it.
 TEST(ProtocolNamesTest, EveryNameIsSpelledAsTheGamesOutThereSpellIt) {
-    ASSERT_EQ(kProtocolVersion, 2) << "a new protocol version: check each row below against it";
+    ASSERT_EQ(kProtocolVersion, 3) << "a new protocol version: check each row below against it";
     const struct {
         std::string_view declared;
         std::string_view spelled;

@@ -36,7 +36,7 @@ PropertyTable SampleProperties() {
 PlayerRecord SamplePlayer() { return {4, "Ana", true, 3, SampleProperties()}; }
 
 std::vector<ClientMessage> ClientSamples() {
-    return {Hello{kProtocolMagic, kProtocolVersion, "Player 1234"},
+    return {Hello{kProtocolMagic, kProtocolVersion, "Player 1234", {0x00, 0xFF, 0x80, 0x7F, 1, 2, 3, 4, 5, 6, 7, 8}},
             SetNickname{"Zoë"},
             JoinLobby{},
             LeaveLobby{},
@@ -109,6 +109,11 @@ TEST(ProtocolTest, DecodedFieldsKeepTheirValues) {
     const auto& relayed = std::get<CarStateRelayed>(*car.message);
     EXPECT_EQ(relayed.sender, 7);
     EXPECT_EQ(relayed.state, SampleCar());
+
+    const PlayerKeyBytes key{0xFF, 0, 0x80, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0xFE};
+    const auto hello = DecodeClientMessage(Encode(ClientMessage{Hello{kProtocolMagic, kProtocolVersion, "Ada", key}}));
+    ASSERT_TRUE(hello.message);
+    EXPECT_EQ(std::get<Hello>(*hello.message).playerKey, key);
 
     const auto props = DecodeClientMessage(Encode(ClientMessage{SetPlayerProperties{3, SampleProperties()}}));
     ASSERT_TRUE(props.message);

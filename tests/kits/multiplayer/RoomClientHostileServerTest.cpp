@@ -114,7 +114,7 @@ TEST_F(RoomClientHostileServerTest, AWelcomeOfAnotherProtocolVersionEndsTheConne
     EXPECT_EQ(client.State(), ClientState::Disconnected);
     EXPECT_EQ(client.LastDisconnectCause(), DisconnectCause::ProtocolMismatch);
     EXPECT_EQ(journal.lines, std::vector<std::string>{"disconnected ProtocolMismatch"});
-    EXPECT_TRUE(engine::Log::Contains("the room server speaks room protocol 3, the game speaks 2; update the game "
+    EXPECT_TRUE(engine::Log::Contains("the room server speaks room protocol 4, the game speaks 3; update the game "
                                       "or the server"));
 }
 
