@@ -69,6 +69,7 @@ struct RoomServer::Client {
     bool welcomed = false;
     bool closing = false;  // refused or shut down: what it still sends is ignored
     std::string nickname;
+    PlayerKeyBytes key{};  // the greeting's; holds the nickname
     bool inLobby = false;
     Room* room = nullptr;
     std::int32_t actor = 0;
@@ -82,7 +83,7 @@ struct RoomServer::Client {
 
 RoomServer::RoomServer(ServerTransport& transport, RoomDirectory& directory, ServerSettings settings,
                        ServerLeaderboard* leaderboard)
-    : transport(transport), directory(directory), leaderboard(leaderboard), settings(settings),
+    : transport(transport), directory(directory), leaderboard(leaderboard), names(leaderboard), settings(settings),
       random(settings.seed != 0 ? settings.seed : std::random_device{}()) {}
 
 RoomServer::~RoomServer() = default;
@@ -299,15 +300,32 @@ void RoomServer::On(Client& client, const Hello& message) {
         return Refuse(client, RefusalReason::ProtocolMismatch, "not a Countersteer room client");
     if (message.version != kProtocolVersion) return RefuseVersion(client, message.version);
     if (greetedCount >= settings.maxClients) return Refuse(client, RefusalReason::ServerFull, "the room server is full");
+    client.key = message.playerKey;
+    if (const auto refusal = ClaimName(client, message.nickname))
+        return Refuse(client, refusal->code == kNameTaken ? RefusalReason::NameTaken : RefusalReason::ServerFull,
+                      refusal->message);
     --halfOpenCount;
     ++greetedCount;
     client.welcomed = true;
     client.nickname = message.nickname;
     Send(client.peer, Welcome{});
+    // The key stays out of the log: it is the player's secret.
     engine::Log::Info(kTag, "client " + std::to_string(client.peer) + " connected as " + Quoted(client.nickname));
 }
 
+std::optional<RoomServer::NameRefusal> RoomServer::ClaimName(const Client& client, const std::string& name) {
+    switch (names.ClaimFor(name, client.key)) {
+        case PlayerNames::Claim::Held: return std::nullopt;
+        case PlayerNames::Claim::Taken:
+            return NameRefusal{kNameTaken, "the name " + Quoted(name) + " belongs to another player"};
+        case PlayerNames::Claim::Busy: break;
+    }
+    return NameRefusal{kServerFull, "the room server is busy; try again in a few seconds"};
+}
+
 void RoomServer::On(Client& client, const SetNickname& message) {
+    if (const auto refusal = ClaimName(client, message.nickname))
+        return Fail(client, Operation::SetNickname, refusal->code, refusal->message);
     client.nickname = message.nickname;
     if (!client.room) return;
     if (Room::Actor* actor = client.room->FindActor(client.actor)) actor->nickname = message.nickname;
@@ -703,6 +721,7 @@ bool RoomServer::TakeBoardRequest() {
 void RoomServer::AnswerWrittenScores() {
     if (!leaderboard) return;
     for (const WrittenScore& written : leaderboard->TakeWritten()) {
+        if (names.Settle(written)) continue;
         const auto it = queuedScores.find(written.ticket);
         if (it == queuedScores.end()) continue;
         const QueuedScore queued = std::move(it->second);

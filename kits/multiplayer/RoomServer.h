@@ -3,9 +3,11 @@
 // of 2 to 8 players with their master, properties, player numbers, inactive places, cached networked
 // objects and scene sync, relays events and car states, and takes scores for the shared leaderboards and
 // answers requests for them (in the lobby too: no room is needed). It trusts nothing a client sends: the actor
-// of a message is the one its connection belongs to, a score is named by the connection's nickname, every message is checked against the limits, and a
-// peer that floods or keeps sending garbage is dropped. Connections that have not greeted have places of their own,
-// few, and lose them after a few seconds of silence; levels and scores are relayed only within their ranges.
+// of a message is the one its connection belongs to, a nickname is the player key's that claimed it first (a
+// greeting or a rename with another key's name is refused), a score is named by the connection's nickname, every
+// message is checked against the limits, and a peer that floods or keeps sending garbage is dropped. Connections
+// that have not greeted have places of their own, few, and lose them after a few seconds of silence; levels and
+// scores are relayed only within their ranges.
 //
 // It is driven from outside: Handle() each transport event, Tick() now and then; time comes in as an
 // argument, so the rules run the same in a test as in the server program.
@@ -21,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kits/multiplayer/PlayerNames.h"
 #include "kits/multiplayer/Protocol.h"
 #include "kits/multiplayer/RoomDirectory.h"
 #include "kits/multiplayer/ServerLeaderboard.h"
@@ -120,6 +123,13 @@ private:
     void DropSilentConnections(std::uint64_t nowMs);
     /// Logs a value out of its range once per kind and client, so a client repeating it cannot flood the log.
     void WarnOnce(Client& client, BadValue kind, const std::string& what);
+    /// Why a name cannot be the client's: another key holds it (kNameTaken), or it cannot be claimed now.
+    struct NameRefusal {
+        FailureCode code = kNameTaken;
+        std::string message;
+    };
+    /// Claims the name for the client's key; nothing when it is the client's.
+    std::optional<NameRefusal> ClaimName(const Client& client, const std::string& name);
 
     // Requests, one per message kind.
     void On(Client& client, const Hello& message);
@@ -164,6 +174,7 @@ private:
     ServerTransport& transport;
     RoomDirectory& directory;
     ServerLeaderboard* leaderboard;
+    PlayerNames names;
     ServerSettings settings;
     ServerStats stats;
     std::mt19937_64 random;

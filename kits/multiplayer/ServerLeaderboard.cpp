@@ -33,8 +33,18 @@ std::optional<std::uint64_t> ServerLeaderboard::Queue(const std::string& leaderb
         return std::nullopt;
     }
     // The server knows a player only by name, so the name is the player's id as well.
-    return writer.Queue({leaderboardId, player, score});
+    return writer.Queue(ScoreToStore{leaderboardId, player, score});
 }
+
+std::optional<std::uint64_t> ServerLeaderboard::QueueClaim(const std::string& name, const PlayerKeyBytes& key) {
+    if (writer.Waiting() >= kMostWaiting) {
+        engine::Log::Warning(kTag, "could not claim \"" + name + "\" for its player now: too many writes wait");
+        return std::nullopt;
+    }
+    return writer.Queue(NameClaim{name, key});
+}
+
+std::optional<PlayerKeyBytes> ServerLeaderboard::KeyOf(const std::string& name) const { return reader->KeyOf(name); }
 
 std::vector<WrittenScore> ServerLeaderboard::TakeWritten() { return writer.TakeWritten(); }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The room server's shared leaderboards, in an SQLite file of the server's own: each player's best per board
 // (equal scores ranked by who reached them first), a player known by the nickname of the connection that
-// submitted. Scores are stored by a writer thread, many to a synced transaction, and a score counts as stored
-// only once it is on disk; the boards are read on the caller's thread, from what is on disk.
+// submitted, and which player key holds each nickname. Scores and claims of names are stored by a writer thread,
+// many to a synced transaction, and count as stored only once on disk; the boards and the names are read on the
+// caller's thread, from what is on disk.
 
 #include <cstdint>
 #include <filesystem>
@@ -30,7 +31,12 @@ public:
     /// Queues one score of the named player for the writer; its ticket, whose outcome TakeWritten hands back,
     /// or nothing (logged) when the score is negative or too many wait.
     std::optional<std::uint64_t> Queue(const std::string& leaderboardId, const std::string& player, std::int64_t score);
-    /// The outcomes of queued scores that came in since the last call, in the order queued.
+    /// Queues a claim of the nickname for the key (stored when the name is the key's, already or from now on); its
+    /// ticket, or nothing (logged) when too many wait.
+    std::optional<std::uint64_t> QueueClaim(const std::string& name, const PlayerKeyBytes& key);
+    /// The key that holds the nickname on disk; nothing while none does.
+    std::optional<PlayerKeyBytes> KeyOf(const std::string& name) const;
+    /// The outcomes of queued scores and claims that came in since the last call, in the order queued.
     std::vector<WrittenScore> TakeWritten();
     /// Waits until every score queued so far has an outcome.
     void WaitForWrites();

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "engine/core/Log.h"
@@ -17,6 +18,8 @@ constexpr int kBusyTimeoutMs = 3000;
 // A player's row holds the best score and when it was first reached: `reached` grows with every new best, so
 // of equal scores the one reached first ranks higher and a repeat of one's best moves nothing. The counts hold,
 // per board and per level L (0..7), how many players have a best whose top bits, score >> 8L, equal `prefix`.
+// A nickname belongs to the first player key that claimed it. The key itself is kept, not a hash of it: the server
+// links no hash function, and whoever can read this file can rewrite every board in it anyway.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS shared_board_best(
     leaderboard TEXT NOT NULL,
@@ -32,6 +35,7 @@ CREATE TABLE IF NOT EXISTS shared_board_counts(
     players INTEGER NOT NULL,
     PRIMARY KEY(leaderboard, level, prefix)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS shared_board_order(next_reached INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS player_names(name TEXT PRIMARY KEY, player_key BLOB NOT NULL) WITHOUT ROWID;
 INSERT INTO shared_board_order(next_reached) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM shared_board_order);
 )sql";
 
@@ -105,6 +109,10 @@ public:
         sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         return *this;
     }
+    Statement& Bind(int index, const PlayerKeyBytes& key) {
+        sqlite3_bind_blob(stmt, index, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
     /// SQLITE_ROW, SQLITE_DONE or the error.
     int Step() { return stmt ? sqlite3_step(stmt) : SQLITE_ERROR; }
     bool Run() {
@@ -113,6 +121,14 @@ public:
         return rc == SQLITE_DONE;
     }
     std::int64_t Int(int column) const { return sqlite3_column_int64(stmt, column); }
+    /// A key column; nothing when it holds no key's number of bytes.
+    std::optional<PlayerKeyBytes> Key(int column) const {
+        const void* blob = sqlite3_column_blob(stmt, column);
+        PlayerKeyBytes key{};
+        if (!blob || sqlite3_column_bytes(stmt, column) != static_cast<int>(key.size())) return std::nullopt;
+        std::memcpy(key.data(), blob, key.size());
+        return key;
+    }
     std::string Text(int column) const {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
         return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))) : std::string();
@@ -206,14 +222,14 @@ bool ServerLeaderboardTables::TakeOverSubmissionTable() {
     return true;
 }
 
-std::vector<bool> ServerLeaderboardTables::StoreAll(const std::vector<ScoreToStore>& scores) {
+std::vector<bool> ServerLeaderboardTables::StoreAll(const std::vector<BoardWrite>& scores) {
     std::vector<bool> stored(scores.size(), false);
     if (!Exec("BEGIN IMMEDIATE")) return stored;
     const std::int64_t firstReached = nextReached;
     for (std::size_t i = 0; i < scores.size(); ++i) {
-        // Each score in a savepoint of its own, so that one the file refuses takes nothing else with it.
+        // Each write in a savepoint of its own, so that one the file refuses takes nothing else with it.
         if (!Exec("SAVEPOINT score")) break;
-        stored[i] = StoreOne(scores[i]);
+        stored[i] = std::visit([&](const auto& write) { return StoreOne(write); }, scores[i]);
         if (!stored[i]) sqlite3_exec(db, "ROLLBACK TO score", nullptr, nullptr, nullptr);
         if (!Exec("RELEASE score")) break;
     }
@@ -246,6 +262,16 @@ ON CONFLICT(leaderboard, player) DO UPDATE SET score = excluded.score, reached =
                     CountUnder(score, +1, best);
     if (!ok) engine::Log::Error(kTag, std::string("The leaderboard file refused a score: ") + sqlite3_errmsg(db));
     return ok;
+}
+
+bool ServerLeaderboardTables::StoreOne(const NameClaim& claim) {
+    if (!Prepared("INSERT INTO player_names(name, player_key) VALUES(?1, ?2) ON CONFLICT(name) DO NOTHING")
+             .Bind(1, claim.name).Bind(2, claim.key).Run()) {
+        engine::Log::Error(kTag, std::string("The leaderboard file refused a name: ") + sqlite3_errmsg(db));
+        return false;
+    }
+    // Another server on the same file may have claimed it first.
+    return KeyOf(claim.name) == claim.key;
 }
 
 bool ServerLeaderboardTables::CountUnder(const ScoreToStore& score, std::int64_t delta,
@@ -285,6 +311,15 @@ BoardPage ServerLeaderboardTables::Read(const std::string& leaderboardId, std::s
     if (player) page.own = StandingOf(leaderboardId, *player);
     Exec("COMMIT");
     return page;
+}
+
+std::optional<PlayerKeyBytes> ServerLeaderboardTables::KeyOf(const std::string& name) {
+    Statement& row = Prepared("SELECT player_key FROM player_names WHERE name = ?1");
+    row.Bind(1, name);
+    std::optional<PlayerKeyBytes> key;
+    if (row.Step() == SQLITE_ROW) key = row.Key(0);
+    row.Reset();
+    return key;
 }
 
 std::optional<LeaderboardRow> ServerLeaderboardTables::StandingOf(const std::string& leaderboardId,

@@ -1,14 +1,16 @@
 #pragma once
 // The shared boards' SQLite file: each player's best per board in an indexed table of its own, and how many
 // players stand under each prefix of the score, so the top rows and a player's place are index reads however
-// many players a board holds. One object is one connection: the writer's stores scores, the server thread's
-// only reads. The file runs in WAL mode with every commit synced, so reading never waits for a commit.
+// many players a board holds; and which player key holds each nickname. One object is one connection: the
+// writer's stores scores and names, the server thread's only reads. The file runs in WAL mode with every commit
+// synced, so reading never waits for a commit.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/prefs/SqliteFileName.h"
@@ -24,6 +26,15 @@ struct ScoreToStore {
     std::string player;
     std::int64_t score = 0;
 };
+
+/// A nickname claimed for a player key: stored when the name is the key's, already or from now on.
+struct NameClaim {
+    std::string name;
+    PlayerKeyBytes key{};
+};
+
+/// One change the writer stores.
+using BoardWrite = std::variant<ScoreToStore, NameClaim>;
 
 /// What a board request reads, from one snapshot of the file.
 struct BoardPage {
@@ -42,11 +53,13 @@ public:
     ServerLeaderboardTables(const ServerLeaderboardTables&) = delete;
     ServerLeaderboardTables& operator=(const ServerLeaderboardTables&) = delete;
 
-    /// Stores the scores in one transaction; per score whether it is stored once this returns. A score the file
-    /// refuses fails alone; a failed commit fails them all.
-    std::vector<bool> StoreAll(const std::vector<ScoreToStore>& scores);
+    /// Stores the scores and claims in one transaction; per write whether it is stored once this returns. A write the
+    /// file refuses fails alone, and so does a claim of a name another key holds; a failed commit fails them all.
+    std::vector<bool> StoreAll(const std::vector<BoardWrite>& writes);
     /// The best `rows` players, and the player's own row when `player` is given.
     BoardPage Read(const std::string& leaderboardId, std::size_t rows, const std::string* player);
+    /// The key that holds the nickname; nothing when no key claimed it yet, or the file could not be read.
+    std::optional<PlayerKeyBytes> KeyOf(const std::string& name);
 
 private:
     class Statement;
@@ -55,6 +68,7 @@ private:
     bool Exec(const char* sql);
     Statement& Prepared(const char* sql);
     bool StoreOne(const ScoreToStore& score);
+    bool StoreOne(const NameClaim& claim);
     bool CountUnder(const ScoreToStore& score, std::int64_t delta, std::optional<std::int64_t> unchangedBelow);
     bool SetUp();
     bool TakeOverSubmissionTable();

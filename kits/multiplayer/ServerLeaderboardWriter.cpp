@@ -16,11 +16,11 @@ ServerLeaderboardWriter::~ServerLeaderboardWriter() {
     thread.join();
 }
 
-std::uint64_t ServerLeaderboardWriter::Queue(ScoreToStore score) {
+std::uint64_t ServerLeaderboardWriter::Queue(BoardWrite write) {
     std::uint64_t ticket = 0;
     {
         std::lock_guard lock(mutex);
-        queue.push_back(std::move(score));
+        queue.push_back(std::move(write));
         ticket = ++lastQueued;
     }
     queued.notify_one();
@@ -54,7 +54,7 @@ std::size_t ServerLeaderboardWriter::Waiting() const {
 }
 
 void ServerLeaderboardWriter::Run() {
-    std::vector<ScoreToStore> batch;
+    std::vector<BoardWrite> batch;
     for (;;) {
         std::uint64_t firstTicket = 0;
         {

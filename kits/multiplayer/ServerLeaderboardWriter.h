@@ -1,7 +1,7 @@
 #pragma once
-// The thread that stores the shared boards' scores, off the server's network loop: scores wait in a queue, and
-// whatever waits when the writer comes round is stored in one transaction (one sync for the lot); each score's
-// outcome is handed back, in the order queued, once it is on disk or known to have failed.
+// The thread that stores the shared boards' scores and the names players claim, off the server's network loop:
+// they wait in a queue, and whatever waits when the writer comes round is stored in one transaction (one sync for
+// the lot); each write's outcome is handed back, in the order queued, once it is on disk or known to have failed.
 
 #include <condition_variable>
 #include <cstdint>
@@ -23,7 +23,7 @@ struct WrittenScore {
 
 class ServerLeaderboardWriter {
 public:
-    /// Most scores stored in one transaction.
+    /// Most writes stored in one transaction.
     static constexpr std::size_t kMostPerBatch = 1024;
 
     explicit ServerLeaderboardWriter(std::unique_ptr<ServerLeaderboardTables> tables);
@@ -32,8 +32,8 @@ public:
     ServerLeaderboardWriter(const ServerLeaderboardWriter&) = delete;
     ServerLeaderboardWriter& operator=(const ServerLeaderboardWriter&) = delete;
 
-    /// Queues one score; the ticket its outcome will carry, counting up from 1.
-    std::uint64_t Queue(ScoreToStore score);
+    /// Queues one score or claim; the ticket its outcome will carry, counting up from 1.
+    std::uint64_t Queue(BoardWrite write);
     /// The outcomes that came in since the last call, in the order queued.
     std::vector<WrittenScore> TakeWritten();
     /// Waits until the score of `ticket` has an outcome and takes that one out of what TakeWritten hands back.
@@ -50,7 +50,7 @@ private:
     mutable std::mutex mutex;
     std::condition_variable queued;   ///< a score came in, or the writer is to stop
     std::condition_variable written;  ///< a batch has its outcomes
-    std::deque<ScoreToStore> queue;   ///< tickets lastQueued - queue.size() + 1 .. lastQueued
+    std::deque<BoardWrite> queue;     ///< tickets lastQueued - queue.size() + 1 .. lastQueued
     std::vector<WrittenScore> outcomes;
     std::uint64_t lastQueued = 0;
     std::uint64_t lastWritten = 0;

@@ -367,7 +367,39 @@ TEST_F(RoomServerTest, OnlyTheGreetingOfTheRightVersionOpensTheDoor) {
     greeting.insert(greeting.end(), {1, 2, 3, 4});
     SendBytes(future, greeting);
     EXPECT_EQ(Take<Refused>(future).reason, RefusalReason::ProtocolMismatch);
+
+    // A game of protocol 2 greeted with its nickname and no player key.
+    const PeerId keyless = nextPeer++;
+    server.Handle(Event(TransportEvent::Kind::Connected, keyless), now);
+    SendBytes(keyless, {1, 0x43, 0x53, 0x52, 0x4D, 2, 0, 3, 0, 'O', 'l', 'd'});
+    const Refused older = Take<Refused>(keyless);
+    EXPECT_EQ(older.reason, RefusalReason::ProtocolMismatch);
+    EXPECT_NE(older.message.find("the game speaks 2"), std::string::npos) << older.message;
     EXPECT_EQ(server.Stats().malformed, 1u) << "a greeting of another version is not garbage";
+}
+
+// Without a leaderboard the server still holds each name for the first key for as long as it runs.
+TEST_F(RoomServerTest, WithoutAFileANameIsStillTheFirstKeysWhileTheServerRuns) {
+    constexpr PlayerKeyBytes kAlice{7}, kEve{8};
+    const PeerId alice = nextPeer++;
+    Connect(alice);
+    Send(alice, Hello{kProtocolMagic, kProtocolVersion, "alice", kAlice});
+    Take<Welcome>(alice);
+    Lose(alice);
+
+    const PeerId eve = nextPeer++;
+    Connect(eve);
+    Send(eve, Hello{kProtocolMagic, kProtocolVersion, "eve", kEve});
+    Take<Welcome>(eve);
+    Send(eve, SetNickname{"alice"});
+    EXPECT_EQ(Take<OperationFailed>(eve).code, kNameTaken);
+    Send(eve, SetNickname{"eve2"});
+    EXPECT_TRUE(Inbox(eve).empty()) << "a free name is taken without a word";
+
+    const PeerId thief = nextPeer++;
+    Connect(thief);
+    Send(thief, Hello{kProtocolMagic, kProtocolVersion, "eve2", kAlice});
+    EXPECT_EQ(Take<Refused>(thief).reason, RefusalReason::NameTaken) << "eve's new name is eve's now";
 }
 
 TEST_F(RoomServerTest, APeerOverItsRateIsThrottledThenDropped) {

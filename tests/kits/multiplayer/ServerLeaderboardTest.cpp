@@ -16,6 +16,7 @@
 #include "RecordingServerTransport.h"
 #include "engine/core/Log.h"
 #include "kits/mobile/LocalLeaderboard.h"
+#include "kits/mobile/PlayerKey.h"
 #include "kits/mobile/SaveTables.h"
 #include "kits/multiplayer/RoomServer.h"
 #include "tests/support/LogCapture.h"
@@ -40,13 +41,18 @@ protected:
         nextPeer += 100;  // a restarted server sees new connections
     }
 
-    PeerId Join(const std::string& nickname) {
+    /// A connection that greeted; what the server answered is left in its inbox.
+    PeerId Greet(const std::string& nickname, const PlayerKeyBytes& key) {
         const PeerId peer = nextPeer++;
         TransportEvent connected;
         connected.kind = TransportEvent::Kind::Connected;
         connected.peer = peer;
         server->Handle(connected, now);
-        Send(peer, Hello{kProtocolMagic, kProtocolVersion, nickname});
+        Send(peer, Hello{kProtocolMagic, kProtocolVersion, nickname, key});
+        return peer;
+    }
+    PeerId Join(const std::string& nickname, const PlayerKeyBytes& key = {}) {
+        const PeerId peer = Greet(nickname, key);
         transport.inbox[peer].clear();
         return peer;
     }
@@ -183,6 +189,75 @@ TEST_F(SharedBoardServerTest, TheBoardSurvivesARestart) {
     const PeerId later = Join("Ada");
     ASSERT_TRUE(Submit(later, 650));
     EXPECT_EQ(Ask(later, 10).rows, (std::vector<LeaderboardRow>{{1, "Bo", 700}, {2, "Ada", 650}}));
+}
+
+// A nickname is the key's that claimed it first, whether that claim is still on its way to the file or on disk:
+// another key can neither greet nor rename itself with it, and scores go under the connection's own name only.
+// The same key takes its name back on every new connection.
+TEST_F(SharedBoardServerTest, ANameBelongsToTheFirstKeyThatClaimedIt) {
+    constexpr PlayerKeyBytes kAlice{0xA1, 0x1C, 0xE0}, kEve{0xE7, 0xE0};
+    for (const bool onDisk : {false, true}) {
+        SCOPED_TRACE(onDisk ? "the claim on disk" : "the claim on its way");
+        StartServer();
+        const std::string alice = onDisk ? "alice" : "alicia";
+        const PeerId owner = Join(alice, kAlice);
+        if (onDisk) Settle();
+
+        const PeerId thief = Greet(alice, kEve);
+        const auto refused = Answers<Refused>(thief);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].reason, RefusalReason::NameTaken);
+        EXPECT_EQ(refused[0].message, "the name \"" + alice + "\" belongs to another player");
+        EXPECT_TRUE(transport.dropped.count(thief));
+
+        const PeerId eve = Join("eve", kEve);
+        Send(eve, SetNickname{alice});
+        const auto failed = Answers<OperationFailed>(eve);
+        ASSERT_EQ(failed.size(), 1u);
+        EXPECT_EQ(failed[0].operation, Operation::SetNickname);
+        EXPECT_EQ(failed[0].code, kNameTaken);
+        ASSERT_TRUE(Submit(eve, 9000)) << "the rename was refused, the connection keeps its own name";
+
+        const PeerId back = Greet(alice, kAlice);
+        EXPECT_EQ(Answers<Welcome>(back).size(), 1u) << "the same key on a new connection";
+        EXPECT_TRUE(transport.inbox[owner].empty());
+        ASSERT_TRUE(Submit(back, 100));
+        const auto rows = board->Top(kBoard, 10);
+        EXPECT_NE(std::find(rows.begin(), rows.end(), LeaderboardRow{1, "eve", 9000}), rows.end());
+        EXPECT_EQ(board->Standing(kBoard, alice)->score, 100) << "eve's score never reached alice's row";
+    }
+}
+
+// The names are in the file: a server started again on it refuses them to other keys as the first one did.
+TEST_F(SharedBoardServerTest, NamesSurviveARestart) {
+    constexpr PlayerKeyBytes kAda{1, 2, 3}, kOther{3, 2, 1};
+    Join("Ada", kAda);
+    Settle();
+    StartServer();
+    EXPECT_EQ(Answers<Refused>(Greet("Ada", kOther)).size(), 1u);
+    EXPECT_EQ(Answers<Welcome>(Greet("Ada", kAda)).size(), 1u);
+}
+
+// The key is the player's secret: no line of the log holds it, in bytes or in the save's digits, whatever the
+// server did with the greeting.
+TEST_F(SharedBoardServerTest, AKeyNeverReachesTheLog) {
+    constexpr PlayerKeyBytes kAda{'S', 'e', 'c', 'r', 'e', 't', 'K', 'e', 'y', '0', '1', '2', '3', '4', '5', '6'};
+    constexpr PlayerKeyBytes kEve{'E', 'v', 'e', 's', 'S', 'e', 'c', 'r', 'e', 't', 'K', 'e', 'y', 'X', 'Y', 'Z'};
+    const PeerId ada = Join("Ada", kAda);
+    Submit(ada, 10);
+    Greet("Ada", kEve);
+    const PeerId eve = Join("Eve", kEve);
+    Send(eve, SetNickname{"Ada"});
+    Settle();
+    StartServer();
+    Greet("Ada", kEve);
+    ASSERT_FALSE(engine::Log::Lines().empty());
+    for (const PlayerKeyBytes& key : {kAda, kEve}) {
+        mobile::PlayerKey saved{key};
+        for (const std::string& secret : {std::string(key.begin(), key.end()), saved.Text()})
+            for (const engine::LogLine& line : engine::Log::Lines())
+                EXPECT_EQ(line.message.find(secret), std::string::npos) << line.message;
+    }
 }
 
 // The writer commits while the server goes on: scores that come in while a batch waits for the file are all
