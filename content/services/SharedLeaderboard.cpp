@@ -29,7 +29,11 @@ std::unique_ptr<SharedLeaderboard> SharedLeaderboard::Open(engine::Runtime& runt
         engine::Log::Error(kTag, "the save cannot keep scores for the shared leaderboard; they stay on this computer only");
         return nullptr;
     }
-    if (!client) client = std::make_unique<multiplayer::RoomClient>();
+    if (!client) {
+        client = std::make_unique<multiplayer::RoomClient>();
+        // The scores go under the player's name, which the server holds for the save's key.
+        if (const std::optional<mobile::PlayerKey> key = mobile::PlayerKey::StoredOrMade()) client->SetPlayerKey(*key);
+    }
     return std::unique_ptr<SharedLeaderboard>(
         new SharedLeaderboard(runtime, std::move(tables), server, playerName, std::move(client)));
 }

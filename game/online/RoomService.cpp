@@ -4,6 +4,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/core/RuntimeLocal.h"
+#include "kits/mobile/PlayerKey.h"
 
 namespace game {
 namespace {
@@ -19,7 +20,12 @@ engine::RuntimeLocal<ServiceState> service;
 
 multiplayer::RoomClient& RoomService::Client() {
     ServiceState& state = *service;
-    if (!state.client) Install(std::make_unique<multiplayer::RoomClient>());
+    if (!state.client) {
+        auto client = std::make_unique<multiplayer::RoomClient>();
+        // The room server holds the player's names for the save's key.
+        if (const std::optional<mobile::PlayerKey> key = mobile::PlayerKey::StoredOrMade()) client->SetPlayerKey(*key);
+        Install(std::move(client));
+    }
     return *state.client;
 }
 

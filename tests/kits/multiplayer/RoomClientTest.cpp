@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "RoomTestKit.h"
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneLoading.h"
 #include "tests/support/LogCapture.h"
@@ -325,6 +326,29 @@ TEST_F(RoomClientTest, AServerThatShutsDownDisconnectsItsClientsWithTheReason) {
     server.server->Shutdown();
     ASSERT_TRUE(Pump(a.journal.Heard("disconnected ServerClosed")));
     EXPECT_EQ(a.client.LastDisconnectCause(), DisconnectCause::ServerClosed);
+}
+
+// A name another player's key holds: the greeting with it ends the connection with the reason in the log, a rename
+// to it comes back refused; the key that holds it greets with it on any connection.
+TEST_F(RoomClientTest, ANameHeldByAnotherKeyIsRefusedWithTheReason) {
+    a.client.SetPlayerKey(mobile::PlayerKey{{0xA1}});
+    b.client.SetPlayerKey(mobile::PlayerKey{{0xE7}});
+    Connect(a, "alice");
+    b.client.SetNickname("alice");
+    ASSERT_TRUE(b.client.ConnectUsingSettings(server.Address()));
+    ASSERT_TRUE(Pump(b.journal.Heard("disconnected NameTaken")));
+    EXPECT_TRUE(engine::Log::Contains("the room server refused this client: "
+                                      "the name \"alice\" belongs to another player"));
+
+    Connect(b, "eve");
+    b.client.SetNickname("alice");
+    ASSERT_TRUE(Pump(b.journal.Heard("refused " + std::to_string(kNameTaken))));
+    EXPECT_TRUE(b.client.IsConnectedAndReady()) << "a refused rename keeps the connection";
+
+    a.client.Disconnect();
+    ASSERT_TRUE(Pump(a.journal.Heard("disconnected ClientRequest")));
+    c.client.SetPlayerKey(mobile::PlayerKey{{0xA1}});
+    Connect(c, "alice");
 }
 
 TEST(ConnectionSettingsTest, CommandLineFormsAndTheirErrors) {
