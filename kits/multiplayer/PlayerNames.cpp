@@ -8,7 +8,7 @@ namespace {
 constexpr const char* kTag = "rooms";
 
 // Every byte is looked at whatever the first difference, so the time an answer takes tells nothing of the key.
-bool SameKey(const PlayerKeyBytes& a, const PlayerKeyBytes& b) {
+bool SameKey(const KeyDigest& a, const KeyDigest& b) {
     std::uint8_t difference = 0;
     for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<std::uint8_t>(a[i] ^ b[i]);
     return difference == 0;
@@ -16,14 +16,14 @@ bool SameKey(const PlayerKeyBytes& a, const PlayerKeyBytes& b) {
 
 }  // namespace
 
-PlayerNames::Claim PlayerNames::ClaimFor(const std::string& name, const PlayerKeyBytes& key) {
+PlayerNames::Claim PlayerNames::ClaimFor(const std::string& name, const KeyDigest& key) {
     if (name.empty()) return Claim::Held;
     if (const auto it = held.find(name); it != held.end()) return SameKey(it->second, key) ? Claim::Held : Claim::Taken;
     if (!leaderboard) {
         held.emplace(name, key);
         return Claim::Held;
     }
-    if (const std::optional<PlayerKeyBytes> owner = leaderboard->KeyOf(name))
+    if (const std::optional<KeyDigest> owner = leaderboard->KeyOf(name))
         return SameKey(*owner, key) ? Claim::Held : Claim::Taken;
     const std::optional<std::uint64_t> ticket = leaderboard->QueueClaim(name, key);
     if (!ticket) return Claim::Busy;

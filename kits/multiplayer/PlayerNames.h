@@ -1,5 +1,5 @@
 #pragma once
-// Which player key holds each nickname on a room server. The first key that claims a name keeps it, and every other
+// Which player key holds each nickname on a room server, known by its digest. The first key that claims a name keeps it, and every other
 // key is refused it from then on, so a name cannot be taken over by a client that merely types it. With a
 // leaderboard the names live in its file and outlast the server; without one, only as long as the server runs.
 // A claim the file has not stored yet is held here meanwhile, so no other key gets the name in between.
@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "kits/multiplayer/Protocol.h"
+#include "kits/multiplayer/PlayerKeyDigest.h"
 #include "kits/multiplayer/ServerLeaderboard.h"
 
 namespace multiplayer {
@@ -25,14 +25,14 @@ public:
     explicit PlayerNames(ServerLeaderboard* leaderboard) : leaderboard(leaderboard) {}
 
     /// Claims the name for the key.
-    Claim ClaimFor(const std::string& name, const PlayerKeyBytes& key);
+    Claim ClaimFor(const std::string& name, const KeyDigest& key);
     /// Takes the outcome of a write of the leaderboard; false when it was no claim's.
     bool Settle(const WrittenScore& written);
 
 private:
     ServerLeaderboard* leaderboard;
     /// Without a file, every claim; with one, the claims whose writes have no outcome yet.
-    std::unordered_map<std::string, PlayerKeyBytes> held;
+    std::unordered_map<std::string, KeyDigest> held;
     std::map<std::uint64_t, std::string> waiting;  ///< the names of claims on their way to the file, by ticket
 };
 

@@ -69,7 +69,7 @@ struct RoomServer::Client {
     bool welcomed = false;
     bool closing = false;  // refused or shut down: what it still sends is ignored
     std::string nickname;
-    PlayerKeyBytes key{};  // the greeting's; holds the nickname
+    KeyDigest key{};  // the digest of the greeting's key, which holds the nickname
     bool inLobby = false;
     Room* room = nullptr;
     std::int32_t actor = 0;
@@ -300,7 +300,7 @@ void RoomServer::On(Client& client, const Hello& message) {
         return Refuse(client, RefusalReason::ProtocolMismatch, "not a Countersteer room client");
     if (message.version != kProtocolVersion) return RefuseVersion(client, message.version);
     if (greetedCount >= settings.maxClients) return Refuse(client, RefusalReason::ServerFull, "the room server is full");
-    client.key = message.playerKey;
+    client.key = DigestOf(message.playerKey);
     if (const auto refusal = ClaimName(client, message.nickname))
         return Refuse(client, refusal->code == kNameTaken ? RefusalReason::NameTaken : RefusalReason::ServerFull,
                       refusal->message);

@@ -36,7 +36,7 @@ std::optional<std::uint64_t> ServerLeaderboard::Queue(const std::string& leaderb
     return writer.Queue(ScoreToStore{leaderboardId, player, score});
 }
 
-std::optional<std::uint64_t> ServerLeaderboard::QueueClaim(const std::string& name, const PlayerKeyBytes& key) {
+std::optional<std::uint64_t> ServerLeaderboard::QueueClaim(const std::string& name, const KeyDigest& key) {
     if (writer.Waiting() >= kMostWaiting) {
         engine::Log::Warning(kTag, "could not claim \"" + name + "\" for its player now: too many writes wait");
         return std::nullopt;
@@ -44,7 +44,7 @@ std::optional<std::uint64_t> ServerLeaderboard::QueueClaim(const std::string& na
     return writer.Queue(NameClaim{name, key});
 }
 
-std::optional<PlayerKeyBytes> ServerLeaderboard::KeyOf(const std::string& name) const { return reader->KeyOf(name); }
+std::optional<KeyDigest> ServerLeaderboard::KeyOf(const std::string& name) const { return reader->KeyOf(name); }
 
 std::vector<WrittenScore> ServerLeaderboard::TakeWritten() { return writer.TakeWritten(); }
 

@@ -33,9 +33,9 @@ public:
     std::optional<std::uint64_t> Queue(const std::string& leaderboardId, const std::string& player, std::int64_t score);
     /// Queues a claim of the nickname for the key (stored when the name is the key's, already or from now on); its
     /// ticket, or nothing (logged) when too many wait.
-    std::optional<std::uint64_t> QueueClaim(const std::string& name, const PlayerKeyBytes& key);
+    std::optional<std::uint64_t> QueueClaim(const std::string& name, const KeyDigest& key);
     /// The key that holds the nickname on disk; nothing while none does.
-    std::optional<PlayerKeyBytes> KeyOf(const std::string& name) const;
+    std::optional<KeyDigest> KeyOf(const std::string& name) const;
     /// The outcomes of queued scores and claims that came in since the last call, in the order queued.
     std::vector<WrittenScore> TakeWritten();
     /// Waits until every score queued so far has an outcome.

@@ -18,8 +18,8 @@ constexpr int kBusyTimeoutMs = 3000;
 // A player's row holds the best score and when it was first reached: `reached` grows with every new best, so
 // of equal scores the one reached first ranks higher and a repeat of one's best moves nothing. The counts hold,
 // per board and per level L (0..7), how many players have a best whose top bits, score >> 8L, equal `prefix`.
-// A nickname belongs to the first player key that claimed it. The key itself is kept, not a hash of it: the server
-// links no hash function, and whoever can read this file can rewrite every board in it anyway.
+// A nickname belongs to the first player key that claimed it, known here by the key's SHA-256 digest only, so
+// the file holds no key a reader of it could greet with.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS shared_board_best(
     leaderboard TEXT NOT NULL,
@@ -35,7 +35,7 @@ CREATE TABLE IF NOT EXISTS shared_board_counts(
     players INTEGER NOT NULL,
     PRIMARY KEY(leaderboard, level, prefix)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS shared_board_order(next_reached INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS player_names(name TEXT PRIMARY KEY, player_key BLOB NOT NULL) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS player_names(name TEXT PRIMARY KEY, key_digest BLOB NOT NULL) WITHOUT ROWID;
 INSERT INTO shared_board_order(next_reached) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM shared_board_order);
 )sql";
 
@@ -109,7 +109,7 @@ public:
         sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         return *this;
     }
-    Statement& Bind(int index, const PlayerKeyBytes& key) {
+    Statement& Bind(int index, const KeyDigest& key) {
         sqlite3_bind_blob(stmt, index, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
         return *this;
     }
@@ -121,10 +121,10 @@ public:
         return rc == SQLITE_DONE;
     }
     std::int64_t Int(int column) const { return sqlite3_column_int64(stmt, column); }
-    /// A key column; nothing when it holds no key's number of bytes.
-    std::optional<PlayerKeyBytes> Key(int column) const {
+    /// A key digest column; nothing when it holds no digest's number of bytes.
+    std::optional<KeyDigest> Key(int column) const {
         const void* blob = sqlite3_column_blob(stmt, column);
-        PlayerKeyBytes key{};
+        KeyDigest key{};
         if (!blob || sqlite3_column_bytes(stmt, column) != static_cast<int>(key.size())) return std::nullopt;
         std::memcpy(key.data(), blob, key.size());
         return key;
@@ -265,7 +265,7 @@ ON CONFLICT(leaderboard, player) DO UPDATE SET score = excluded.score, reached =
 }
 
 bool ServerLeaderboardTables::StoreOne(const NameClaim& claim) {
-    if (!Prepared("INSERT INTO player_names(name, player_key) VALUES(?1, ?2) ON CONFLICT(name) DO NOTHING")
+    if (!Prepared("INSERT INTO player_names(name, key_digest) VALUES(?1, ?2) ON CONFLICT(name) DO NOTHING")
              .Bind(1, claim.name).Bind(2, claim.key).Run()) {
         engine::Log::Error(kTag, std::string("The leaderboard file refused a name: ") + sqlite3_errmsg(db));
         return false;
@@ -313,10 +313,10 @@ BoardPage ServerLeaderboardTables::Read(const std::string& leaderboardId, std::s
     return page;
 }
 
-std::optional<PlayerKeyBytes> ServerLeaderboardTables::KeyOf(const std::string& name) {
-    Statement& row = Prepared("SELECT player_key FROM player_names WHERE name = ?1");
+std::optional<KeyDigest> ServerLeaderboardTables::KeyOf(const std::string& name) {
+    Statement& row = Prepared("SELECT key_digest FROM player_names WHERE name = ?1");
     row.Bind(1, name);
-    std::optional<PlayerKeyBytes> key;
+    std::optional<KeyDigest> key;
     if (row.Step() == SQLITE_ROW) key = row.Key(0);
     row.Reset();
     return key;

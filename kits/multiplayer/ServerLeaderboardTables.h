@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/prefs/SqliteFileName.h"
+#include "kits/multiplayer/PlayerKeyDigest.h"
 #include "kits/multiplayer/Protocol.h"
 
 struct sqlite3;
@@ -30,7 +31,7 @@ struct ScoreToStore {
 /// A nickname claimed for a player key: stored when the name is the key's, already or from now on.
 struct NameClaim {
     std::string name;
-    PlayerKeyBytes key{};
+    KeyDigest key{};
 };
 
 /// One change the writer stores.
@@ -59,7 +60,7 @@ public:
     /// The best `rows` players, and the player's own row when `player` is given.
     BoardPage Read(const std::string& leaderboardId, std::size_t rows, const std::string* player);
     /// The key that holds the nickname; nothing when no key claimed it yet, or the file could not be read.
-    std::optional<PlayerKeyBytes> KeyOf(const std::string& name);
+    std::optional<KeyDigest> KeyOf(const std::string& name);
 
 private:
     class Statement;

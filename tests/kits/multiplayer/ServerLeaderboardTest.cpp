@@ -239,8 +239,8 @@ TEST_F(SharedBoardServerTest, NamesSurviveARestart) {
 }
 
 // The key is the player's secret: no line of the log holds it, in bytes or in the save's digits, whatever the
-// server did with the greeting.
-TEST_F(SharedBoardServerTest, AKeyNeverReachesTheLog) {
+// server did with the greeting, and the board's file keeps only its digest.
+TEST_F(SharedBoardServerTest, AKeyNeverReachesTheLogOrTheFile) {
     constexpr PlayerKeyBytes kAda{'S', 'e', 'c', 'r', 'e', 't', 'K', 'e', 'y', '0', '1', '2', '3', '4', '5', '6'};
     constexpr PlayerKeyBytes kEve{'E', 'v', 'e', 's', 'S', 'e', 'c', 'r', 'e', 't', 'K', 'e', 'y', 'X', 'Y', 'Z'};
     const PeerId ada = Join("Ada", kAda);
@@ -258,6 +258,18 @@ TEST_F(SharedBoardServerTest, AKeyNeverReachesTheLog) {
             for (const engine::LogLine& line : engine::Log::Lines())
                 EXPECT_EQ(line.message.find(secret), std::string::npos) << line.message;
     }
+    server.reset();
+    board.reset();
+    for (const std::filesystem::path& written : {file, std::filesystem::path(file.string() + "-wal")}) {
+        std::ifstream in(written, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        for (const PlayerKeyBytes& key : {kAda, kEve})
+            EXPECT_EQ(bytes.find(std::string(key.begin(), key.end())), std::string::npos) << written;
+    }
+    ASSERT_EQ(board, nullptr);
+    board = ServerLeaderboard::Open(file);
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board->KeyOf("Ada"), DigestOf(kAda));
 }
 
 // The writer commits while the server goes on: scores that come in while a batch waits for the file are all
