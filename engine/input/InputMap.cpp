@@ -143,10 +143,10 @@ std::shared_ptr<const InputMap> InputMap::Defaults() {
         steer.padAxis = PadAxis::LeftX;
         steer.deadZone = 0.15f;
         steer.ramp = {2.5f, 4.0f, true};  // the d-pad: full lock in 0.4 s
-        // Keys and on-screen pads: full lock in 0.8 s, so a tenth-of-a-second tap moves the wheels an eighth
-        // of the way and a held drift can be trimmed by tapping; back to centre in 0.2 s.
-        steer.sourceRamps[static_cast<std::size_t>(DigitalSource::Keys)] = DigitalRamp{1.25f, 5.0f, true};
-        steer.sourceRamps[static_cast<std::size_t>(DigitalSource::TouchZones)] = DigitalRamp{1.25f, 5.0f, true};
+        // Keys and on-screen pads: full lock in 0.57 s, so a tenth-of-a-second tap moves the wheels a sixth of
+        // the way and a held drift can be trimmed by tapping; back to centre in 0.17 s.
+        steer.sourceRamps[static_cast<std::size_t>(DigitalSource::Keys)] = DigitalRamp{1.75f, 6.0f, true};
+        steer.sourceRamps[static_cast<std::size_t>(DigitalSource::TouchZones)] = DigitalRamp{1.75f, 6.0f, true};
         AxisBinding throttle;
         throttle.name = "Throttle";
         throttle.positiveKeys = {Key::Up, Key::W};

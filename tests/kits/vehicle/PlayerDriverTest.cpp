@@ -85,7 +85,7 @@ TEST_F(PlayerDriverTest, KeysPadAndTouchZonesReachTheCar) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.press();
-        StepSeconds(1.0);  // the keys' steering ramp takes 0.8 s to full lock
+        StepSeconds(1.0);  // the keys' steering ramp takes over half a second to full lock
         EXPECT_NEAR(car->inputs.steer, c.expected.steer, 1e-3f);
         EXPECT_NEAR(car->inputs.throttle, c.expected.throttle, 1e-3f);
         EXPECT_NEAR(car->inputs.brake, c.expected.brake, 1e-3f);
