@@ -9,8 +9,8 @@
 // holding it on a 30 m circle and swinging it from left to right, a pad player's still thumb, the slip against the
 // throttle from one captured drift, donuts and letting go after a flick:
 //   countersteer_bench --benchmark_filter=HandlingAsPlayed
-// TyreCurves draws every car's side force against slip angle, front and rear axle, into docs/tyre-curves.svg (the
-// README shows it): countersteer_bench --benchmark_filter=TyreCurves
+// TyreCurves draws every car's side force against slip angle, a panel per drive type and axle, into
+// docs/tyre-curves.svg (the README shows it): countersteer_bench --benchmark_filter=TyreCurves
 
 #include <algorithm>
 #include <array>
@@ -152,58 +152,119 @@ std::string Format(const char* pattern, double a, double b = 0.0) {
     return text;
 }
 
-/// The SVG: one panel per axle, side force over load (the friction share the tyre passes to the road) against slip
-/// angle from 0 to 60 degrees, one line per car; rear-drive cars solid, all-wheel-drive ones dashed.
+/// (share of the load) the side force a tyre passes to the road at `slipDeg`.
+double SideShare(const vehicle::TyreSettings& tyre, double slipDeg) {
+    return tyre.friction * tyre.grip.SideShare(static_cast<float>(slipDeg * 3.14159265 / 180.0), tyre.friction);
+}
+
+/// A car's look in the plot: its colour, and a dash pattern and marker shape of its own among the cars of its
+/// drive type, so cars whose curves lie on each other still show apart.
+struct CurveStyle {
+    const char* colour;
+    const char* dashes;  ///< an SVG stroke-dasharray, empty for solid
+    int marker;          ///< 0 circle, 1 square, 2 triangle, 3 diamond
+    int rank;            ///< the car's place among its drive type: its markers sit that far along
+    double width;        ///< (px) the line's: wider for the earlier cars, drawn first, so one on top leaves an edge
+};
+
+std::string Marker(const CurveStyle& style, double x, double y) {
+    const std::string paint = std::string(" fill=\"white\" stroke-width=\"1.4\" stroke=\"") + style.colour + "\"/>\n";
+    switch (style.marker % 4) {
+        case 0: return Format("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3.6\"", x, y) + paint;
+        case 1: return Format("<rect x=\"%.1f\" y=\"%.1f\" width=\"6.4\" height=\"6.4\"", x - 3.2, y - 3.2) + paint;
+        case 2:
+            return Format("<polygon points=\"%.1f,%.1f ", x, y - 4.2) + Format("%.1f,%.1f ", x + 3.8, y + 3.0) +
+                   Format("%.1f,%.1f\"", x - 3.8, y + 3.0) + paint;
+        default:
+            return Format("<polygon points=\"%.1f,%.1f ", x, y - 4.4) + Format("%.1f,%.1f ", x + 4.0, y) +
+                   Format("%.1f,%.1f ", x, y + 4.4) + Format("%.1f,%.1f\"", x - 4.0, y) + paint;
+    }
+}
+
+/// The SVG: small multiples, a row per drive type (rear-drive, then all-wheel-drive) and a column per axle, side
+/// force over load (the friction share the tyre passes to the road) against slip angle from 0 to 60 degrees, one
+/// line per car. Within a panel every car has its own colour, dash pattern, line width and marker shape, the
+/// markers set further along the curve for each car so that lines on top of each other still show each car. The legend is a
+/// column on the right, one car a line.
 std::string TyreCurveSvg(const std::vector<CarCurves>& cars) {
-    constexpr double kWidth = 960, kHeight = 430, kPanel = 400, kTall = 300, kLeft = 60, kTop = 50, kGap = 70;
+    constexpr double kPanel = 360, kTall = 190, kLeft = 60, kTop = 64, kColumnGap = 60, kRowGap = 74;
+    constexpr double kLegendX = kLeft + 2 * kPanel + kColumnGap + 40, kWidth = kLegendX + 190;
+    constexpr double kHeight = kTop + 2 * kTall + kRowGap + 50;
     constexpr double kMaxSlip = 60.0, kMaxShare = 1.4;
     const char* const palette[] = {"#c0392b", "#2471a3", "#1e8449", "#b9770e", "#7d3c98", "#17a589", "#5d6d7e"};
+    const char* const dashes[] = {"", "8 3", "2 3", "10 3 2 3"};
+    int counts[2] = {0, 0};
+    for (const CarCurves& car : cars) ++counts[car.allWheelDrive ? 1 : 0];
+    std::vector<CurveStyle> styles;
+    int ranks[2] = {0, 0};
+    for (std::size_t car = 0; car < cars.size(); ++car) {
+        const int type = cars[car].allWheelDrive ? 1 : 0;
+        const int rank = ranks[type]++;
+        styles.push_back({palette[car % 7], dashes[rank % 4], rank, rank, 1.4 + 1.0 * (counts[type] - 1 - rank)});
+    }
+    const auto dashed = [](const CurveStyle& style) {
+        return *style.dashes ? std::string(" stroke-dasharray=\"") + style.dashes + "\"" : std::string();
+    };
+
     std::string svg = Format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" ", kWidth, kHeight) +
                       "font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-                      "<text x=\"60\" y=\"24\" font-size=\"15\">Side force over tyre load against slip angle "
-                      "(solid: rear-drive, dashed: all-wheel-drive)</text>\n";
-    const char* const titles[] = {"Front tyres", "Rear tyres"};
-    for (int axle = 0; axle < 2; ++axle) {
-        const double x0 = kLeft + axle * (kPanel + kGap), y0 = kTop + kTall;
-        const auto px = [&](double slipDeg) { return x0 + slipDeg / kMaxSlip * kPanel; };
-        const auto py = [&](double share) { return y0 - share / kMaxShare * kTall; };
-        svg += Format("<text x=\"%.0f\" y=\"%.0f\" font-weight=\"bold\">", x0, kTop - 8) + titles[axle] + "</text>\n";
-        for (int deg = 0; deg <= 60; deg += 10) {
-            svg += Format("<line x1=\"%.1f\" y1=\"%.1f\" ", px(deg), py(0)) +
-                   Format("x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>\n", px(deg), py(kMaxShare));
-            svg += Format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">", px(deg), y0 + 16) +
-                   std::to_string(deg) + "</text>\n";
-        }
-        for (int tenth = 0; tenth <= 14; tenth += 2) {
-            const double share = tenth / 10.0;
-            svg += Format("<line x1=\"%.1f\" y1=\"%.1f\" ", px(0), py(share)) +
-                   Format("x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>\n", px(kMaxSlip), py(share));
-            svg += Format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">", px(0) - 6, py(share) + 4) +
-                   Format("%.1f", share) + "</text>\n";
-        }
-        svg += Format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">slip angle (degrees)</text>\n",
-                      px(kMaxSlip / 2), y0 + 34);
-        for (std::size_t car = 0; car < cars.size(); ++car) {
-            const vehicle::TyreSettings& tyre = cars[car].axles[static_cast<std::size_t>(axle)];
-            std::string points;
-            for (int step = 0; step <= 240; ++step) {
-                const double slipDeg = kMaxSlip * step / 240.0;
-                const double share =
-                    tyre.friction * tyre.grip.SideShare(static_cast<float>(slipDeg * 3.14159265 / 180.0), tyre.friction);
-                points += Format("%.1f,%.1f ", px(slipDeg), py(share));
+                      "<text x=\"60\" y=\"26\" font-size=\"15\">Side force over tyre load against slip angle, "
+                      "by drive type and axle</text>\n";
+    const char* const rows[] = {"Rear-drive", "All-wheel-drive"};
+    const char* const axles[] = {"front tyres", "rear tyres"};
+    for (int row = 0; row < 2; ++row) {
+        for (int axle = 0; axle < 2; ++axle) {
+            const double x0 = kLeft + axle * (kPanel + kColumnGap), y0 = kTop + row * (kTall + kRowGap) + kTall;
+            const auto px = [&](double slipDeg) { return x0 + slipDeg / kMaxSlip * kPanel; };
+            const auto py = [&](double share) { return y0 - share / kMaxShare * kTall; };
+            svg += Format("<text x=\"%.0f\" y=\"%.0f\" font-weight=\"bold\">", x0, y0 - kTall - 10) + rows[row] + ": " +
+                   axles[axle] + "</text>\n";
+            for (int deg = 0; deg <= 60; deg += 10) {
+                svg += Format("<line x1=\"%.1f\" y1=\"%.1f\" ", px(deg), py(0)) +
+                       Format("x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>\n", px(deg), py(kMaxShare));
+                svg += Format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">", px(deg), y0 + 16) +
+                       std::to_string(deg) + "</text>\n";
             }
-            svg += "<polyline fill=\"none\" stroke-width=\"1.6\" stroke=\"" + std::string(palette[car % 7]) + "\"" +
-                   (cars[car].allWheelDrive ? " stroke-dasharray=\"6 4\"" : "") + " points=\"" + points + "\"/>\n";
+            for (int tenth = 0; tenth <= 14; tenth += 2) {
+                const double share = tenth / 10.0;
+                svg += Format("<line x1=\"%.1f\" y1=\"%.1f\" ", px(0), py(share)) +
+                       Format("x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>\n", px(kMaxSlip), py(share));
+                svg += Format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">", px(0) - 6, py(share) + 4) +
+                       Format("%.1f", share) + "</text>\n";
+            }
+            svg += Format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">slip angle (degrees)</text>\n",
+                          px(kMaxSlip / 2), y0 + 32);
+            for (std::size_t car = 0; car < cars.size(); ++car) {
+                if (cars[car].allWheelDrive != (row == 1)) continue;
+                const vehicle::TyreSettings& tyre = cars[car].axles[static_cast<std::size_t>(axle)];
+                std::string points;
+                for (int step = 0; step <= 240; ++step) {
+                    const double slipDeg = kMaxSlip * step / 240.0;
+                    points += Format("%.1f,%.1f ", px(slipDeg), py(SideShare(tyre, slipDeg)));
+                }
+                svg += Format("<polyline fill=\"none\" stroke-width=\"%.1f\" ", styles[car].width) + "stroke=\"" +
+                       styles[car].colour + "\"" + dashed(styles[car]) + " points=\"" + points + "\"/>\n";
+                // A marker every 10 degrees, each car's 2.5 degrees further along than the one before it.
+                for (double slipDeg = 3.0 + 2.5 * styles[car].rank; slipDeg < kMaxSlip; slipDeg += 10.0)
+                    svg += Marker(styles[car], px(slipDeg), py(SideShare(tyre, slipDeg)));
+            }
         }
     }
-    // The legend under the panels.
-    for (std::size_t car = 0; car < cars.size(); ++car) {
-        const double x = kLeft + static_cast<double>(car) * 125.0, y = kHeight - 16;
-        svg += Format("<line x1=\"%.0f\" y1=\"%.0f\" ", x, y - 4) + Format("x2=\"%.0f\" y2=\"%.0f\" ", x + 24, y - 4) +
-               "stroke-width=\"2\" stroke=\"" + palette[car % 7] + "\"" +
-               (cars[car].allWheelDrive ? " stroke-dasharray=\"6 4\"" : "") + "/>\n";
-        svg += Format("<text x=\"%.0f\" y=\"%.0f\">", x + 30, y) + cars[car].name +
-               (cars[car].allWheelDrive ? " (AWD)" : " (RWD)") + "</text>\n";
+    // The legend: a line per car, grouped as the rows are.
+    double y = kTop + 4;
+    for (int row = 0; row < 2; ++row) {
+        svg += Format("<text x=\"%.0f\" y=\"%.0f\" font-weight=\"bold\">", kLegendX, y) + rows[row] + "</text>\n";
+        y += 20;
+        for (std::size_t car = 0; car < cars.size(); ++car) {
+            if (cars[car].allWheelDrive != (row == 1)) continue;
+            svg += Format("<line x1=\"%.0f\" y1=\"%.0f\" ", kLegendX, y - 4) +
+                   Format("x2=\"%.0f\" y2=\"%.0f\" ", kLegendX + 36, y - 4) + "stroke-width=\"2\" stroke=\"" +
+                   styles[car].colour + "\"" + dashed(styles[car]) + "/>\n";
+            svg += Marker(styles[car], kLegendX + 18, y - 4);
+            svg += Format("<text x=\"%.0f\" y=\"%.0f\">", kLegendX + 46, y) + cars[car].name + "</text>\n";
+            y += 20;
+        }
+        y += 14;
     }
     return svg + "</svg>\n";
 }

@@ -36,6 +36,8 @@ struct TouchZone {
     bool placed = false;
 };
 
+using SourceValues = std::array<float, kDigitalSourceCount>;
+
 struct State {
     std::unordered_set<std::int32_t> keysHeld, keysDown, keysUp;
 
@@ -57,7 +59,8 @@ struct State {
     std::map<std::string, float, std::less<>> screenAxes;  // analog values from on-screen controls and tilt
 
     std::shared_ptr<const InputMap> map = InputMap::Defaults();
-    std::vector<float> ramps = std::vector<float>(map->axes.size(), 0.0f);  // digital value per map axis
+    // The digital value of each map axis, one per source.
+    std::vector<SourceValues> ramps = std::vector<SourceValues>(map->axes.size(), SourceValues{});
     std::set<std::string, std::less<>> warned;
 };
 
@@ -159,11 +162,15 @@ void HandleFinger(const SDL_TouchFingerEvent& finger) {
     }
 }
 
-bool AnyHeld(const std::vector<Key>& keys, const std::vector<PadButton>& pad) {
+bool AnyKeyHeld(const std::vector<Key>& keys) {
     const State& s = S();
     for (Key key : keys)
         if (Contains(s.keysHeld, key)) return true;
-    for (const ControllerState& c : s.controllers)
+    return false;
+}
+
+bool AnyPadButtonHeld(const std::vector<PadButton>& pad) {
+    for (const ControllerState& c : S().controllers)
         for (PadButton button : pad)
             if (c.held[static_cast<std::size_t>(button)]) return true;
     return false;
@@ -175,9 +182,23 @@ bool ZonePushes(const AxisBinding& axis, float sign) {
     return false;
 }
 
-float DigitalTarget(const AxisBinding& axis) {
-    const bool positive = AnyHeld(axis.positiveKeys, axis.positivePadButtons) || ZonePushes(axis, 1.0f);
-    const bool negative = AnyHeld(axis.negativeKeys, axis.negativePadButtons) || ZonePushes(axis, -1.0f);
+/// Where one source pushes the axis: -1, 0 or 1 (both ways at once cancel).
+float DigitalTarget(const AxisBinding& axis, DigitalSource source) {
+    bool positive = false, negative = false;
+    switch (source) {
+        case DigitalSource::Keys:
+            positive = AnyKeyHeld(axis.positiveKeys);
+            negative = AnyKeyHeld(axis.negativeKeys);
+            break;
+        case DigitalSource::PadButtons:
+            positive = AnyPadButtonHeld(axis.positivePadButtons);
+            negative = AnyPadButtonHeld(axis.negativePadButtons);
+            break;
+        case DigitalSource::TouchZones:
+            positive = ZonePushes(axis, 1.0f);
+            negative = ZonePushes(axis, -1.0f);
+            break;
+    }
     return (positive ? 1.0f : 0.0f) - (negative ? 1.0f : 0.0f);
 }
 
@@ -186,10 +207,28 @@ float MoveTowards(float value, float target, float maxStep) {
     return value + (target > value ? maxStep : -maxStep);
 }
 
-float Ramp(float value, float target, const AxisBinding& axis, float dt) {
-    if (target == 0.0f) return axis.gravity > 0.0f ? MoveTowards(value, 0.0f, axis.gravity * dt) : 0.0f;
-    if (axis.snap && value * target < 0.0f) value = 0.0f;
-    return axis.sensitivity > 0.0f ? MoveTowards(value, target, axis.sensitivity * dt) : target;
+float Ramp(float value, float target, const DigitalRamp& ramp, float dt) {
+    if (target == 0.0f) return ramp.gravity > 0.0f ? MoveTowards(value, 0.0f, ramp.gravity * dt) : 0.0f;
+    if (ramp.snap && value * target < 0.0f) value = 0.0f;
+    return ramp.sensitivity > 0.0f ? MoveTowards(value, target, ramp.sensitivity * dt) : target;
+}
+
+/// Every source's digital value after `dt` more seconds of what it holds now.
+SourceValues Ramped(const SourceValues& values, const AxisBinding& axis, float dt) {
+    SourceValues next{};
+    for (int i = 0; i < kDigitalSourceCount; ++i) {
+        const auto source = static_cast<DigitalSource>(i);
+        next[static_cast<std::size_t>(i)] =
+            Ramp(values[static_cast<std::size_t>(i)], DigitalTarget(axis, source), axis.RampOf(source), dt);
+    }
+    return next;
+}
+
+float Strongest(const SourceValues& values) {
+    float strongest = 0.0f;
+    for (float value : values)
+        if (std::abs(value) > std::abs(strongest)) strongest = value;
+    return strongest;
 }
 
 float Analog(const AxisBinding& axis) {
@@ -255,7 +294,7 @@ float Input::GetAxis(std::string_view name) {
         return 0.0f;
     }
     const AxisBinding& axis = S().map->axes[static_cast<std::size_t>(index)];
-    const float digital = Ramp(S().ramps[static_cast<std::size_t>(index)], DigitalTarget(axis), axis, Time::UnscaledDelta());
+    const float digital = Strongest(Ramped(S().ramps[static_cast<std::size_t>(index)], axis, Time::UnscaledDelta()));
     float analog = Analog(axis);
     for (const auto& [axisName, value] : S().screenAxes)
         if (SameName(axisName, axis.name) && std::abs(value) > std::abs(analog)) analog = value;
@@ -267,7 +306,7 @@ const InputMap& Input::Map() { return *S().map; }
 void Input::SetMap(std::shared_ptr<const InputMap> map) {
     State& s = S();
     s.map = map ? std::move(map) : InputMap::Defaults();
-    s.ramps.assign(s.map->axes.size(), 0.0f);
+    s.ramps.assign(s.map->axes.size(), SourceValues{});
 }
 
 // --- Pointer ---------------------------------------------------------------------------------------------
@@ -423,10 +462,7 @@ void Input::HandleEvent(const SDL_Event& event) {
 void Input::EndFrame(float unscaledDelta) {
     State& s = S();
     const float dt = std::max(0.0f, unscaledDelta);
-    for (std::size_t i = 0; i < s.map->axes.size(); ++i) {
-        const AxisBinding& axis = s.map->axes[i];
-        s.ramps[i] = Ramp(s.ramps[i], DigitalTarget(axis), axis, dt);
-    }
+    for (std::size_t i = 0; i < s.map->axes.size(); ++i) s.ramps[i] = Ramped(s.ramps[i], s.map->axes[i], dt);
     s.keysDown.clear();
     s.keysUp.clear();
     s.buttonsDown.fill(false);

@@ -57,6 +57,17 @@ bool ReadBool(const json& object, const char* key, const std::string& where, boo
     return field->get<bool>();
 }
 
+DigitalRamp ReadRamp(const json& object, const std::string& where, const DigitalRamp& fallback) {
+    DigitalRamp ramp;
+    ramp.sensitivity = ReadNumber(object, "sensitivity", where, fallback.sensitivity, 0.0f, 1000.0f);
+    ramp.gravity = ReadNumber(object, "gravity", where, fallback.gravity, 0.0f, 1000.0f);
+    ramp.snap = ReadBool(object, "snap", where, fallback.snap);
+    return ramp;
+}
+
+// The file's names of the sources' own ramps, in DigitalSource order.
+constexpr std::array<const char*, kDigitalSourceCount> kRampFields{"keyRamp", "padButtonRamp", "touchRamp"};
+
 const json& Section(const json& root, const char* key) {
     static const json empty = json::object();
     const json* field = Field(root, key);
@@ -98,9 +109,14 @@ std::shared_ptr<InputMap> InputMap::FromJson(const json& root) {
         }
         axis.invertPadAxis = ReadBool(entry, "invert", where, axis.invertPadAxis);
         axis.deadZone = ReadNumber(entry, "deadZone", where, axis.deadZone, 0.0f, 0.95f);
-        axis.sensitivity = ReadNumber(entry, "sensitivity", where, axis.sensitivity, 0.0f, 1000.0f);
-        axis.gravity = ReadNumber(entry, "gravity", where, axis.gravity, 0.0f, 1000.0f);
-        axis.snap = ReadBool(entry, "snap", where, axis.snap);
+        axis.ramp = ReadRamp(entry, where, axis.ramp);
+        for (std::size_t source = 0; source < kRampFields.size(); ++source) {
+            const json* own = Field(entry, kRampFields[source]);
+            if (!own) continue;
+            const std::string path = where + "." + kRampFields[source];
+            if (!own->is_object()) Fail(path, "must be an object");
+            axis.sourceRamps[source] = ReadRamp(*own, path, axis.ramp);  // what it leaves out is the axis' own
+        }
         map->axes.push_back(std::move(axis));
     }
     return map;
@@ -126,14 +142,21 @@ std::shared_ptr<const InputMap> InputMap::Defaults() {
         steer.positivePadButtons = {PadButton::DPadRight};
         steer.padAxis = PadAxis::LeftX;
         steer.deadZone = 0.15f;
-        steer.sensitivity = 2.5f;  // full lock in 0.4 s: quick enough to catch a slide, slow enough to hold one
-        steer.gravity = 4.0f;
+        steer.ramp = {2.5f, 4.0f, true};  // the d-pad: full lock in 0.4 s
+        // Keys and on-screen pads: full lock in 0.57 s, so a tenth-of-a-second tap moves the wheels a sixth of
+        // the way and a held drift can be trimmed by tapping; back to centre in 0.17 s.
+        steer.sourceRamps[static_cast<std::size_t>(DigitalSource::Keys)] = DigitalRamp{1.75f, 6.0f, true};
+        steer.sourceRamps[static_cast<std::size_t>(DigitalSource::TouchZones)] = DigitalRamp{1.75f, 6.0f, true};
         AxisBinding throttle;
         throttle.name = "Throttle";
         throttle.positiveKeys = {Key::Up, Key::W};
         throttle.positivePadButtons = {PadButton::A};
         throttle.padAxis = PadAxis::RightTrigger;
         throttle.deadZone = 0.05f;
+        // Keys and on-screen pads: full in 0.08 s but a quarter second to let off, so tapping the pedal through a
+        // drift gives part throttle instead of all or nothing. The trigger and the A button stay direct.
+        throttle.sourceRamps[static_cast<std::size_t>(DigitalSource::Keys)] = DigitalRamp{12.0f, 4.0f, true};
+        throttle.sourceRamps[static_cast<std::size_t>(DigitalSource::TouchZones)] = DigitalRamp{12.0f, 4.0f, true};
         AxisBinding brake;
         brake.name = "Brake";
         brake.positiveKeys = {Key::Down, Key::S};

@@ -1,7 +1,7 @@
 #pragma once
 // An on-screen pedal or steering pad: while a finger (or the held mouse button) is on the widget's
-// rectangle it pushes a driving axis the way the matching key would. The HUD places these on a canvas;
-// the car reads the axes from Input as usual.
+// rectangle it pushes a driving axis, ramping as the input map's "touchRamp" for that axis says. The HUD
+// places these on a canvas; the car reads the axes from Input as usual.
 
 #include "engine/core/Component.h"
 #include "engine/input/Input.h"

@@ -151,7 +151,7 @@ TEST_F(TouchControlsBuilderTest, AFingerOnTheScreenBringsThePadsAndEachPadDrives
                  {"Brake", "Brake", 1.0f},       {"Handbrake", "Handbrake", 1.0f}};
     for (const Case& c : cases) {
         InputSimulator::FingerDown(2, Middle(c.pad));
-        StepFrames(20);  // axes ramp as keys do
+        StepFrames(45);  // the pads ramp as the input map says
         EXPECT_GT(Input::GetAxis(c.axis) * c.sign, 0.5f) << c.pad;
         InputSimulator::FingerUp(2, Middle(c.pad));
         StepFrames(20);

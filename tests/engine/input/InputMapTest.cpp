@@ -39,8 +39,8 @@ TEST_F(ShippedInputMapTest, TheShippedFileMatchesTheBuiltInBindings) {
         EXPECT_EQ(loaded->positivePadButtons, axis.positivePadButtons);
         EXPECT_EQ(loaded->padAxis, axis.padAxis);
         EXPECT_FLOAT_EQ(loaded->deadZone, axis.deadZone);
-        EXPECT_FLOAT_EQ(loaded->sensitivity, axis.sensitivity);
-        EXPECT_FLOAT_EQ(loaded->gravity, axis.gravity);
+        EXPECT_EQ(loaded->ramp, axis.ramp);
+        EXPECT_EQ(loaded->sourceRamps, axis.sourceRamps);
     }
     const auto* pause = shipped->FindButton("pause");  // names ignore case
     ASSERT_NE(pause, nullptr);
@@ -61,6 +61,8 @@ TEST(InputMapTest, MistakesInTheFileNameTheirField) {
         {R"({"axes": {"Steer": {"deadZone": 1.5}}})", "axes.Steer.deadZone must lie within"},
         {R"({"axes": {"Steer": {"sensitivity": -1}}})", "axes.Steer.sensitivity must lie within"},
         {R"({"axes": {"Steer": {"snap": 1}}})", "axes.Steer.snap must be true or false"},
+        {R"({"axes": {"Steer": {"keyRamp": 2}}})", "axes.Steer.keyRamp must be an object"},
+        {R"({"axes": {"Steer": {"touchRamp": {"gravity": -3}}}})", "axes.Steer.touchRamp.gravity must lie within"},
         {R"({"axes": []})", "axes must be an object of named entries"},
     };
     for (const Case& c : cases) {
@@ -72,6 +74,19 @@ TEST(InputMapTest, MistakesInTheFileNameTheirField) {
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
         }
     }
+}
+
+TEST(InputMapTest, ASourcesOwnRampOverridesOnlyWhatItNamesAndOnlyForThatSource) {
+    const auto map = InputMap::FromJson(nlohmann::json::parse(R"({"axes": {"Throttle": {
+        "sensitivity": 3, "gravity": 6, "snap": false,
+        "keyRamp": {"sensitivity": 12}, "touchRamp": {"gravity": 0, "snap": true}}}})"));
+    const auto* throttle = map->FindAxis("Throttle");
+    ASSERT_NE(throttle, nullptr);
+    using engine::DigitalRamp;
+    using engine::DigitalSource;
+    EXPECT_EQ(throttle->RampOf(DigitalSource::PadButtons), (DigitalRamp{3.0f, 6.0f, false}));
+    EXPECT_EQ(throttle->RampOf(DigitalSource::Keys), (DigitalRamp{12.0f, 6.0f, false}));
+    EXPECT_EQ(throttle->RampOf(DigitalSource::TouchZones), (DigitalRamp{3.0f, 0.0f, true}));
 }
 
 TEST(InputMapTest, KeyNamesReadBothWays) {

@@ -2,6 +2,8 @@
 #include <SDL2/SDL_touch.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -198,9 +200,13 @@ TEST_F(InputTest, UnknownNamesReadAsNothingAndAreLoggedOnce) {
 }
 
 TEST_F(InputTest, KeyboardSteeringRampsSoADriftCanBeHeld) {
-    // Defaults: 2.5 per second towards a held side, 4 per second back, opposite side starts from 0.
-    constexpr float kRise = 2.5f / 60.0f;
-    constexpr float kFall = 4.0f / 60.0f;
+    // The shipped keys' ramp: towards a held side, back faster, the opposite side starting from 0.
+    const engine::DigitalRamp& keys = Input::Map().FindAxis("Steer")->RampOf(engine::DigitalSource::Keys);
+    ASSERT_GT(keys.sensitivity, 0.0f);
+    ASSERT_GE(keys.gravity, keys.sensitivity);
+    ASSERT_TRUE(keys.snap);
+    const float rise = keys.sensitivity / 60.0f;
+    const float fall = keys.gravity / 60.0f;
     struct Step {
         const char* what;
         std::function<void()> feed;
@@ -208,22 +214,58 @@ TEST_F(InputTest, KeyboardSteeringRampsSoADriftCanBeHeld) {
         float expected;  // Steer read during the last of those frames
     };
     const std::vector<Step> steps = {
-        {"right held 6 frames", [] { InputSimulator::KeyDown(Key::Right); }, 6, 6 * kRise},
-        {"right held to full lock", [] {}, 30, 1.0f},
-        {"released for 6 frames", [] { InputSimulator::KeyUp(Key::Right); }, 6, 1.0f - 6 * kFall},
-        {"left pressed mid-return: starts from 0", [] { InputSimulator::KeyDown(Key::A); }, 1, -kRise},
-        {"both sides held: falls back", [] { InputSimulator::KeyDown(Key::D); }, 1, 0.0f},  // kFall > kRise
+        {"right held 6 frames", [] { InputSimulator::KeyDown(Key::Right); }, 6, 6 * rise},
+        {"right held to full lock", [] {}, static_cast<int>(60.0f / keys.sensitivity) + 2, 1.0f},
+        {"released for 6 frames", [] { InputSimulator::KeyUp(Key::Right); }, 6, 1.0f - 6 * fall},
+        {"left pressed mid-return: starts from 0", [] { InputSimulator::KeyDown(Key::A); }, 1, -rise},
+        {"both sides held: falls back", [] { InputSimulator::KeyDown(Key::D); }, 1, 0.0f},  // fall >= rise
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.feed();
         StepThen(step.frames, [&] { EXPECT_NEAR(Input::GetAxis("Steer"), step.expected, 1e-5f); });
     }
-    // Throttle does not ramp: full at once, and gone at once.
+}
+
+TEST_F(InputTest, EachDigitalSourceRampsAsItsOwnEntrySaysAndTheTriggerIsNeverShaped) {
+    Input::SetScreenSize({1000.0f, 500.0f});
+    Input::SetMap(engine::InputMap::FromJson(nlohmann::json::parse(R"({"axes": {"Throttle": {
+        "positive": ["W"], "positivePad": ["A"], "padAxis": "RightTrigger", "deadZone": 0.05,
+        "keyRamp": {"sensitivity": 6, "gravity": 3}, "touchRamp": {"sensitivity": 3, "gravity": 6}}}})")));
+    const auto pedal = Input::AddTouchZone("Throttle", 1.0f);
+    Input::PlaceTouchZone(pedal, {{800.0f, 0.0f}, {1000.0f, 200.0f}});
+    struct Case {
+        const char* source;
+        std::function<void()> press, release;
+        float held1, held5;  // Throttle in the first and the fifth frame held (the trigger: to its 16 bits)
+        float released5;     // and five frames after letting go
+    };
+    const std::vector<Case> cases = {
+        {"key: its own ramp", [] { InputSimulator::KeyDown(Key::W); }, [] { InputSimulator::KeyUp(Key::W); },
+         0.1f, 0.5f, 0.25f},
+        {"pedal on the screen: its own ramp", [] { InputSimulator::FingerDown(1, {900.0f, 100.0f}); },
+         [] { InputSimulator::FingerUp(1, {900.0f, 100.0f}); }, 0.05f, 0.25f, 0.0f},
+        {"controller button: the axis' own, which jumps", [] { InputSimulator::PadButtonDown(0, PadButton::A); },
+         [] { InputSimulator::PadButtonUp(0, PadButton::A); }, 1.0f, 1.0f, 0.0f},
+        {"trigger: its value past the dead zone at once",
+         [] { InputSimulator::PadAxisMove(0, PadAxis::RightTrigger, 0.525f); },
+         [] { InputSimulator::PadAxisMove(0, PadAxis::RightTrigger, 0.0f); }, 0.5f, 0.5f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        c.press();
+        StepThen([&] { EXPECT_NEAR(Input::GetAxis("Throttle"), c.held1, 1e-4f); });
+        StepThen(4, [&] { EXPECT_NEAR(Input::GetAxis("Throttle"), c.held5, 1e-4f); });
+        c.release();
+        StepThen(5, [&] { EXPECT_NEAR(Input::GetAxis("Throttle"), c.released5, 1e-4f); });
+        StepThen(30, [] { EXPECT_EQ(Input::GetAxis("Throttle"), 0.0f); });
+    }
+    // Two sources at once: each keeps its own ramp and the axis reads the further.
     InputSimulator::KeyDown(Key::W);
-    StepThen([] { EXPECT_EQ(Input::GetAxis("Throttle"), 1.0f); });
+    InputSimulator::FingerDown(1, {900.0f, 100.0f});
+    StepThen(5, [] { EXPECT_NEAR(Input::GetAxis("Throttle"), 0.5f, 1e-5f); });
     InputSimulator::KeyUp(Key::W);
-    StepThen([] { EXPECT_EQ(Input::GetAxis("Throttle"), 0.0f); });
+    StepThen(5, [] { EXPECT_NEAR(Input::GetAxis("Throttle"), 0.5f, 1e-5f); });  // the key 0.25, the pedal 0.5
 }
 
 TEST_F(InputTest, ControllerAxesPassTheirDeadZoneRescaled) {
@@ -251,7 +293,7 @@ TEST_F(InputTest, ControllerAxesPassTheirDeadZoneRescaled) {
     InputSimulator::PadAxisMove(7, PadAxis::LeftX, 0.575f);
     InputSimulator::KeyDown(Key::Left);
     StepThen([] { EXPECT_NEAR(Input::GetAxis("Steer"), 0.5f, 1e-3f); });
-    StepThen(30, [] { EXPECT_NEAR(Input::GetAxis("Steer"), -1.0f, 1e-5f); });
+    StepThen(60, [] { EXPECT_NEAR(Input::GetAxis("Steer"), -1.0f, 1e-5f); });
     EXPECT_EQ(Input::ControllerCount(), 1);
 
     // A controller that goes away takes its stick position with it.
@@ -343,21 +385,23 @@ TEST_F(InputTest, TouchZonesPushTheirAxesWhileAFingerIsIn) {
 
     InputSimulator::FingerDown(1, {100.0f, 100.0f});
     InputSimulator::FingerDown(2, {900.0f, 50.0f});
-    StepThen(6, [] {
-        EXPECT_NEAR(Input::GetAxis("Steer"), -6 * 2.5f / 60.0f, 1e-5f);  // ramps like the arrow keys
+    const float rise = Input::Map().FindAxis("Steer")->RampOf(engine::DigitalSource::TouchZones).sensitivity;
+    StepThen(6, [&] {
+        EXPECT_NEAR(Input::GetAxis("Steer"), -6 * rise / 60.0f, 1e-5f);  // ramps as the map says for the pads
         EXPECT_EQ(Input::GetAxis("Throttle"), 1.0f);
     });
 
     InputSimulator::FingerMove(2, {500.0f, 50.0f});  // slid off the pedal
-    StepThen([] { EXPECT_EQ(Input::GetAxis("Throttle"), 0.0f); });
+    StepThen([] { EXPECT_LT(Input::GetAxis("Throttle"), 1.0f); });
+    StepThen(20, [] { EXPECT_EQ(Input::GetAxis("Throttle"), 0.0f); });
     InputSimulator::FingerUp(1, {100.0f, 100.0f});
     InputSimulator::FingerUp(2, {500.0f, 50.0f});
 
     // On a desktop the held mouse button works the same zones.
     InputSimulator::PointerDown({900.0f, 100.0f});
-    StepThen([] { EXPECT_EQ(Input::GetAxis("Throttle"), 1.0f); });
+    StepThen(6, [] { EXPECT_EQ(Input::GetAxis("Throttle"), 1.0f); });
     Input::RemoveTouchZone(gas);
-    StepThen([] { EXPECT_EQ(Input::GetAxis("Throttle"), 0.0f); });
+    StepThen(20, [] { EXPECT_EQ(Input::GetAxis("Throttle"), 0.0f); });
 }
 
 TEST_F(InputTest, LosingFocusLetsGoOfEverythingHeld) {
@@ -373,8 +417,8 @@ TEST_F(InputTest, LosingFocusLetsGoOfEverythingHeld) {
         EXPECT_FALSE(Input::GetKey(Key::Up));
         EXPECT_TRUE(Input::GetPointerButtonUp());
         EXPECT_TRUE(Input::GetButtonUp("Pause"));
-        EXPECT_EQ(Input::GetAxis("Throttle"), 0.0f);
     });
+    StepThen(20, [] { EXPECT_EQ(Input::GetAxis("Throttle"), 0.0f); });  // let go: the key's ramp falls back
 }
 
 TEST_F(InputTest, TypedTextIsThereForOneFrame) {

@@ -2,8 +2,8 @@
 // The drift drives as players drive them, header only (the handling benchmark runs them): the car is the player's,
 // its inputs come from the game's own input system and shipped input map through its PlayerDriver, and the
 // counter-steer assist is on as the game ships it. A keyboard player presses and releases the arrow keys and the
-// space bar about ten times a second, so the steering ramps towards a held key and falls back as the map says and
-// the throttle is all or nothing; a pad player holds the stick and the trigger still. Beside them, drives on the
+// space bar about ten times a second, so the steering and the throttle ramp towards a held key and fall back as the
+// map's key ramps say; a pad player holds the stick and the trigger still. Beside them, drives on the
 // car's inputs straight from one captured drift state: the drift's slip against the throttle, donuts, and letting
 // go of the wheel after a flick.
 

@@ -2,6 +2,7 @@
 // per car; the handling benchmark prints the same figures. Then the check that the players' drives press their keys
 // through the game's own input path.
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -94,26 +95,35 @@ TEST_P(Handling, HoldsAThirtyDegreeDriftOnACircle) {
 INSTANTIATE_TEST_SUITE_P(Table, Handling, ::testing::ValuesIn(kShippedCars));
 
 TEST(PlayedRig, KeysReachTheCarThroughTheShippedInputMap) {
-    // The players' drives are only worth their figures if the keys take the game's own path: the map's steering
-    // ramp (2.5 a second towards a held key, 4 back), the all-or-nothing throttle and the player's driver.
+    // The players' drives are only worth their figures if the keys take the game's own path: the map's ramps for
+    // the keys on the steering and the throttle, and the player's driver.
     engine::Runtime loader;
     const auto previous = engine::Resources::Root();
     engine::Resources::SetRoot(CS_TEST_RESOURCES);
     const auto map = engine::Resources::Load<engine::InputMap>("InputMap");
     engine::Resources::SetRoot(previous);
     ASSERT_NE(map, nullptr);
+    const engine::DigitalRamp steer = map->FindAxis("Steer")->RampOf(engine::DigitalSource::Keys);
+    const engine::DigitalRamp throttle = map->FindAxis("Throttle")->RampOf(engine::DigitalSource::Keys);
+    // How far a ramp gets in `seconds`: up while held, then down from `from` once let go.
+    const auto up = [](const engine::DigitalRamp& ramp, float seconds) {
+        return ramp.sensitivity > 0.0f ? std::min(1.0f, ramp.sensitivity * seconds) : 1.0f;
+    };
+    const auto down = [](const engine::DigitalRamp& ramp, float from, float seconds) {
+        return ramp.gravity > 0.0f ? std::max(0.0f, from - ramp.gravity * seconds) : 0.0f;
+    };
     PlayedRig played(ShippedCar("Corvanta"), map);
     KeyboardHands hands;
     hands.Hold({1, true, false});
-    for (int i = 0; i < 12; ++i) played.Step();
+    for (int i = 0; i < 30; ++i) played.Step();
     const vehicle::VehicleInputs held = played.Rig().Car().inputs;
-    EXPECT_NEAR(held.steer, 0.5f, 0.02f) << "0.2 s of the right arrow";
-    EXPECT_FLOAT_EQ(held.throttle, 1.0f);
+    EXPECT_NEAR(held.steer, up(steer, 0.5f), 0.02f) << "0.5 s of the right arrow";
+    EXPECT_NEAR(held.throttle, up(throttle, 0.5f), 0.02f);
     hands.Hold({0, false, true});
-    for (int i = 0; i < 6; ++i) played.Step();
+    for (int i = 0; i < 3; ++i) played.Step();
     const vehicle::VehicleInputs let = played.Rig().Car().inputs;
-    EXPECT_NEAR(let.steer, 0.1f, 0.02f) << "0.1 s after letting go";
-    EXPECT_FLOAT_EQ(let.throttle, 0.0f);
+    EXPECT_NEAR(let.steer, down(steer, held.steer, 0.05f), 0.02f) << "0.05 s after letting go";
+    EXPECT_NEAR(let.throttle, down(throttle, held.throttle, 0.05f), 0.02f);
     EXPECT_FLOAT_EQ(let.handbrake, 1.0f);
 }
 

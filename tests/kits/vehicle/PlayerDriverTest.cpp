@@ -66,7 +66,7 @@ TEST_F(PlayerDriverTest, KeysPadAndTouchZonesReachTheCar) {
         const char* what;
         std::function<void()> press;
         std::function<void()> release;
-        vehicle::VehicleInputs expected;  // after half a second held
+        vehicle::VehicleInputs expected;  // after a second held
     } cases[] = {
         {"Up", [] { InputSimulator::KeyDown(Key::Up); }, [] { InputSimulator::KeyUp(Key::Up); }, {.throttle = 1.0f}},
         {"W", [] { InputSimulator::KeyDown(Key::W); }, [] { InputSimulator::KeyUp(Key::W); }, {.throttle = 1.0f}},
@@ -85,7 +85,7 @@ TEST_F(PlayerDriverTest, KeysPadAndTouchZonesReachTheCar) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.press();
-        StepSeconds(0.5);  // the steering ramps up at 2.5 per second
+        StepSeconds(1.0);  // the keys' steering ramp takes over half a second to full lock
         EXPECT_NEAR(car->inputs.steer, c.expected.steer, 1e-3f);
         EXPECT_NEAR(car->inputs.throttle, c.expected.throttle, 1e-3f);
         EXPECT_NEAR(car->inputs.brake, c.expected.brake, 1e-3f);

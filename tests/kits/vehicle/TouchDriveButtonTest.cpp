@@ -36,7 +36,7 @@ TEST_F(TouchDriveButtonTest, APedalOnTheCanvasPushesItsAxisWhileTouched) {
 
     InputSimulator::FingerDown(1, {1180.0f, 100.0f});
     InputSimulator::FingerDown(2, {100.0f, 150.0f});
-    runtime.Step(kFrame);
+    StepFrames(6);  // the pads ramp as the input map says
     EXPECT_TRUE(gas.IsHeld());
     EXPECT_TRUE(steerLeft.IsHeld());
     EXPECT_EQ(Input::GetAxis("Throttle"), 1.0f);
@@ -45,6 +45,8 @@ TEST_F(TouchDriveButtonTest, APedalOnTheCanvasPushesItsAxisWhileTouched) {
     InputSimulator::FingerMove(1, {1000.0f, 100.0f});  // 280 pixels from the right edge: off the pedal
     runtime.Step(kFrame);
     EXPECT_FALSE(gas.IsHeld());
+    EXPECT_LT(Input::GetAxis("Throttle"), 1.0f);
+    StepFrames(20);
     EXPECT_EQ(Input::GetAxis("Throttle"), 0.0f);
 
     // A hidden pedal stops working.
