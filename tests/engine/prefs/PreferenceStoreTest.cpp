@@ -46,11 +46,12 @@ void WriteKind(Kind kind, const std::string& key) {
     }
 }
 
-// Only the reader of the kind written last sees the value; every other reader gets its own default.
+// The reader of the kind written last sees the value, and so does one of another kind that holds it without
+// loss (the int 7 as the float 7); every other reader gets its own default.
 void ExpectOnlyKind(Kind kind, const std::string& key) {
     EXPECT_TRUE(PreferenceStore::HasKey(key));
     EXPECT_EQ(PreferenceStore::GetInt(key, -3), kind == Kind::Int ? 7 : -3);
-    EXPECT_EQ(PreferenceStore::GetFloat(key, -3.0f), kind == Kind::Float ? 2.5f : -3.0f);
+    EXPECT_EQ(PreferenceStore::GetFloat(key, -3.0f), kind == Kind::Float ? 2.5f : kind == Kind::Int ? 7.0f : -3.0f);
     EXPECT_EQ(PreferenceStore::GetString(key, "none"), kind == Kind::Text ? "seven" : "none");
 }
 
@@ -69,6 +70,12 @@ TEST_F(PreferenceStoreTest, AKeyHoldsTheKindWrittenLast) {
     for (Kind first : kinds)
         for (Kind second : kinds) ExpectOnlyKind(second, "k" + std::to_string(int(first)) + std::to_string(int(second)));
     EXPECT_TRUE(Errors().empty());
+    // Every value the new kind's reader could not give back was kept before it was replaced; the int 7 under a
+    // float's write was read as it is, and is not.
+    std::vector<std::string> aside;
+    for (const Contents::Aside& kept : contents->aside) aside.push_back(kept.key + ": " + kept.found);
+    EXPECT_EQ(aside, (std::vector<std::string>{"k02: the int 7", "k10: the float 2.5", "k12: the float 2.5",
+                                               "k20: the text 'seven'", "k21: the text 'seven'"}));
 }
 
 TEST_F(PreferenceStoreTest, AbsentKeysGiveTheCallersDefaults) {

@@ -152,8 +152,13 @@ TEST_F(SqliteSaveTest, ValuesSurviveReopeningAndThePlayerCanReadThem) {
     EXPECT_TRUE(Errors().empty());
 
     RawDatabase raw(path);
+    // The int 3 is no text: the write of one over it kept it aside first, in a table made for that.
     EXPECT_EQ(raw.Column("SELECT sql FROM sqlite_schema WHERE type = 'table'"),
-              std::vector<std::string>{std::string(SqlitePreferenceBackend::kCreateTable)});
+              (std::vector<std::string>{std::string(SqlitePreferenceBackend::kCreateTable),
+                                        std::string(SqlitePreferenceBackend::kCreateAsideTable)
+                                            .replace(13, std::string_view("IF NOT EXISTS ").size(), "")}));
+    EXPECT_EQ(raw.Column("SELECT key, kind, typeof(value), value, found FROM prefs_aside"),
+              std::vector<std::string>{"Changes|int|integer|3|the int 3"});
     EXPECT_EQ(raw.Column("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
     EXPECT_EQ(raw.Column("SELECT key, kind, typeof(value) FROM prefs WHERE key IN ('Max', 'MasterVolume', 'Changes') "
                          "ORDER BY key"),
@@ -161,25 +166,83 @@ TEST_F(SqliteSaveTest, ValuesSurviveReopeningAndThePlayerCanReadThem) {
     EXPECT_EQ(raw.Column("SELECT count(*) FROM prefs"), std::vector<std::string>{"7"});
 }
 
-// A player may edit the save with the sqlite3 tool; a row whose value does not fit its kind reads as absent
-// (with a warning) instead of as a wrong number, and the rest of the save stays usable.
-TEST_F(SqliteSaveTest, RowsWhoseValueDoesNotFitTheirKindAreIgnored) {
-    ASSERT_TRUE(PreferenceStore::Open(path));
-    ASSERT_TRUE(PreferenceStore::SetInt("Currency", 5));
-    PreferenceStore::Close();
-    {
+// A player may edit the save with the sqlite3 tool, and another version may have written a cell its own way. The
+// coins are read as far as they can be without loss; a value the game cannot hold as it is reads as its nearest
+// value or as absent, with a warning, and the first finish after keeps the cell, exactly as it was, in
+// prefs_aside before paying 690 coins over it. The rest of the save stays usable.
+TEST_F(SqliteSaveTest, CoinsOfAnotherKindAreReadWithoutLossOrKeptAsideBeforeTheNextWrite) {
+    struct Case {
+        const char* what;
+        const char* row;  ///< the prefs row of Currency, as SQL values
+        int reads;        ///< GetInt("Currency", -1)
+        int after;        ///< the balance after the finish pays 690
+        const char* aside;  ///< the prefs_aside row: kind, typeof(value), quote(value), found; "" for none
+        const char* warning;  ///< a part of the one warning line; "" for none
+    };
+    const Case cases[] = {
+        {"an int", "'int', 5000", 5000, 5690, "", ""},
+        {"a whole float under an int", "'int', 5000.0", 5000, 5690, "", ""},
+        {"a float key holding a whole number", "'float', 5000.0", 5000, 5690, "", ""},
+        {"a text holding a whole number", "'text', '5000'", 5000, 5690, "", ""},
+        {"an int key holding a numeric text", "'int', '5000'", 5000, 5690, "", ""},
+        {"an integer beyond 32 bits", "'int', 2147483648", 2147483647, 2147483647,
+         "int|integer|2147483648|the integer 2147483648, beyond the 32 bits of an int", "reads as 2147483647"},
+        {"a negative integer beyond 32 bits", "'int', -5000000000", -2147483648, -2147482958,
+         "int|integer|-5000000000|the integer -5000000000, beyond the 32 bits of an int", "reads as -2147483648"},
+        {"a fraction", "'float', 5000.5", -1, 690, "float|real|5000.5|the float 5000.5", "not a whole number"},
+        {"a text of words", "'text', 'lots'", -1, 690, "text|text|'lots'|the text 'lots'", "not a whole number"},
+        {"NULL", "'int', NULL", -1, 690, "int|null|NULL|NULL", "reads as absent"},
+        {"a blob", "'int', x'00ff'", -1, 690, "int|blob|X'00FF'|a blob of 2 bytes", "reads as absent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path.parent_path());
+        ASSERT_TRUE(PreferenceStore::Open(path));
+        ASSERT_TRUE(PreferenceStore::SetInt("TotalPoints", 12));
+        PreferenceStore::Close();
+        RawDatabase(path).Exec(std::string("INSERT INTO prefs VALUES ('Currency', ") + c.row + ")");
+
+        engine::Log::ClearMemory();
+        ASSERT_TRUE(PreferenceStore::Open(path));
+        EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), c.reads);
+        EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), c.reads);  // told once
+        const std::vector<std::string> warnings = Warnings();
+        if (*c.warning) {
+            ASSERT_EQ(warnings.size(), 1u) << testing::PrintToString(warnings);
+            EXPECT_NE(warnings[0].find("Currency"), std::string::npos) << warnings[0];
+            EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+        } else {
+            EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
+        }
+        {
+            PreferenceStore::Batch batch;  // the finish: read, add, write, as the wallet does
+            const std::int64_t sum = std::int64_t{PreferenceStore::GetInt("Currency")} + 690;
+            ASSERT_TRUE(PreferenceStore::SetInt("Currency", static_cast<std::int32_t>(std::min<std::int64_t>(
+                                                                sum, std::numeric_limits<std::int32_t>::max()))));
+            ASSERT_TRUE(batch.Commit());
+        }
+        PreferenceStore::Close();
+
         RawDatabase raw(path);
-        raw.Exec("INSERT INTO prefs VALUES ('Text', 'int', 'lots'), ('Huge', 'int', 5000000000), "
-                 "('Real', 'int', 2.5), ('Blob', 'text', x'00ff'), ('Edited', 'float', 3)");
+        EXPECT_EQ(raw.Column("SELECT kind, value FROM prefs WHERE key = 'Currency'"),
+                  std::vector<std::string>{"int|" + std::to_string(c.after)});
+        const std::vector<std::string> aside =
+            *c.aside ? std::vector<std::string>{c.aside} : std::vector<std::string>{};
+        const bool hasTable = !raw.Column("SELECT name FROM sqlite_schema WHERE name = 'prefs_aside'").empty();
+        EXPECT_EQ(hasTable ? raw.Column("SELECT kind, typeof(value), quote(value), found FROM prefs_aside "
+                                        "WHERE key = 'Currency'")
+                           : std::vector<std::string>{},
+                  aside);
+        const std::string found = std::string(c.aside).substr(std::string(c.aside).rfind('|') + 1);
+        if (*c.aside) {
+            EXPECT_TRUE(engine::Log::Contains("Kept the stored Currency (" + found + ") aside as row 1 of the table "
+                                              "prefs_aside in " + path.string() + " before writing over it"))
+                << testing::PrintToString(engine::Log::Messages());
+        }
+        EXPECT_EQ(raw.Column("SELECT value FROM prefs WHERE key = 'TotalPoints'"), std::vector<std::string>{"12"});
+        EXPECT_TRUE(Errors().empty());
+        EXPECT_TRUE(AsideFiles().empty());
     }
-    engine::Log::ClearMemory();
-    ASSERT_TRUE(PreferenceStore::Open(path));
-    for (const char* key : {"Text", "Huge", "Real", "Blob"}) EXPECT_FALSE(PreferenceStore::HasKey(key)) << key;
-    EXPECT_EQ(PreferenceStore::GetFloat("Edited"), 3.0f);  // a whole number typed for a float is still that float
-    EXPECT_EQ(PreferenceStore::GetInt("Currency"), 5);
-    EXPECT_EQ(engine::Log::Messages(LogLevel::Warning).size(), 4u);
-    EXPECT_TRUE(Errors().empty());
-    EXPECT_TRUE(AsideFiles().empty());
 }
 
 // The file refuses for real: a read-only save (opened read-only when the tests run as root, for whom a 0444 file
