@@ -140,10 +140,10 @@ bool LoadMirror(StoreState& state, PreferenceBackend& backend) {
 // The stored value under key, in words, when a write of `incoming` must keep it aside first.
 std::optional<std::string> MustKeepAside(const StoreState& state, std::string_view key, const PreferenceValue& incoming) {
     if (state.pending.contains(key)) return std::nullopt;  // the file's value was already replaced in this batch
+    if (auto it = state.mirror.find(key); it != state.mirror.end() && !ReadsAs(it->second, incoming))
+        return Describe(it->second);
     if (auto it = state.damaged.find(key); it != state.damaged.end()) return it->second;
-    auto it = state.mirror.find(key);
-    if (it == state.mirror.end() || ReadsAs(it->second, incoming)) return std::nullopt;
-    return Describe(it->second);
+    return std::nullopt;
 }
 
 // The key's value is the game's own from now on.
