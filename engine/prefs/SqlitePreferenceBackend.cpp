@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -74,6 +75,9 @@ fs::path FolderOf(const fs::path& path) { return path.has_parent_path() ? path.p
 
 bool Writable(const fs::path& path) { return access(path.c_str(), W_OK) == 0; }
 
+// A file or folder on a file system mounted read-only refuses every user, root too; its permissions do not matter.
+bool OnReadOnlyMount(const fs::path& path) { return access(path.c_str(), W_OK) != 0 && errno == EROFS; }
+
 // SQLite's reason in the player's terms where SQLite's own words mislead: its "attempt to write a readonly
 // database" also stands for a folder in which it cannot create the -wal and -shm files it keeps beside the save.
 std::string Explain(int rc, sqlite3* db, const fs::path& path) {
@@ -82,17 +86,29 @@ std::string Explain(int rc, sqlite3* db, const fs::path& path) {
     std::error_code ignored;
     switch (rc & 0xff) {
         case SQLITE_READONLY:
+            // The lines that give this reason name the save's path already.
+            if (OnReadOnlyMount(path)) return "the save file is on a read-only mount";
             if (rc == SQLITE_READONLY_DIRECTORY || (Writable(path) && !Writable(folder)))
                 return "the folder " + folder.string() +
-                       " is read-only, and SQLite must create its -wal and -shm files beside the save";
+                       (OnReadOnlyMount(folder) ? " is on a read-only mount" : " is read-only") +
+                       ", and SQLite must create its -wal and -shm files beside the save";
             return "the save file is read-only";
         case SQLITE_CANTOPEN:
             if (fs::is_directory(path, ignored)) return "it is a folder, not a file";
             if (!fs::exists(path, ignored) && !Writable(folder))
-                return "the folder " + folder.string() + " is read-only, so the save cannot be created there";
+                return "the folder " + folder.string() +
+                       (OnReadOnlyMount(folder) ? " is on a read-only mount" : " is read-only") +
+                       ", so the save cannot be created there";
+            // A save in WAL mode is read through a -shm file beside it, which a read-only mount cannot take.
+            if (OnReadOnlyMount(path))
+                return "the save file is on a read-only mount, where SQLite cannot create the -shm file it reads the "
+                       "save through";
             return sqlite;
         case SQLITE_FULL: return "the disk is full";
-        case SQLITE_IOERR: return "the disk reported an error (" + sqlite + ")";
+        case SQLITE_IOERR:
+            // What a file system that has turned read-only under the game (remounted after disk errors) gives.
+            if (OnReadOnlyMount(path)) return "the save file's mount has become read-only (" + sqlite + ")";
+            return "the disk reported an error (" + sqlite + ")";
         default: return sqlite;
     }
 }
@@ -331,7 +347,9 @@ std::unique_ptr<SqlitePreferenceBackend> SqlitePreferenceBackend::Open(const fs:
     }
     if (backend->ReadOnly() && !options.readOnly)
         Log::Warning(kTag, "The save file " + path.string() + " is read-only (" +
-                               (Writable(path) ? "SQLite opened it without write access" : "the file cannot be written") +
+                               (Writable(path)          ? "SQLite opened it without write access"
+                                : OnReadOnlyMount(path) ? "it is on a read-only mount"
+                                                        : "the file cannot be written") +
                                "): the game runs, but nothing it changes will be saved");
     return backend;
 }

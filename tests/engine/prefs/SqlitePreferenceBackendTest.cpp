@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include <sqlite3.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -677,6 +679,76 @@ TEST_F(SqliteSaveTest, RefusalsAreExplainedAndLeaveTheSaveAsItWas) {
         PreferenceStore::Close();
         EXPECT_TRUE(AsideFiles().empty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs `body` in a child process whose view of `folder` is a read-only mount of it (its own mount namespace, so
+// nothing outside the child sees the mount). Nothing when the system does not let the tests mount.
+std::optional<std::string> OnReadOnlyMount(const fs::path& folder, const std::function<std::string()>& body) {
+    int ends[2];
+    if (pipe(ends) != 0) return std::nullopt;
+    const pid_t child = fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        close(ends[0]);
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            _exit(77);
+        const std::string output = body();
+        for (std::size_t written = 0; written < output.size();) {
+            const ssize_t n = write(ends[1], output.data() + written, output.size() - written);
+            if (n <= 0) _exit(91);
+            written += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(ends[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 77) return std::nullopt;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    return output;
+}
+
+// A save on a file system mounted read-only (a live USB stick, a locked-down home) refuses root too: a save in WAL
+// mode cannot even be read there, for want of its -shm file. The player is told it is the mount, not the file's
+// permissions, and the save is left as it was; a new save cannot be made there either.
+TEST_F(SqliteSaveTest, AReadOnlyMountIsNamedAsTheReason) {
+    ASSERT_TRUE(PreferenceStore::Open(path));
+    ASSERT_TRUE(PreferenceStore::SetInt("Currency", 500));
+    PreferenceStore::Close();
+    const fs::path fresh = path.parent_path() / "fresh.sqlite";
+
+    const std::optional<std::string> report = OnReadOnlyMount(path.parent_path(), [&] {
+        engine::Log::ClearMemory();
+        std::string said;
+        const bool opened = PreferenceStore::Open(path);
+        const std::vector<std::string> refused = engine::Log::Messages(LogLevel::Error);
+        said += opened ? std::string("opened; ") : "save: " + (refused.empty() ? "?" : refused.back()) + "; ";
+        PreferenceStore::Close();
+        engine::Log::ClearMemory();
+        PreferenceStore::Open(fresh);
+        const std::vector<std::string> errors = engine::Log::Messages(LogLevel::Error);
+        return said + "new save: " + (errors.empty() ? std::string("opened") : errors.back());
+    });
+    if (!report) GTEST_SKIP() << "this system does not let the tests mount a folder read-only";
+    EXPECT_EQ(*report, "save: Could not open the save file " + path.string() +
+                           ": the save file is on a read-only mount, where SQLite cannot create the -shm file it "
+                           "reads the save through; new save: Could not open the save file " + fresh.string() +
+                           ": the folder " +
+                           path.parent_path().string() + " is on a read-only mount, so the save cannot be created "
+                           "there");
+    ASSERT_TRUE(PreferenceStore::Open(path));
+    EXPECT_EQ(PreferenceStore::GetInt("Currency"), 500);
+    EXPECT_FALSE(fs::exists(fresh));
 }
 
 }  // namespace
