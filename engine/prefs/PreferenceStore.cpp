@@ -93,8 +93,8 @@ std::optional<Reading<float>> AsFloat(const PreferenceValue& value) {
     return Reading<float>{real, true};
 }
 
-// What the save holds under the key when `incoming` must not simply replace it: a value that no read of the
-// incoming kind gives back as it is.
+// Whether a read of the incoming value's kind gives the stored value back exactly: when it does not, a write of
+// `incoming` must keep the stored value aside first.
 bool ReadsAs(const PreferenceValue& stored, const PreferenceValue& incoming) {
     if (std::holds_alternative<std::int32_t>(incoming)) {
         const auto reading = AsInt(stored);
@@ -132,13 +132,15 @@ bool LoadMirror(StoreState& state, PreferenceBackend& backend) {
     state.mirror.clear();
     for (auto& [key, value] : *entries) state.mirror.insert_or_assign(std::move(key), std::move(value));
     state.damaged.clear();
-    for (DamagedEntry& entry : backend.Damaged()) state.damaged.insert_or_assign(std::move(entry.key), std::move(entry.found));
+    for (DamagedEntry& entry : backend.Damaged())
+        state.damaged.insert_or_assign(std::move(entry.key), std::move(entry.found));
     state.told.clear();
     return true;
 }
 
 // The stored value under key, in words, when a write of `incoming` must keep it aside first.
-std::optional<std::string> MustKeepAside(const StoreState& state, std::string_view key, const PreferenceValue& incoming) {
+std::optional<std::string> MustKeepAside(const StoreState& state, std::string_view key,
+                                         const PreferenceValue& incoming) {
     if (state.pending.contains(key)) return std::nullopt;  // the file's value was already replaced in this batch
     if (auto it = state.mirror.find(key); it != state.mirror.end() && !ReadsAs(it->second, incoming))
         return Describe(it->second);

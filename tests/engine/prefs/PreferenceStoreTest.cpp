@@ -276,4 +276,48 @@ TEST(PreferenceStoreDefaultPath, FollowsXdgDataHomeOrFallsBackToHome) {
     restore("XDG_DATA_HOME", xdg);
 }
 
+// The keep-aside goes with the write it protects: judged on the file as the batch's lock holds it (another game
+// process may have damaged or repaired the value since this one loaded), and gone with the write when the batch
+// fails.
+TEST_F(PreferenceStoreTest, AValueIsKeptAsideInTheTransactionOfTheWriteOverIt) {
+    struct Case {
+        const char* what;
+        PreferenceValue loaded;     ///< what this process loaded
+        PreferenceValue meanwhile;  ///< what another process committed before the write
+        bool commitRefused;
+        std::vector<std::string> aside;  ///< committed kept-aside values after the write of 690
+        std::int32_t durable;            ///< Currency in the file after it
+    };
+    const Case cases[] = {
+        {"damaged meanwhile", std::int32_t{5000}, std::string("lots"), false, {"Currency: the text 'lots'"}, 690},
+        {"repaired meanwhile", std::string("lots"), std::int32_t{5000}, false, {}, 690},
+        {"damaged, and the commit refused", std::string("lots"), std::string("lots"), true, {}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        *contents = Contents{};
+        contents->entries.insert_or_assign("Currency", c.loaded);
+        Reopen();
+        engine::MemoryPreferenceBackend other(contents);
+        ASSERT_TRUE(other.Write("Currency", c.meanwhile));
+        {
+            PreferenceStore::Batch batch;
+            ASSERT_TRUE(PreferenceStore::SetInt("Currency", 690));
+            contents->refuseWrites = c.commitRefused;
+            EXPECT_EQ(batch.Commit(), !c.commitRefused);
+            contents->refuseWrites = false;
+        }
+        std::vector<std::string> aside;
+        for (const Contents::Aside& kept : contents->aside) aside.push_back(kept.key + ": " + kept.found);
+        EXPECT_EQ(aside, c.aside);
+        const auto* durable = std::get_if<std::int32_t>(&contents->entries.at("Currency"));
+        EXPECT_EQ(durable ? *durable : -1, c.durable);
+        if (c.commitRefused) {  // and the next write still keeps the value aside, as it is still there
+            ASSERT_TRUE(PreferenceStore::SetInt("Currency", 690));
+            ASSERT_EQ(contents->aside.size(), 1u);
+            EXPECT_EQ(contents->aside[0].value, PreferenceValue(std::string("lots")));
+        }
+    }
+}
+
 }  // namespace

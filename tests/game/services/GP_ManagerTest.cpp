@@ -157,7 +157,8 @@ TEST_F(GP_ManagerTest, ARefusedSubmissionIsLoggedAsRefused) {
     StepSeconds(3.1);
     ASSERT_EQ(Scores(), (std::vector<std::int64_t>{4200, 4200}));  // from the start and from the sign-in
     EXPECT_FALSE(engine::Log::Contains("Submited"));
-    const std::string refused = "Score 4200 could not be submitted to leaderboard_drift_score: the games services refused it";
+    const std::string refused =
+        "Score 4200 could not be submitted to leaderboard_drift_score: the games services refused it";
     EXPECT_EQ(engine::Log::Messages(engine::LogLevel::Warning), (std::vector<std::string>{refused, refused}));
 
     services->refuseScores = false;
