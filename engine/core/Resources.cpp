@@ -36,6 +36,18 @@ struct ResourceStore {
 RuntimeLocal<ResourceStore> store;
 
 std::filesystem::path& RootPath() { return store->root; }
+
+// What a resource file holds in place of the asked type, in words ("its type is \"Mesh\"", "it has no \"type\"");
+// nothing when it is of that type. A type that is not a text is named as written, never read as one.
+std::optional<std::string> TypeMismatch(const nlohmann::json& json, std::string_view type) {
+    if (!json.is_object()) return std::string("it holds a JSON ") + json.type_name() + ", not an object";
+    const auto found = json.find("type");
+    if (found == json.end()) return std::string("it has no \"type\"");
+    if (!found->is_string()) return "its type is " + found->dump() + ", a JSON " + found->type_name();
+    const std::string& actual = found->get_ref<const std::string&>();
+    if (actual == type) return std::nullopt;
+    return "its type is \"" + actual + "\"";
+}
 std::atomic<int>& DiskReadCount() { return store->diskReads; }
 
 }  // namespace
@@ -89,9 +101,9 @@ std::shared_ptr<const Asset> Resources::LoadTyped(std::string_view name, std::st
 std::shared_ptr<Asset> Resources::Build(std::string_view name, std::string_view type, Builder build) {
     auto json = ReadJson(name);
     if (!json) return nullptr;
-    const std::string actual = json->is_object() ? json->value("type", std::string()) : std::string();
-    if (actual != type) {
-        Log::Warning(kTag, "Resource " + std::string(name) + " is a \"" + actual + "\", not a " + std::string(type));
+    if (const std::optional<std::string> found = TypeMismatch(*json, type)) {
+        Log::Warning(kTag, "Resource " + std::string(name) + " is not a " + std::string(type) + ": " + *found + " (" +
+                               (Root() / (std::string(name) + ".json")).string() + ")");
         return nullptr;
     }
     try {

@@ -15,6 +15,25 @@ std::optional<PreferenceBackend::Entries> MemoryPreferenceBackend::LoadAll() {
     return Entries(contents->entries.begin(), contents->entries.end());
 }
 
+std::vector<DamagedEntry> MemoryPreferenceBackend::Damaged() const {
+    std::vector<DamagedEntry> damaged;
+    for (const auto& [key, found] : contents->damaged) damaged.push_back({key, found});
+    return damaged;
+}
+
+std::optional<std::string> MemoryPreferenceBackend::KeepAside(std::string_view key, std::string_view found) {
+    if (Refused()) return std::nullopt;
+    Contents::Aside aside{std::string(key), std::nullopt, std::string(found)};
+    if (auto it = contents->entries.find(key); it != contents->entries.end()) aside.value = it->second;
+    if (!transaction) {
+        contents->aside.push_back(std::move(aside));
+        Changed();
+    } else {
+        transactionAside.push_back(std::move(aside));
+    }
+    return "kept-aside value " + std::to_string(contents->aside.size() + transactionAside.size()) + " in memory";
+}
+
 void MemoryPreferenceBackend::Changed() {
     const bool upToDate = seenVersion == contents->version;
     ++contents->version;
@@ -31,7 +50,9 @@ bool MemoryPreferenceBackend::Write(std::string_view key, const PreferenceValue&
     if (Refused()) return false;
     auto& target = transaction ? *transaction : contents->entries;
     target.insert_or_assign(std::string(key), value);
-    if (!transaction) Changed();
+    if (transaction) return true;
+    if (auto it = contents->damaged.find(key); it != contents->damaged.end()) contents->damaged.erase(it);
+    Changed();
     return true;
 }
 
@@ -51,12 +72,20 @@ bool MemoryPreferenceBackend::Commit() {
         return false;
     }
     if (Refused()) return false;
-    for (auto& [key, value] : *transaction) contents->entries.insert_or_assign(key, std::move(value));
+    for (auto& aside : transactionAside) contents->aside.push_back(std::move(aside));
+    transactionAside.clear();
+    for (auto& [key, value] : *transaction) {
+        if (auto it = contents->damaged.find(key); it != contents->damaged.end()) contents->damaged.erase(it);
+        contents->entries.insert_or_assign(key, std::move(value));
+    }
     transaction.reset();
     Changed();
     return true;
 }
 
-void MemoryPreferenceBackend::Rollback() { transaction.reset(); }
+void MemoryPreferenceBackend::Rollback() {
+    transaction.reset();
+    transactionAside.clear();
+}
 
 }  // namespace engine

@@ -14,6 +14,13 @@ namespace engine {
 /// One stored value; the alternative it holds is the key's kind (int, float or text).
 using PreferenceValue = std::variant<std::int32_t, float, std::string>;
 
+/// A stored entry the game cannot hold as it is (a number beyond 32 bits, NULL, a blob): read as its nearest
+/// value when it has one, left out otherwise, and kept aside before anything is written over it.
+struct DamagedEntry {
+    std::string key;
+    std::string found;  ///< what the save holds, in words for log lines ("the integer 2147483648")
+};
+
 class PreferenceBackend {
 public:
     virtual ~PreferenceBackend() = default;
@@ -23,6 +30,12 @@ public:
     /// Every entry held: read when the store takes the backend over, and again inside a batch when another
     /// connection changed them. Nothing, with the reason in LastError, when they could not be read.
     virtual std::optional<Entries> LoadAll() = 0;
+    /// The damaged entries the last successful LoadAll found; they stay in the save as they are.
+    virtual std::vector<DamagedEntry> Damaged() const { return {}; }
+    /// Copies the key's value, exactly as the save holds it, to the save's kept-aside values, so that a write
+    /// over a value the game could not read loses nothing. Called inside the transaction of that write. Gives
+    /// where the copy went, for the log line; nothing, with the reason in LastError, when it could not be kept.
+    virtual std::optional<std::string> KeepAside(std::string_view key, std::string_view found) = 0;
     /// Stores one entry, replacing the key's earlier value of any kind. Outside a transaction the entry is
     /// durable when this returns true; inside one it becomes durable with the Commit.
     virtual bool Write(std::string_view key, const PreferenceValue& value) = 0;

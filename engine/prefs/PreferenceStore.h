@@ -37,12 +37,22 @@ public:
     static bool SetFloat(std::string_view key, float value);
     static bool SetString(std::string_view key, std::string_view value);
 
-    /// Reads give the default when the key is absent or holds another kind.
+    /// Reads give the default when the key is absent. A value of another kind is read when it converts: a
+    /// whole-numbered float or a text holding a whole number as an int, an int or a text holding a number as a
+    /// float. One beyond the kind's range reads as its nearest value (with a warning); one that does not convert
+    /// at all (a fraction for an int, a number for a text) reads as the default (with a warning).
+    ///
+    /// A write never replaces a value that no read gave back as it is (damaged in the file, of another kind
+    /// without a lossless conversion, or reported below): it is kept aside in the save first, inside the same
+    /// transaction, and the log names where.
     static std::int32_t GetInt(std::string_view key, std::int32_t def = 0);
     static float GetFloat(std::string_view key, float def = 0.0f);
     static std::string GetString(std::string_view key, std::string_view def = {});
     /// True when the key holds a value of any kind.
     static bool HasKey(std::string_view key);
+    /// A reader that decodes the key's value further (an encoded array) found it unusable: `found` says how.
+    /// The next write over it keeps the value aside first.
+    static void ReportUnreadable(std::string_view key, std::string found);
 
     /// Groups writes into one transaction from construction to Commit (or the end of the scope): all of them are
     /// stored, or none, even when the program dies in between. Reads inside see the batch's writes. A batch opened
@@ -78,6 +88,8 @@ public:
 private:
     static bool Write(std::string_view key, PreferenceValue value);
     static const PreferenceValue* Find(std::string_view key);
+    /// Logs, once for the key until it is written, that a read could not give its value as it is.
+    static void TellOnce(std::string_view key, const std::string& what);
 };
 
 }  // namespace engine

@@ -1,7 +1,9 @@
 #include "engine/prefs/SqlitePreferenceBackend.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -73,6 +75,9 @@ fs::path FolderOf(const fs::path& path) { return path.has_parent_path() ? path.p
 
 bool Writable(const fs::path& path) { return access(path.c_str(), W_OK) == 0; }
 
+// A file or folder on a file system mounted read-only refuses every user, root too; its permissions do not matter.
+bool OnReadOnlyMount(const fs::path& path) { return access(path.c_str(), W_OK) != 0 && errno == EROFS; }
+
 // SQLite's reason in the player's terms where SQLite's own words mislead: its "attempt to write a readonly
 // database" also stands for a folder in which it cannot create the -wal and -shm files it keeps beside the save.
 std::string Explain(int rc, sqlite3* db, const fs::path& path) {
@@ -81,17 +86,29 @@ std::string Explain(int rc, sqlite3* db, const fs::path& path) {
     std::error_code ignored;
     switch (rc & 0xff) {
         case SQLITE_READONLY:
+            // The lines that give this reason name the save's path already.
+            if (OnReadOnlyMount(path)) return "the save file is on a read-only mount";
             if (rc == SQLITE_READONLY_DIRECTORY || (Writable(path) && !Writable(folder)))
                 return "the folder " + folder.string() +
-                       " is read-only, and SQLite must create its -wal and -shm files beside the save";
+                       (OnReadOnlyMount(folder) ? " is on a read-only mount" : " is read-only") +
+                       ", and SQLite must create its -wal and -shm files beside the save";
             return "the save file is read-only";
         case SQLITE_CANTOPEN:
             if (fs::is_directory(path, ignored)) return "it is a folder, not a file";
             if (!fs::exists(path, ignored) && !Writable(folder))
-                return "the folder " + folder.string() + " is read-only, so the save cannot be created there";
+                return "the folder " + folder.string() +
+                       (OnReadOnlyMount(folder) ? " is on a read-only mount" : " is read-only") +
+                       ", so the save cannot be created there";
+            // A save in WAL mode is read through a -shm file beside it, which a read-only mount cannot take.
+            if (OnReadOnlyMount(path))
+                return "the save file is on a read-only mount, where SQLite cannot create the -shm file it reads the "
+                       "save through";
             return sqlite;
         case SQLITE_FULL: return "the disk is full";
-        case SQLITE_IOERR: return "the disk reported an error (" + sqlite + ")";
+        case SQLITE_IOERR:
+            // What a file system that has turned read-only under the game (remounted after disk errors) gives.
+            if (OnReadOnlyMount(path)) return "the save file's mount has become read-only (" + sqlite + ")";
+            return "the disk reported an error (" + sqlite + ")";
         default: return sqlite;
     }
 }
@@ -330,7 +347,9 @@ std::unique_ptr<SqlitePreferenceBackend> SqlitePreferenceBackend::Open(const fs:
     }
     if (backend->ReadOnly() && !options.readOnly)
         Log::Warning(kTag, "The save file " + path.string() + " is read-only (" +
-                               (Writable(path) ? "SQLite opened it without write access" : "the file cannot be written") +
+                               (Writable(path)          ? "SQLite opened it without write access"
+                                : OnReadOnlyMount(path) ? "it is on a read-only mount"
+                                                        : "the file cannot be written") +
                                "): the game runs, but nothing it changes will be saved");
     return backend;
 }
@@ -396,6 +415,7 @@ std::optional<PreferenceBackend::Entries> SqlitePreferenceBackend::LoadAll() {
     const std::optional<std::int64_t> version = DataVersion();
     if (!version) return std::nullopt;
     Entries entries;
+    std::vector<DamagedEntry> loaded;
     sqlite3_stmt* raw = nullptr;
     if (const int rc = sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &raw, nullptr); rc != SQLITE_OK) {
         lastError = Explain(sqlite3_extended_errcode(db), db, path);
@@ -410,32 +430,61 @@ std::optional<PreferenceBackend::Entries> SqlitePreferenceBackend::LoadAll() {
         };
         std::string key = text(0);
         const std::string kind = text(1);
-        const int type = sqlite3_column_type(select.get(), 2);
-        if (kind == "int" && type == SQLITE_INTEGER) {
-            const sqlite3_int64 value = sqlite3_column_int64(select.get(), 2);
-            if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max()) {
-                entries.emplace_back(std::move(key), static_cast<std::int32_t>(value));
-                continue;
+        sqlite3_stmt* row = select.get();
+        // A cell of another kind than its key's is read as what the cell holds, and the store's readers take
+        // what converts without loss (the text "5000" or the real 5000.0 under an int key); only what no
+        // reader could hold as it is counts as damaged.
+        const auto damage = [&](std::string found, const std::string& reading) {
+            Log::Warning(kTag, "The stored preference " + key + " in " + path.string() + " holds " + found +
+                                   ", which the game cannot hold as it is; it " + reading +
+                                   ", and it is kept aside before anything is written over it");
+            loaded.push_back({key, std::move(found)});
+        };
+        switch (sqlite3_column_type(row, 2)) {
+            case SQLITE_INTEGER: {
+                const sqlite3_int64 value = sqlite3_column_int64(row, 2);
+                if (kind == "float") {
+                    entries.emplace_back(std::move(key), static_cast<float>(value));
+                    break;
+                }
+                constexpr auto kLow = std::numeric_limits<std::int32_t>::min();
+                constexpr auto kHigh = std::numeric_limits<std::int32_t>::max();
+                const auto nearest = static_cast<std::int32_t>(std::clamp<sqlite3_int64>(value, kLow, kHigh));
+                if (nearest != value)
+                    damage("the integer " + std::to_string(value) + ", beyond the 32 bits of an int",
+                           "reads as " + std::to_string(nearest));
+                entries.emplace_back(std::move(key), nearest);
+                break;
             }
-        } else if (kind == "float" && (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
-            entries.emplace_back(std::move(key), static_cast<float>(sqlite3_column_double(select.get(), 2)));
-            continue;
-        } else if (kind == "float" && type == SQLITE_NULL) {
-            // SQLite stores a NaN as NULL; give back what was written.
-            entries.emplace_back(std::move(key), std::numeric_limits<float>::quiet_NaN());
-            continue;
-        } else if (kind == "text" && type == SQLITE_TEXT) {
-            entries.emplace_back(std::move(key), text(2));
-            continue;
+            case SQLITE_FLOAT: {
+                const double value = sqlite3_column_double(row, 2);
+                // A whole number under an int key is taken from the double, which holds every int exactly.
+                if (kind == "int" && std::trunc(value) == value && value >= std::numeric_limits<std::int32_t>::min() &&
+                    value <= std::numeric_limits<std::int32_t>::max())
+                    entries.emplace_back(std::move(key), static_cast<std::int32_t>(value));
+                else
+                    entries.emplace_back(std::move(key), static_cast<float>(value));
+                break;
+            }
+            case SQLITE_TEXT: entries.emplace_back(std::move(key), text(2)); break;
+            case SQLITE_NULL:
+                // SQLite stores a NaN as NULL; give back what was written.
+                if (kind == "float")
+                    entries.emplace_back(std::move(key), std::numeric_limits<float>::quiet_NaN());
+                else
+                    damage("NULL", "reads as absent");
+                break;
+            default:
+                damage("a blob of " + std::to_string(sqlite3_column_bytes(row, 2)) + " bytes", "reads as absent");
+                break;
         }
-        Log::Warning(kTag, "Ignoring the stored preference " + key + " in " + path.string() +
-                               ": its value does not fit its kind " + kind);
     }
     if (rc != SQLITE_DONE) {
         lastError = Explain(rc, db, path);
         return std::nullopt;
     }
     loadedDataVersion = *version;
+    damaged = std::move(loaded);
     return entries;
 }
 
@@ -456,6 +505,29 @@ bool SqlitePreferenceBackend::Write(std::string_view key, const PreferenceValue&
         bindText(3, std::get<std::string>(value));
     }
     return Run(upsert);
+}
+
+std::optional<std::string> SqlitePreferenceBackend::KeepAside(std::string_view key, std::string_view found) {
+    // Made on first need, inside the write's transaction: a save never damaged keeps its one table.
+    if (const int rc = Query(db, kCreateAsideTable); rc != SQLITE_OK) {
+        lastError = Explain(sqlite3_extended_errcode(db), db, path);
+        return std::nullopt;
+    }
+    constexpr std::string_view kCopy =
+        "INSERT INTO prefs_aside(key, kind, value, found) SELECT key, kind, value, ?2 FROM prefs WHERE key = ?1";
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, kCopy.data(), static_cast<int>(kCopy.size()), &raw, nullptr) != SQLITE_OK) {
+        lastError = Explain(sqlite3_extended_errcode(db), db, path);
+        return std::nullopt;
+    }
+    Statement copy(raw);
+    sqlite3_bind_text(copy.get(), 1, key.data() ? key.data() : "", static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_text(copy.get(), 2, found.data() ? found.data() : "", static_cast<int>(found.size()), SQLITE_STATIC);
+    if (const int rc = sqlite3_step(copy.get()); rc != SQLITE_DONE) {
+        lastError = Explain(rc, db, path);
+        return std::nullopt;
+    }
+    return "row " + std::to_string(sqlite3_last_insert_rowid(db)) + " of the table prefs_aside in " + path.string();
 }
 
 bool SqlitePreferenceBackend::Begin() { return Run(begin); }

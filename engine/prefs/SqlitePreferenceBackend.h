@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "engine/prefs/PreferenceBackend.h"
 #include "engine/prefs/SqliteFileName.h"
@@ -21,6 +22,11 @@ public:
     /// The one table of the save; ints are stored as INTEGER, floats as REAL, texts as TEXT.
     static constexpr std::string_view kCreateTable =
         "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL CHECK (kind IN ('int','float','text')), value)";
+    /// Values the game could not read, copied here as they were before a write replaced them: the player's
+    /// coins in a form this version cannot hold are never lost. kept_at is UTC.
+    static constexpr std::string_view kCreateAsideTable =
+        "CREATE TABLE IF NOT EXISTS prefs_aside(key TEXT NOT NULL, kind TEXT, value, found TEXT NOT NULL, "
+        "kept_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ', 'now')))";
 
     struct Options {
         bool readOnly = false;     ///< open without write access: reads work, every write is refused
@@ -41,6 +47,9 @@ public:
     SqlitePreferenceBackend& operator=(const SqlitePreferenceBackend&) = delete;
 
     std::optional<Entries> LoadAll() override;
+    std::vector<DamagedEntry> Damaged() const override { return damaged; }
+    /// Copies the key's row, cell as it is, into the table prefs_aside (made the first time one is needed).
+    std::optional<std::string> KeepAside(std::string_view key, std::string_view found) override;
     bool Write(std::string_view key, const PreferenceValue& value) override;
     bool Begin() override;
     bool Commit() override;
@@ -68,6 +77,7 @@ private:
     sqlite3_stmt* rollback = nullptr;
     sqlite3_stmt* dataVersion = nullptr;
     std::int64_t loadedDataVersion = -1;  ///< the data_version when the entries were last loaded
+    std::vector<DamagedEntry> damaged;  ///< found by the last LoadAll
     std::string lastError;
 };
 

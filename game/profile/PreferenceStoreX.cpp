@@ -42,12 +42,15 @@ std::optional<std::vector<T>> LoadArray(std::string_view key, ElementKind kind, 
     if (!PreferenceStore::HasKey(key)) return std::nullopt;
     // A key holding an int or float reads as "" here, which decodes to no bytes: corrupt, like any damaged text.
     const std::optional<std::vector<std::uint8_t>> bytes = Base64::Decode(PreferenceStore::GetString(key));
+    // What cannot be decoded is still the player's: the next write over it keeps it aside.
     if (!bytes || bytes->empty() || (bytes->size() - 1) % 4 != 0) {
         engine::Log::Error("prefs", "Corrupt preference file for " + std::string(key));
+        PreferenceStore::ReportUnreadable(key, "a value that is not an encoded array");
         return std::nullopt;
     }
     if ((*bytes)[0] != static_cast<std::uint8_t>(kind)) {
         engine::Log::Error("prefs", std::string(key) + " is not a " + KindName(kind) + " array");
+        PreferenceStore::ReportUnreadable(key, std::string("an array of another kind than ") + KindName(kind));
         return std::nullopt;
     }
     std::vector<T> values((bytes->size() - 1) / 4);

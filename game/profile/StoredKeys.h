@@ -23,8 +23,8 @@ namespace game::keys {
 
 // --- 1. The key types and their accessors ----------------------------------------------------------------------
 
-/// One stored value: its key as spelled in the save and what a read gives while the key is absent or holds
-/// another kind. T is the value's kind: std::int32_t and float as the store keeps them, bool as the int 1 or 0,
+/// One stored value: its key as spelled in the save and what a read gives while the key is absent or holds a
+/// value that does not convert to its kind (the store reads a whole float or a numeric text as an int). T is the value's kind: std::int32_t and float as the store keeps them, bool as the int 1 or 0,
 /// engine::Color as PreferenceStoreX's four-float array.
 template <class T, class Name = std::string_view>
 struct StoredKey {

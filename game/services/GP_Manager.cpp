@@ -71,8 +71,11 @@ engine::Routine GP_Manager::SubmitScore() {
     co_await engine::WaitSeconds(kSubmitDelay);
     if (!KestrowAPI::isSignedIn()) co_return;
     const std::int32_t score = keys::Get(keys::BestScore);
-    mobile::GamesServices::Current()->SubmitScore(kLeaderboardId, score, "");
-    engine::Log::Info(kTag, "Score " + std::to_string(score) + " Submited for " + kLeaderboardName);
+    if (mobile::GamesServices::Current()->SubmitScore(kLeaderboardId, score, ""))
+        engine::Log::Info(kTag, "Score " + std::to_string(score) + " Submited for " + kLeaderboardName);
+    else
+        engine::Log::Warning(kTag, "Score " + std::to_string(score) + " could not be submitted to " + kLeaderboardName +
+                                       ": the games services refused it");
 }
 
 void GP_Manager::ShowLeaderBoardsUI() {

@@ -96,11 +96,12 @@ void DesktopGamesServices::UnlockAchievement(const std::string& achievementId) {
     tables->Change("INSERT OR IGNORE INTO games_achievements(id) VALUES(?)", {achievementId});
 }
 
-void DesktopGamesServices::SubmitScore(const std::string& leaderboardId, std::int64_t score, const std::string& scoreTag) {
+bool DesktopGamesServices::SubmitScore(const std::string& leaderboardId, std::int64_t score, const std::string& scoreTag) {
     const std::optional<PlayerAccount> player = LastSignedInAccount();
-    if (!player) return;
-    leaderboard->Submit(leaderboardId, *player, score, scoreTag);
+    if (!player) return false;
+    const bool stored = leaderboard->Submit(leaderboardId, *player, score, scoreTag);
     if (scoreSubmitted) scoreSubmitted(leaderboardId, score, *player);
+    return stored;
 }
 
 std::vector<UnlockedAchievement> DesktopGamesServices::UnlockedAchievements() const {

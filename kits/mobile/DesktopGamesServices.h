@@ -36,7 +36,7 @@ public:
     void SignInSilently(Callback done) override;
     void SignInInteractively(Callback done) override;
     void UnlockAchievement(const std::string& achievementId) override;
-    void SubmitScore(const std::string& leaderboardId, std::int64_t score, const std::string& scoreTag) override;
+    bool SubmitScore(const std::string& leaderboardId, std::int64_t score, const std::string& scoreTag) override;
     void ShowLeaderboards(Callback done) override;
     void ShowAchievements(Callback done) override;
 

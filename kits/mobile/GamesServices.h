@@ -57,8 +57,9 @@ public:
 
     /// Unlocks an achievement for the signed-in player; the result is not reported.
     virtual void UnlockAchievement(const std::string& achievementId) = 0;
-    /// Submits a score to a leaderboard for the signed-in player; the result is not reported.
-    virtual void SubmitScore(const std::string& leaderboardId, std::int64_t score, const std::string& scoreTag) = 0;
+    /// Submits a score to a leaderboard for the signed-in player. True when the services took it; false when
+    /// nobody is signed in or the services refused it (the desktop's save refusing the write).
+    virtual bool SubmitScore(const std::string& leaderboardId, std::int64_t score, const std::string& scoreTag) = 0;
     /// Opens the services' screen of all leaderboards, or of the achievements.
     virtual void ShowLeaderboards(Callback done) = 0;
     virtual void ShowAchievements(Callback done) = 0;

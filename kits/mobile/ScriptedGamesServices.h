@@ -23,6 +23,7 @@ public:
     ServiceResult screenResult = ServiceResult::Ok();
     std::optional<PlayerAccount> account;       ///< the signed-in account; a successful sign-in sets one
     bool deferCallbacks = false;                ///< hold callbacks until DeliverPending, as a slow service would
+    bool refuseScores = false;                  ///< SubmitScore answers false, as a save refusing the write would
 
     // What the game did.
     std::vector<std::string> unlocked;
@@ -39,8 +40,9 @@ public:
     void SignInSilently(Callback done) override;
     void SignInInteractively(Callback done) override;
     void UnlockAchievement(const std::string& achievementId) override { unlocked.push_back(achievementId); }
-    void SubmitScore(const std::string& leaderboardId, std::int64_t score, const std::string& scoreTag) override {
+    bool SubmitScore(const std::string& leaderboardId, std::int64_t score, const std::string& scoreTag) override {
         submitted.push_back({leaderboardId, score, scoreTag});
+        return !refuseScores;
     }
     void ShowLeaderboards(Callback done) override;
     void ShowAchievements(Callback done) override;

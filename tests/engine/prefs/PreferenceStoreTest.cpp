@@ -46,11 +46,12 @@ void WriteKind(Kind kind, const std::string& key) {
     }
 }
 
-// Only the reader of the kind written last sees the value; every other reader gets its own default.
+// The reader of the kind written last sees the value, and so does one of another kind that holds it without
+// loss (the int 7 as the float 7); every other reader gets its own default.
 void ExpectOnlyKind(Kind kind, const std::string& key) {
     EXPECT_TRUE(PreferenceStore::HasKey(key));
     EXPECT_EQ(PreferenceStore::GetInt(key, -3), kind == Kind::Int ? 7 : -3);
-    EXPECT_EQ(PreferenceStore::GetFloat(key, -3.0f), kind == Kind::Float ? 2.5f : -3.0f);
+    EXPECT_EQ(PreferenceStore::GetFloat(key, -3.0f), kind == Kind::Float ? 2.5f : kind == Kind::Int ? 7.0f : -3.0f);
     EXPECT_EQ(PreferenceStore::GetString(key, "none"), kind == Kind::Text ? "seven" : "none");
 }
 
@@ -69,6 +70,12 @@ TEST_F(PreferenceStoreTest, AKeyHoldsTheKindWrittenLast) {
     for (Kind first : kinds)
         for (Kind second : kinds) ExpectOnlyKind(second, "k" + std::to_string(int(first)) + std::to_string(int(second)));
     EXPECT_TRUE(Errors().empty());
+    // Every value the new kind's reader could not give back was kept before it was replaced; the int 7 under a
+    // float's write was read as it is, and is not.
+    std::vector<std::string> aside;
+    for (const Contents::Aside& kept : contents->aside) aside.push_back(kept.key + ": " + kept.found);
+    EXPECT_EQ(aside, (std::vector<std::string>{"k02: the int 7", "k10: the float 2.5", "k12: the float 2.5",
+                                               "k20: the text 'seven'", "k21: the text 'seven'"}));
 }
 
 TEST_F(PreferenceStoreTest, AbsentKeysGiveTheCallersDefaults) {
@@ -267,6 +274,50 @@ TEST(PreferenceStoreDefaultPath, FollowsXdgDataHomeOrFallsBackToHome) {
     }
     restore("HOME", home);
     restore("XDG_DATA_HOME", xdg);
+}
+
+// The keep-aside goes with the write it protects: judged on the file as the batch's lock holds it (another game
+// process may have damaged or repaired the value since this one loaded), and gone with the write when the batch
+// fails.
+TEST_F(PreferenceStoreTest, AValueIsKeptAsideInTheTransactionOfTheWriteOverIt) {
+    struct Case {
+        const char* what;
+        PreferenceValue loaded;     ///< what this process loaded
+        PreferenceValue meanwhile;  ///< what another process committed before the write
+        bool commitRefused;
+        std::vector<std::string> aside;  ///< committed kept-aside values after the write of 690
+        std::int32_t durable;            ///< Currency in the file after it
+    };
+    const Case cases[] = {
+        {"damaged meanwhile", std::int32_t{5000}, std::string("lots"), false, {"Currency: the text 'lots'"}, 690},
+        {"repaired meanwhile", std::string("lots"), std::int32_t{5000}, false, {}, 690},
+        {"damaged, and the commit refused", std::string("lots"), std::string("lots"), true, {}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        *contents = Contents{};
+        contents->entries.insert_or_assign("Currency", c.loaded);
+        Reopen();
+        engine::MemoryPreferenceBackend other(contents);
+        ASSERT_TRUE(other.Write("Currency", c.meanwhile));
+        {
+            PreferenceStore::Batch batch;
+            ASSERT_TRUE(PreferenceStore::SetInt("Currency", 690));
+            contents->refuseWrites = c.commitRefused;
+            EXPECT_EQ(batch.Commit(), !c.commitRefused);
+            contents->refuseWrites = false;
+        }
+        std::vector<std::string> aside;
+        for (const Contents::Aside& kept : contents->aside) aside.push_back(kept.key + ": " + kept.found);
+        EXPECT_EQ(aside, c.aside);
+        const auto* durable = std::get_if<std::int32_t>(&contents->entries.at("Currency"));
+        EXPECT_EQ(durable ? *durable : -1, c.durable);
+        if (c.commitRefused) {  // and the next write still keeps the value aside, as it is still there
+            ASSERT_TRUE(PreferenceStore::SetInt("Currency", 690));
+            ASSERT_EQ(contents->aside.size(), 1u);
+            EXPECT_EQ(contents->aside[0].value, PreferenceValue(std::string("lots")));
+        }
+    }
 }
 
 }  // namespace

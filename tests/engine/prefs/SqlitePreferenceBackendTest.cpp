@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include <sqlite3.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,8 +154,13 @@ TEST_F(SqliteSaveTest, ValuesSurviveReopeningAndThePlayerCanReadThem) {
     EXPECT_TRUE(Errors().empty());
 
     RawDatabase raw(path);
+    // The int 3 is no text: the write of one over it kept it aside first, in a table made for that.
     EXPECT_EQ(raw.Column("SELECT sql FROM sqlite_schema WHERE type = 'table'"),
-              std::vector<std::string>{std::string(SqlitePreferenceBackend::kCreateTable)});
+              (std::vector<std::string>{std::string(SqlitePreferenceBackend::kCreateTable),
+                                        std::string(SqlitePreferenceBackend::kCreateAsideTable)
+                                            .replace(13, std::string_view("IF NOT EXISTS ").size(), "")}));
+    EXPECT_EQ(raw.Column("SELECT key, kind, typeof(value), value, found FROM prefs_aside"),
+              std::vector<std::string>{"Changes|int|integer|3|the int 3"});
     EXPECT_EQ(raw.Column("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
     EXPECT_EQ(raw.Column("SELECT key, kind, typeof(value) FROM prefs WHERE key IN ('Max', 'MasterVolume', 'Changes') "
                          "ORDER BY key"),
@@ -161,25 +168,83 @@ TEST_F(SqliteSaveTest, ValuesSurviveReopeningAndThePlayerCanReadThem) {
     EXPECT_EQ(raw.Column("SELECT count(*) FROM prefs"), std::vector<std::string>{"7"});
 }
 
-// A player may edit the save with the sqlite3 tool; a row whose value does not fit its kind reads as absent
-// (with a warning) instead of as a wrong number, and the rest of the save stays usable.
-TEST_F(SqliteSaveTest, RowsWhoseValueDoesNotFitTheirKindAreIgnored) {
-    ASSERT_TRUE(PreferenceStore::Open(path));
-    ASSERT_TRUE(PreferenceStore::SetInt("Currency", 5));
-    PreferenceStore::Close();
-    {
+// A player may edit the save with the sqlite3 tool, and another version may have written a cell its own way. The
+// coins are read as far as they can be without loss; a value the game cannot hold as it is reads as its nearest
+// value or as absent, with a warning, and the first finish after keeps the cell, exactly as it was, in
+// prefs_aside before paying 690 coins over it. The rest of the save stays usable.
+TEST_F(SqliteSaveTest, CoinsOfAnotherKindAreReadWithoutLossOrKeptAsideBeforeTheNextWrite) {
+    struct Case {
+        const char* what;
+        const char* row;  ///< the prefs row of Currency, as SQL values
+        int reads;        ///< GetInt("Currency", -1)
+        int after;        ///< the balance after the finish pays 690
+        const char* aside;  ///< the prefs_aside row: kind, typeof(value), quote(value), found; "" for none
+        const char* warning;  ///< a part of the one warning line; "" for none
+    };
+    const Case cases[] = {
+        {"an int", "'int', 5000", 5000, 5690, "", ""},
+        {"a whole float under an int", "'int', 5000.0", 5000, 5690, "", ""},
+        {"a float key holding a whole number", "'float', 5000.0", 5000, 5690, "", ""},
+        {"a text holding a whole number", "'text', '5000'", 5000, 5690, "", ""},
+        {"an int key holding a numeric text", "'int', '5000'", 5000, 5690, "", ""},
+        {"an integer beyond 32 bits", "'int', 2147483648", 2147483647, 2147483647,
+         "int|integer|2147483648|the integer 2147483648, beyond the 32 bits of an int", "reads as 2147483647"},
+        {"a negative integer beyond 32 bits", "'int', -5000000000", -2147483648, -2147482958,
+         "int|integer|-5000000000|the integer -5000000000, beyond the 32 bits of an int", "reads as -2147483648"},
+        {"a fraction", "'float', 5000.5", -1, 690, "float|real|5000.5|the float 5000.5", "not a whole number"},
+        {"a text of words", "'text', 'lots'", -1, 690, "text|text|'lots'|the text 'lots'", "not a whole number"},
+        {"NULL", "'int', NULL", -1, 690, "int|null|NULL|NULL", "reads as absent"},
+        {"a blob", "'int', x'00ff'", -1, 690, "int|blob|X'00FF'|a blob of 2 bytes", "reads as absent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path.parent_path());
+        ASSERT_TRUE(PreferenceStore::Open(path));
+        ASSERT_TRUE(PreferenceStore::SetInt("TotalPoints", 12));
+        PreferenceStore::Close();
+        RawDatabase(path).Exec(std::string("INSERT INTO prefs VALUES ('Currency', ") + c.row + ")");
+
+        engine::Log::ClearMemory();
+        ASSERT_TRUE(PreferenceStore::Open(path));
+        EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), c.reads);
+        EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), c.reads);  // told once
+        const std::vector<std::string> warnings = Warnings();
+        if (*c.warning) {
+            ASSERT_EQ(warnings.size(), 1u) << testing::PrintToString(warnings);
+            EXPECT_NE(warnings[0].find("Currency"), std::string::npos) << warnings[0];
+            EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+        } else {
+            EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
+        }
+        {
+            PreferenceStore::Batch batch;  // the finish: read, add, write, as the wallet does
+            const std::int64_t sum = std::int64_t{PreferenceStore::GetInt("Currency")} + 690;
+            ASSERT_TRUE(PreferenceStore::SetInt("Currency", static_cast<std::int32_t>(std::min<std::int64_t>(
+                                                                sum, std::numeric_limits<std::int32_t>::max()))));
+            ASSERT_TRUE(batch.Commit());
+        }
+        PreferenceStore::Close();
+
         RawDatabase raw(path);
-        raw.Exec("INSERT INTO prefs VALUES ('Text', 'int', 'lots'), ('Huge', 'int', 5000000000), "
-                 "('Real', 'int', 2.5), ('Blob', 'text', x'00ff'), ('Edited', 'float', 3)");
+        EXPECT_EQ(raw.Column("SELECT kind, value FROM prefs WHERE key = 'Currency'"),
+                  std::vector<std::string>{"int|" + std::to_string(c.after)});
+        const std::vector<std::string> aside =
+            *c.aside ? std::vector<std::string>{c.aside} : std::vector<std::string>{};
+        const bool hasTable = !raw.Column("SELECT name FROM sqlite_schema WHERE name = 'prefs_aside'").empty();
+        EXPECT_EQ(hasTable ? raw.Column("SELECT kind, typeof(value), quote(value), found FROM prefs_aside "
+                                        "WHERE key = 'Currency'")
+                           : std::vector<std::string>{},
+                  aside);
+        const std::string found = std::string(c.aside).substr(std::string(c.aside).rfind('|') + 1);
+        if (*c.aside) {
+            EXPECT_TRUE(engine::Log::Contains("Kept the stored Currency (" + found + ") aside as row 1 of the table "
+                                              "prefs_aside in " + path.string() + " before writing over it"))
+                << testing::PrintToString(engine::Log::Messages());
+        }
+        EXPECT_EQ(raw.Column("SELECT value FROM prefs WHERE key = 'TotalPoints'"), std::vector<std::string>{"12"});
+        EXPECT_TRUE(Errors().empty());
+        EXPECT_TRUE(AsideFiles().empty());
     }
-    engine::Log::ClearMemory();
-    ASSERT_TRUE(PreferenceStore::Open(path));
-    for (const char* key : {"Text", "Huge", "Real", "Blob"}) EXPECT_FALSE(PreferenceStore::HasKey(key)) << key;
-    EXPECT_EQ(PreferenceStore::GetFloat("Edited"), 3.0f);  // a whole number typed for a float is still that float
-    EXPECT_EQ(PreferenceStore::GetInt("Currency"), 5);
-    EXPECT_EQ(engine::Log::Messages(LogLevel::Warning).size(), 4u);
-    EXPECT_TRUE(Errors().empty());
-    EXPECT_TRUE(AsideFiles().empty());
 }
 
 // The file refuses for real: a read-only save (opened read-only when the tests run as root, for whom a 0444 file
@@ -614,6 +679,76 @@ TEST_F(SqliteSaveTest, RefusalsAreExplainedAndLeaveTheSaveAsItWas) {
         PreferenceStore::Close();
         EXPECT_TRUE(AsideFiles().empty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs `body` in a child process whose view of `folder` is a read-only mount of it (its own mount namespace, so
+// nothing outside the child sees the mount). Nothing when the system does not let the tests mount.
+std::optional<std::string> OnReadOnlyMount(const fs::path& folder, const std::function<std::string()>& body) {
+    int ends[2];
+    if (pipe(ends) != 0) return std::nullopt;
+    const pid_t child = fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        close(ends[0]);
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            _exit(77);
+        const std::string output = body();
+        for (std::size_t written = 0; written < output.size();) {
+            const ssize_t n = write(ends[1], output.data() + written, output.size() - written);
+            if (n <= 0) _exit(91);
+            written += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(ends[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 77) return std::nullopt;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    return output;
+}
+
+// A save on a file system mounted read-only (a live USB stick, a locked-down home) refuses root too: a save in WAL
+// mode cannot even be read there, for want of its -shm file. The player is told it is the mount, not the file's
+// permissions, and the save is left as it was; a new save cannot be made there either.
+TEST_F(SqliteSaveTest, AReadOnlyMountIsNamedAsTheReason) {
+    ASSERT_TRUE(PreferenceStore::Open(path));
+    ASSERT_TRUE(PreferenceStore::SetInt("Currency", 500));
+    PreferenceStore::Close();
+    const fs::path fresh = path.parent_path() / "fresh.sqlite";
+
+    const std::optional<std::string> report = OnReadOnlyMount(path.parent_path(), [&] {
+        engine::Log::ClearMemory();
+        std::string said;
+        const bool opened = PreferenceStore::Open(path);
+        const std::vector<std::string> refused = engine::Log::Messages(LogLevel::Error);
+        said += opened ? std::string("opened; ") : "save: " + (refused.empty() ? "?" : refused.back()) + "; ";
+        PreferenceStore::Close();
+        engine::Log::ClearMemory();
+        PreferenceStore::Open(fresh);
+        const std::vector<std::string> errors = engine::Log::Messages(LogLevel::Error);
+        return said + "new save: " + (errors.empty() ? std::string("opened") : errors.back());
+    });
+    if (!report) GTEST_SKIP() << "this system does not let the tests mount a folder read-only";
+    EXPECT_EQ(*report, "save: Could not open the save file " + path.string() +
+                           ": the save file is on a read-only mount, where SQLite cannot create the -shm file it "
+                           "reads the save through; new save: Could not open the save file " + fresh.string() +
+                           ": the folder " +
+                           path.parent_path().string() + " is on a read-only mount, so the save cannot be created "
+                           "there");
+    ASSERT_TRUE(PreferenceStore::Open(path));
+    EXPECT_EQ(PreferenceStore::GetInt("Currency"), 500);
+    EXPECT_FALSE(fs::exists(fresh));
 }
 
 }  // namespace

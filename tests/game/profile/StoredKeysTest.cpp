@@ -131,7 +131,9 @@ TEST_F(StoredKeysAccessTest, ReadsGiveTheStoredValueElseTheFallbackElseTheCaller
     EXPECT_EQ(keys::Get(keys::SelectedLevelIndex, -1), 3);
     PreferenceStore::SetInt("LensFlare", 2);  // only 1 is true, as before
     EXPECT_FALSE(keys::Get(keys::LensFlare));
-    PreferenceStore::SetFloat("DrawDistance", 120.0f);  // another kind: the fallback
+    PreferenceStore::SetFloat("DrawDistance", 120.0f);  // another kind that holds a whole number: that number
+    EXPECT_EQ(keys::Get(keys::DrawDistance), 120);
+    PreferenceStore::SetFloat("DrawDistance", 120.5f);  // one that does not: the fallback
     EXPECT_EQ(keys::Get(keys::DrawDistance), 300);
     PreferenceStore::SetString("OwnedColor3", "anything");  // a mark counts with a value of any kind
     EXPECT_TRUE(keys::Has(keys::OwnedColor(3)));

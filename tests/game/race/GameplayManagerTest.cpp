@@ -300,14 +300,24 @@ TEST_F(GameplayManagerTest, FinishRoundsEachValueItsOwnWay) {
     }
 }
 
+/// A value the save file holds in a form the game cannot (the words the file gives for it), under a key; it reads
+/// as `nearest` when there is one and as absent otherwise.
+struct DamagedCell {
+    const char* key;
+    const char* found;
+    std::optional<std::int32_t> nearest;
+};
+
 struct StoredValuesCase {
     const char* what;
     std::function<void()> store;  ///< what the save holds before a race of 1010.4 points, 20 combo and 99 coins
+    std::optional<DamagedCell> cell = {};  ///< and a damaged cell the store loads from it
     int totalAfter;
     int currencyAfter;
     std::vector<std::int32_t> historyAfter;
     int bestAfter;
     float best1, best2, best3;  ///< as the results show them
+    std::vector<std::string> keptAside = {};  ///< "key: what it held", of the values kept aside before the writes
 };
 
 // Values a long career, an edited save or a damaged one can hold, and what one finish makes of them.
@@ -324,27 +334,27 @@ const StoredValuesCase kStoredValuesCases[] = {
      .store = [] { PreferenceStore::SetInt("Currency", 2147483600); },
      .totalAfter = 1030, .currencyAfter = 2147483647, .historyAfter = {1031}, .bestAfter = 1031,
      .best1 = 1031, .best2 = 0, .best3 = 0},
-    {.what = "an unreadable history is replaced and keeps the stored best score",
+    {.what = "an unreadable history is kept aside, replaced, and keeps the stored best score",
      .store = [] {
          PreferenceStore::SetString("BestScores", "not Base64!");
          PreferenceStore::SetInt("BestScore", 5000);
      },
      .totalAfter = 1030, .currencyAfter = 101, .historyAfter = {5000, 1031}, .bestAfter = 5000,
-     .best1 = 5000, .best2 = 1031, .best3 = 0},
-    {.what = "a history of another kind is replaced and keeps the stored best score",
+     .best1 = 5000, .best2 = 1031, .best3 = 0, .keptAside = {"BestScores: a value that is not an encoded array"}},
+    {.what = "a history of another kind is kept aside, replaced, and keeps the stored best score",
      .store = [] {
          PreferenceStoreX::SetColor("BestScores", engine::Color{1, 2, 3, 4});
          PreferenceStore::SetInt("BestScore", 5000);
      },
      .totalAfter = 1030, .currencyAfter = 101, .historyAfter = {5000, 1031}, .bestAfter = 5000,
-     .best1 = 5000, .best2 = 1031, .best3 = 0},
-    {.what = "a history stored as a number is replaced and keeps the stored best score",
+     .best1 = 5000, .best2 = 1031, .best3 = 0, .keptAside = {"BestScores: an array of another kind than Int32"}},
+    {.what = "a history stored as a number is kept aside, replaced, and keeps the stored best score",
      .store = [] {
          PreferenceStore::SetInt("BestScores", 7);
          PreferenceStore::SetInt("BestScore", 800);
      },
      .totalAfter = 1030, .currencyAfter = 101, .historyAfter = {800, 1031}, .bestAfter = 1031,
-     .best1 = 1031, .best2 = 800, .best3 = 0},
+     .best1 = 1031, .best2 = 800, .best3 = 0, .keptAside = {"BestScores: the int 7"}},
     {.what = "an intact history that holds the best score is only added to",
      .store = [] {
          PreferenceStoreX::SetIntArray("BestScores", std::vector<std::int32_t>{5000, 300});
@@ -352,10 +362,38 @@ const StoredValuesCase kStoredValuesCases[] = {
      },
      .totalAfter = 1030, .currencyAfter = 101, .historyAfter = {5000, 300, 1031}, .bestAfter = 5000,
      .best1 = 5000, .best2 = 1031, .best3 = 300},
-    {.what = "a best score stored as a text is no score",
+    {.what = "a best score stored as a text holding a whole number is that score",
      .store = [] { PreferenceStore::SetString("BestScore", "5000"); },
-     .totalAfter = 1030, .currencyAfter = 101, .historyAfter = {1031}, .bestAfter = 1031,
+     .totalAfter = 1030, .currencyAfter = 101, .historyAfter = {5000, 1031}, .bestAfter = 5000,
+     .best1 = 5000, .best2 = 1031, .best3 = 0},
+    // Coins another version or an edit left in another form: what reads without loss is paid onto; the rest is
+    // kept aside before the finish's write. The memory save stands for the cells it cannot hold (a 64-bit integer,
+    // NULL, a blob) with what the save file reports of them; SqliteSaveTest reads the real cells.
+    {.what = "coins stored as a whole float are those coins",
+     .store = [] { PreferenceStore::SetFloat("Currency", 5000.0f); },
+     .totalAfter = 1030, .currencyAfter = 5101, .historyAfter = {1031}, .bestAfter = 1031,
      .best1 = 1031, .best2 = 0, .best3 = 0},
+    {.what = "coins stored as a text holding a whole number are those coins",
+     .store = [] { PreferenceStore::SetString("Currency", "5000"); },
+     .totalAfter = 1030, .currencyAfter = 5101, .historyAfter = {1031}, .bestAfter = 1031,
+     .best1 = 1031, .best2 = 0, .best3 = 0},
+    {.what = "coins stored as a fraction are kept aside",
+     .store = [] { PreferenceStore::SetFloat("Currency", 5000.5f); },
+     .totalAfter = 1030, .currencyAfter = 101, .historyAfter = {1031}, .bestAfter = 1031,
+     .best1 = 1031, .best2 = 0, .best3 = 0, .keptAside = {"Currency: the float 5000.5"}},
+    {.what = "coins beyond 32 bits read as the most there can be and the stored integer is kept aside",
+     .store = [] {}, .cell = DamagedCell{"Currency", "the integer 2147483648, beyond the 32 bits of an int", INT32_MAX},
+     .totalAfter = 1030, .currencyAfter = 2147483647, .historyAfter = {1031}, .bestAfter = 1031,
+     .best1 = 1031, .best2 = 0, .best3 = 0,
+     .keptAside = {"Currency: the integer 2147483648, beyond the 32 bits of an int"}},
+    {.what = "coins stored as NULL are none, and the NULL is kept aside",
+     .store = [] {}, .cell = DamagedCell{"Currency", "NULL", std::nullopt},
+     .totalAfter = 1030, .currencyAfter = 101, .historyAfter = {1031}, .bestAfter = 1031,
+     .best1 = 1031, .best2 = 0, .best3 = 0, .keptAside = {"Currency: NULL"}},
+    {.what = "coins stored as a blob are none, and the blob is kept aside",
+     .store = [] {}, .cell = DamagedCell{"Currency", "a blob of 2 bytes", std::nullopt},
+     .totalAfter = 1030, .currencyAfter = 101, .historyAfter = {1031}, .bestAfter = 1031,
+     .best1 = 1031, .best2 = 0, .best3 = 0, .keptAside = {"Currency: a blob of 2 bytes"}},
 };
 
 TEST_F(GameplayManagerTest, FinishOverStoredValuesNeverLosesPointsOrLowersTheBestScore) {
@@ -366,6 +404,11 @@ TEST_F(GameplayManagerTest, FinishOverStoredValuesNeverLosesPointsOrLowersTheBes
         LoadTrack();
         ClearSave();
         c.store();
+        if (c.cell) {
+            if (c.cell->nearest) prefs.contents->entries.insert_or_assign(c.cell->key, *c.cell->nearest);
+            prefs.contents->damaged.insert_or_assign(c.cell->key, c.cell->found);
+            PreferenceStore::UseBackend(std::make_unique<engine::MemoryPreferenceBackend>(prefs.contents));
+        }
         GameplayManager& race = StartedTrack();
         SetRun(1010.4f, 20.0f, 99);
         race.FinishRace();
@@ -378,6 +421,9 @@ TEST_F(GameplayManagerTest, FinishOverStoredValuesNeverLosesPointsOrLowersTheBes
         EXPECT_EQ(finishes[0].best1, c.best1);
         EXPECT_EQ(finishes[0].best2, c.best2);
         EXPECT_EQ(finishes[0].best3, c.best3);
+        std::vector<std::string> keptAside;
+        for (const auto& kept : prefs.contents->aside) keptAside.push_back(kept.key + ": " + kept.found);
+        EXPECT_EQ(keptAside, c.keptAside);
     }
 }
 
@@ -417,6 +463,10 @@ public:
     bool refuseCommit = false;
 
     std::optional<Entries> LoadAll() override { return inner.LoadAll(); }
+    std::vector<engine::DamagedEntry> Damaged() const override { return inner.Damaged(); }
+    std::optional<std::string> KeepAside(std::string_view key, std::string_view found) override {
+        return inner.KeepAside(key, found);
+    }
     bool Write(std::string_view key, const engine::PreferenceValue& value) override { return inner.Write(key, value); }
     bool Begin() override { return inner.Begin(); }
     bool Commit() override {

@@ -147,6 +147,26 @@ TEST_F(GP_ManagerTest, AQuickSilentSignInSubmitsTheBestScoreTwice) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Score 0 Submited for leaderboard_drift_score"), 2);
 }
 
+// A submission the services refuse (the desktop's save refusing the write) is logged as refused, never as
+// submitted; one they take keeps the game's own line.
+TEST_F(GP_ManagerTest, ARefusedSubmissionIsLoggedAsRefused) {
+    engine::PreferenceStore::SetInt("BestScore", 4200);
+    services->silentResult = kOk;
+    services->refuseScores = true;
+    game::GP_Manager& manager = Start();
+    StepSeconds(3.1);
+    ASSERT_EQ(Scores(), (std::vector<std::int64_t>{4200, 4200}));  // from the start and from the sign-in
+    EXPECT_FALSE(engine::Log::Contains("Submited"));
+    const std::string refused =
+        "Score 4200 could not be submitted to leaderboard_drift_score: the games services refused it";
+    EXPECT_EQ(engine::Log::Messages(engine::LogLevel::Warning), (std::vector<std::string>{refused, refused}));
+
+    services->refuseScores = false;
+    manager.StartRoutine(manager.SubmitScore());
+    StepSeconds(3.1);
+    EXPECT_TRUE(engine::Log::Contains("Score 4200 Submited for leaderboard_drift_score"));
+}
+
 // The interactive sign-in ends after the start-up routine looked: only the sign-in's routine submits, three
 // seconds after the sign-in, and it submits the best score stored by then.
 TEST_F(GP_ManagerTest, ASlowInteractiveSignInSubmitsThreeSecondsAfterItSucceeds) {

@@ -38,7 +38,7 @@ TEST(DesktopGamesServicesTest, SignInIsRememberedAndGuardsUnlocksAndScores) {
         EXPECT_EQ(silent.statusCode, mobile::kSignInRequired);
 
         services.UnlockAchievement("before-sign-in");  // signed out: nothing is sent
-        services.SubmitScore("board", 10, "");
+        EXPECT_FALSE(services.SubmitScore("board", 10, ""));
 
         services.SignInInteractively(nullptr);
         EXPECT_FALSE(services.LastSignedInAccount()) << "signed in before the screen was done";
@@ -48,8 +48,8 @@ TEST(DesktopGamesServicesTest, SignInIsRememberedAndGuardsUnlocksAndScores) {
         services.UnlockAchievement("first");
         services.UnlockAchievement("first");
         services.UnlockAchievement("second");
-        services.SubmitScore("board", 1200, "");
-        services.SubmitScore("board", 900, "");
+        EXPECT_TRUE(services.SubmitScore("board", 1200, ""));
+        EXPECT_TRUE(services.SubmitScore("board", 900, ""));
     }
     DesktopGamesServices reopened(runtime, save);  // a later run of the game
     ASSERT_TRUE(reopened.LastSignedInAccount());

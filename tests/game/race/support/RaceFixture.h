@@ -70,6 +70,8 @@ protected:
     /// Forgets everything saved so far, as a fresh install.
     void ClearSave() {
         prefs.contents->entries.clear();
+        prefs.contents->damaged.clear();
+        prefs.contents->aside.clear();
         engine::PreferenceStore::UseBackend(std::make_unique<engine::MemoryPreferenceBackend>(prefs.contents));
     }
 
