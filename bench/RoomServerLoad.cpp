@@ -9,26 +9,37 @@
 //              silent ones the server took in, and how many are still connected once the greeting time-out
 //              has passed.
 //
-// Usage: countersteer_room_load [--rooms PATH] [--seconds S] [oversized|half_open]...  (default: both)
+//  scores      20 greeted players each submit 90 scores a second (under the 100 a second a client may send) to
+//              one shared board for --seconds (default 20), while a probe asks for the board every 0.5 s: the
+//              probe's answers against its asks and its round trip, and the scores acknowledged as stored.
+//  kill9       the same flood, SIGKILLed at a random moment, five times; each time the board file is opened
+//              afterwards and every player's best there is checked against the scores it saw acknowledged.
+//
+// Usage: countersteer_room_load [--rooms PATH] [--seconds S] [oversized|half_open|scores|kill9]...
+//        (default: oversized and half_open)
 
 #include <enet/enet.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <random>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kits/multiplayer/Protocol.h"
+#include "kits/multiplayer/ServerLeaderboard.h"
 
 namespace {
 
@@ -41,9 +52,11 @@ double SecondsSince(Clock::time_point start) { return std::chrono::duration<doub
 class ServerProcess {
 public:
     explicit ServerProcess(const std::string& binary) {
-        scratch = std::filesystem::temp_directory_path() / ("room-load-" + std::to_string(getpid()));
-        std::filesystem::create_directories(scratch);
-        const std::string board = (scratch / "board.sqlite").string();
+        // Each server a folder of its own, so that a killed one's board is read by itself.
+        std::string folder = (std::filesystem::temp_directory_path() / "room-load-XXXXXX").string();
+        if (!mkdtemp(folder.data())) return;
+        scratch = folder;
+        const std::string board = BoardPath().string();
         int fds[2];
         if (pipe(fds) != 0) return;
         pid = fork();
@@ -85,6 +98,16 @@ public:
         std::filesystem::remove_all(scratch, ignored);
     }
     std::uint16_t Port() const { return port; }
+    std::filesystem::path BoardPath() const { return scratch / "board.sqlite"; }
+    /// Sends the signal and reaps the process; its exit code, or -1 when a signal ended it.
+    int StopWith(int signal) {
+        if (pid <= 0) return -1;
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     bool Alive() const { return pid > 0 && kill(pid, 0) == 0; }
     /// (MB) a field of /proc/<pid>/status: VmRSS now, VmHWM the peak.
     double MemoryMb(const char* field) const {
@@ -240,6 +263,177 @@ void HalfOpen(const std::string& binary) {
     enet_host_destroy(flood);
 }
 
+// --- Scores under flood -------------------------------------------------------------------------------------
+
+constexpr const char* kFloodBoard = "flood-harbour";
+
+/// What the flood's players and the probe saw.
+struct FloodOutcome {
+    int greeted = 0;
+    long scoresSent = 0, stored = 0, notStored = 0;
+    std::map<std::string, std::vector<std::int64_t>> storedScores;  ///< by player, as acknowledged
+    int probeSent = 0, probeAnswered = 0, probeAvailable = 0;
+    std::vector<double> probeMs;
+    double floodSeconds = 0.0;
+};
+
+/// One ENet host with one connection to the server, greeted under its own name.
+struct FloodClient {
+    std::string nickname;
+    ENetHost* host = nullptr;
+    ENetPeer* peer = nullptr;
+    bool welcomed = false;
+    long sent = 0;
+};
+
+double Percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
+}
+
+/// `players` submit `perSecond` rising scores each (1, 2, 3, ...) for `seconds` once all are greeted; a probe
+/// asks for the board every 0.5 s. With `killAt`, the server is SIGKILLed that many seconds into the flood and
+/// the answers already on their way are taken in for a moment more.
+FloodOutcome Flood(ServerProcess& server, int players, double perSecond, double seconds,
+                   std::optional<double> killAt = std::nullopt) {
+    FloodOutcome out;
+    std::vector<FloodClient> clients(static_cast<std::size_t>(players) + 1);
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        clients[i].nickname = i < static_cast<std::size_t>(players) ? "Flood" + std::to_string(i) : "Probe";
+        clients[i].host = HostOn("127.0.0.1", 1);
+        if (clients[i].host) clients[i].peer = ConnectTo(clients[i].host, server.Port());
+    }
+    FloodClient& probe = clients.back();
+    std::map<std::uint32_t, Clock::time_point> probeAsked;
+    auto service = [&] {
+        for (FloodClient& client : clients) {
+            ENetEvent event;
+            while (client.host && enet_host_service(client.host, &event, 0) > 0) {
+                if (event.type == ENET_EVENT_TYPE_CONNECT)
+                    SendMessage(event.peer, Hello{kProtocolMagic, kProtocolVersion, client.nickname, {}});
+                if (event.type != ENET_EVENT_TYPE_RECEIVE) continue;
+                const auto decoded = DecodeServerMessage({event.packet->data, event.packet->dataLength});
+                enet_packet_destroy(event.packet);
+                if (!decoded.message) continue;
+                if (std::holds_alternative<Welcome>(*decoded.message)) {
+                    client.welcomed = true;
+                } else if (const auto* ack = std::get_if<ScoreSubmitted>(&*decoded.message)) {
+                    // A score's request number is the score itself.
+                    if (ack->stored) {
+                        ++out.stored;
+                        out.storedScores[client.nickname].push_back(ack->request);
+                    } else {
+                        ++out.notStored;
+                    }
+                } else if (const auto* page = std::get_if<LeaderboardPage>(&*decoded.message)) {
+                    if (const auto asked = probeAsked.find(page->request); asked != probeAsked.end()) {
+                        ++out.probeAnswered;
+                        out.probeAvailable += page->available ? 1 : 0;
+                        out.probeMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - asked->second)
+                                                  .count());
+                        probeAsked.erase(asked);
+                    }
+                }
+            }
+        }
+    };
+    const auto greetStart = Clock::now();
+    while (SecondsSince(greetStart) < 5.0 &&
+           std::any_of(clients.begin(), clients.end(), [](const FloodClient& c) { return !c.welcomed; })) {
+        service();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    out.greeted = static_cast<int>(std::count_if(clients.begin(), clients.end(), [](auto& c) { return c.welcomed; }));
+
+    const auto start = Clock::now();
+    auto nextProbe = start;
+    bool killed = false;
+    while (SecondsSince(start) < seconds && !killed) {
+        const double elapsed = SecondsSince(start);
+        for (std::size_t i = 0; i + 1 < clients.size(); ++i) {
+            FloodClient& client = clients[i];
+            if (!client.welcomed) continue;
+            for (const auto due = static_cast<long>(elapsed * perSecond); client.sent < due;) {
+                ++client.sent;
+                SendMessage(client.peer, SubmitScore{static_cast<std::uint32_t>(client.sent), kFloodBoard, client.sent});
+                ++out.scoresSent;
+            }
+            enet_host_flush(client.host);
+        }
+        if (probe.welcomed && Clock::now() >= nextProbe) {
+            nextProbe += std::chrono::milliseconds(500);
+            const auto request = static_cast<std::uint32_t>(++out.probeSent);
+            probeAsked[request] = Clock::now();
+            SendMessage(probe.peer, RequestLeaderboard{request, kFloodBoard, 10});
+            enet_host_flush(probe.host);
+        }
+        service();
+        if (killAt && elapsed >= *killAt) {
+            server.StopWith(SIGKILL);
+            killed = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    out.floodSeconds = SecondsSince(start);
+    // The answers still on their way: a moment after a kill, a while for a server that lives.
+    for (const auto drain = Clock::now(); SecondsSince(drain) < (killed ? 0.3 : 3.0);) {
+        service();
+        if (!killed && probeAsked.empty() && out.stored + out.notStored == out.scoresSent) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (FloodClient& client : clients)
+        if (client.host) enet_host_destroy(client.host);
+    return out;
+}
+
+void Scores(const std::string& binary, double seconds) {
+    constexpr int kPlayers = 20;
+    constexpr double kScoresPerSecond = 90.0;
+    ServerProcess server(binary);
+    if (server.Port() == 0) return void(std::puts("scores_error server_did_not_start"));
+    const FloodOutcome out = Flood(server, kPlayers, kScoresPerSecond, seconds);
+    std::printf("scores_players %d\nscores_per_player_per_second %.0f\nscores_greeted %d\n", kPlayers,
+                kScoresPerSecond, out.greeted);
+    std::printf("scores_seconds %.1f\nscores_sent %ld\nscores_stored %ld\nscores_not_stored %ld\n", out.floodSeconds,
+                out.scoresSent, out.stored, out.notStored);
+    std::printf("scores_probe_sent %d\nscores_probe_answered %d\nscores_probe_available %d\n", out.probeSent,
+                out.probeAnswered, out.probeAvailable);
+    std::printf("scores_probe_p50_ms %.2f\nscores_probe_p99_ms %.2f\nscores_probe_max_ms %.2f\n",
+                Percentile(out.probeMs, 0.5), Percentile(out.probeMs, 0.99), Percentile(out.probeMs, 1.0));
+    std::printf("scores_server_alive %d\n", server.Alive() ? 1 : 0);
+}
+
+void KillNine(const std::string& binary, double seconds) {
+    constexpr int kRuns = 5;
+    constexpr int kPlayers = 20;
+    std::mt19937 random(std::random_device{}());
+    std::uniform_real_distribution<double> moment(0.5, std::max(1.0, seconds));
+    long totalStored = 0, totalFound = 0;
+    for (int run = 1; run <= kRuns; ++run) {
+        ServerProcess server(binary);
+        if (server.Port() == 0) return void(std::printf("kill9_error run %d server_did_not_start\n", run));
+        const double killAt = moment(random);
+        const FloodOutcome out = Flood(server, kPlayers, 90.0, seconds, killAt);
+        // The board as the next start finds it.
+        const auto board = ServerLeaderboard::Open(server.BoardPath());
+        if (!board) return void(std::printf("kill9_error run %d board_does_not_open\n", run));
+        long found = 0;
+        for (const auto& [player, scores] : out.storedScores) {
+            const auto standing = board->Standing(kFloodBoard, player);
+            for (const std::int64_t score : scores) found += standing && standing->score >= score ? 1 : 0;
+        }
+        totalStored += out.stored;
+        totalFound += found;
+        std::printf("kill9_run %d killed_at_s %.2f sent %ld acknowledged %ld found %ld missing %ld\n", run, killAt,
+                    out.scoresSent, out.stored, found, out.stored - found);
+        std::fflush(stdout);
+    }
+    std::printf("kill9_acknowledged %ld\nkill9_found %ld\nkill9_missing %ld\n", totalStored, totalFound,
+                totalStored - totalFound);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -258,6 +452,8 @@ int main(int argc, char** argv) {
     for (const std::string& scenario : scenarios) {
         if (scenario == "oversized") Oversized(binary, seconds);
         else if (scenario == "half_open") HalfOpen(binary);
+        else if (scenario == "scores") Scores(binary, seconds);
+        else if (scenario == "kill9") KillNine(binary, seconds);
         else std::fprintf(stderr, "unknown scenario %s\n", scenario.c_str());
         std::fflush(stdout);
     }
