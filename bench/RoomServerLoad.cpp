@@ -357,7 +357,8 @@ FloodOutcome Flood(ServerProcess& server, int players, double perSecond, double 
             if (!client.welcomed) continue;
             for (const auto due = static_cast<long>(elapsed * perSecond); client.sent < due;) {
                 ++client.sent;
-                SendMessage(client.peer, SubmitScore{static_cast<std::uint32_t>(client.sent), kFloodBoard, client.sent});
+                const auto request = static_cast<std::uint32_t>(client.sent);
+                SendMessage(client.peer, SubmitScore{request, kFloodBoard, client.sent});
                 ++out.scoresSent;
             }
             enet_host_flush(client.host);

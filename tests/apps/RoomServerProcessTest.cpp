@@ -1,14 +1,19 @@
 // The countersteer-rooms program as players meet it: started on a free port, two clients join one room
 // through it, see each other and trade properties, events and car states; a game of another protocol
 // version is turned away with a reason; SIGTERM closes the rooms and the program exits 0; a leaderboard file it
-// cannot keep, or may read but not change, stops it before it listens.
+// cannot keep, or may read but not change, stops it before it listens; a score acknowledged as stored is in the
+// file however the program ends, killed outright or stopped with SIGTERM in the middle of a flood of scores.
 
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -52,6 +57,98 @@ bool ServiceUntil(std::vector<RoomClient*> clients, const std::function<bool()>&
     }
     return false;
 }
+
+/// A few players submitting rising scores (1, 2, 3, ...) to one shared board as fast as a race's end never
+/// would, each remembering which of its scores the server acknowledged as stored.
+class ScoreFlood {
+public:
+    static constexpr const char* kBoard = "flood-harbour";
+
+    ScoreFlood(const ConnectionSettings& address, int players) {
+        for (int i = 0; i < players; ++i) {
+            auto player = std::make_unique<Player>();
+            player->client.AddCallbackTarget(*player);
+            player->nickname = "Flood" + std::to_string(i);
+            player->client.SetNickname(player->nickname);
+            player->client.ConnectUsingSettings(address);
+            this->players.push_back(std::move(player));
+        }
+    }
+    bool AllWelcomed() {
+        return ServiceUntil(Clients(), [&] {
+            return std::all_of(players.begin(), players.end(), [](auto& p) { return p->welcomed; });
+        });
+    }
+    /// One score from each player, then the answers that have come in; 50 a second each, half the server's
+    /// allowance.
+    void Round() {
+        Burst(1);
+        ServiceFor(std::chrono::milliseconds(20));
+    }
+    /// A second of rounds at least, and on until `count` scores are acknowledged as stored; false when ten
+    /// seconds do not see them.
+    bool RoundsUntilStored(int count) {
+        for (int round = 0; round < 500; ++round) {
+            if (round >= 50 && Stored() >= count) return true;
+            Round();
+        }
+        return false;
+    }
+    /// `each` scores from every player at once, nothing serviced.
+    void Burst(int each) {
+        for (auto& player : players)
+            for (int i = 0; i < each; ++i)
+                if (const std::uint32_t request = player->client.SubmitScore(kBoard, player->next))
+                    player->submitted[request] = player->next++;
+    }
+    /// Until one more score is acknowledged as stored.
+    bool ServiceUntilAnotherIsStored() {
+        const int before = Stored();
+        return ServiceUntil(Clients(), [&] { return Stored() > before; });
+    }
+    void ServiceFor(std::chrono::milliseconds time) { ServiceUntil(Clients(), [] { return false; }, time); }
+    int Stored() const {
+        int stored = 0;
+        for (const auto& player : players) stored += static_cast<int>(player->stored.size());
+        return stored;
+    }
+    /// The acknowledged scores the board in `file` does not hold: a player's best there below one of them.
+    std::vector<std::string> MissingFrom(const std::filesystem::path& file) const {
+        std::vector<std::string> missing;
+        const auto board = ServerLeaderboard::Open(file);
+        if (!board) return {"the board does not open"};
+        for (const auto& player : players) {
+            const std::string& name = player->nickname;
+            const auto standing = board->Standing(kBoard, name);
+            for (const std::int64_t score : player->stored)
+                if (!standing || standing->score < score)
+                    missing.push_back(name + " " + std::to_string(score) + " (best on disk " +
+                                      (standing ? std::to_string(standing->score) : "none") + ")");
+        }
+        return missing;
+    }
+
+private:
+    struct Player final : RoomCallbacks {
+        std::string nickname;
+        RoomClient client;
+        bool welcomed = false;
+        std::int64_t next = 1;
+        std::map<std::uint32_t, std::int64_t> submitted;  // by request number
+        std::vector<std::int64_t> stored;
+        void OnConnectedToMasterServer() override { welcomed = true; }
+        void OnScoreSubmitted(std::uint32_t request, bool wasStored) override {
+            if (const auto found = submitted.find(request); found != submitted.end() && wasStored)
+                stored.push_back(found->second);
+        }
+    };
+    std::vector<RoomClient*> Clients() {
+        std::vector<RoomClient*> clients;
+        for (auto& player : players) clients.push_back(&player->client);
+        return clients;
+    }
+    std::vector<std::unique_ptr<Player>> players;
+};
 
 TEST(RoomServerProcessTest, TwoPlayersMeetInARoomAndTheServerStopsCleanly) {
     testing_support::LogCapture capture;
@@ -179,6 +276,53 @@ TEST(RoomServerProcessTest, ALeaderboardItMayReadButNotChangeStopsItBeforeItList
         EXPECT_EQ(child.output.substr(0, child.output.find('\n')), "refused, exit 1, never listened, file named")
             << c.what << ": " << child.output;
     }
+}
+
+TEST(RoomServerProcessTest, EveryScoreAcknowledgedAsStoredIsOnDiskAfterTheServerIsKilled) {
+    testing_support::LogCapture capture;
+    testing_support::TempDir dir;
+    const std::filesystem::path file = dir / "board.sqlite";
+    testing_support::RoomServerProcess process(file);
+    const std::string port = process.Port();
+    ASSERT_FALSE(port.empty()) << process.Log();
+    ScoreFlood flood({"127.0.0.1", static_cast<std::uint16_t>(std::stoi(port))}, 4);
+    ASSERT_TRUE(flood.AllWelcomed());
+    ASSERT_TRUE(flood.RoundsUntilStored(40)) << "scores are acknowledged as stored\n" << process.Log();
+    // Killed outright the moment the first answer to a burst comes back: the rest of the burst is on its way to
+    // the disk, and whatever answers the server sent before it died are taken in after.
+    flood.Burst(20);
+    ASSERT_TRUE(flood.ServiceUntilAnotherIsStored()) << process.Log();
+    EXPECT_EQ(process.StopWith(SIGKILL), -1);
+    flood.ServiceFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(flood.MissingFrom(file), std::vector<std::string>{}) << "of " << flood.Stored() << " acknowledged";
+}
+
+TEST(RoomServerProcessTest, SigtermInAFloodOfScoresEndsItSoonWithEveryAcknowledgedScoreOnDisk) {
+    testing_support::LogCapture capture;
+    testing_support::TempDir dir;
+    const std::filesystem::path file = dir / "board.sqlite";
+    testing_support::RoomServerProcess process(file);
+    const std::string port = process.Port();
+    ASSERT_FALSE(port.empty()) << process.Log();
+    ScoreFlood flood({"127.0.0.1", static_cast<std::uint16_t>(std::stoi(port))}, 4);
+    ASSERT_TRUE(flood.AllWelcomed());
+    ASSERT_TRUE(flood.RoundsUntilStored(40)) << "scores are acknowledged as stored\n" << process.Log();
+    // The players keep submitting while the server stops: they hear the answers and the farewell as it goes.
+    std::atomic<bool> stopped = false;
+    std::thread players([&] {
+        while (!stopped) flood.Round();
+    });
+    const auto signalled = Clock::now();
+    const int exitCode = process.StopWith(SIGTERM);
+    const double exitSeconds = std::chrono::duration<double>(Clock::now() - signalled).count();
+    stopped = true;
+    players.join();
+    flood.ServiceFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(exitCode, 0) << process.Log();
+    EXPECT_LT(exitSeconds, 1.0) << process.Log();
+    RecordProperty("exit_ms", std::to_string(static_cast<int>(exitSeconds * 1000.0)));
+    EXPECT_NE(process.Log().find("stopped"), std::string::npos) << process.Log();
+    EXPECT_EQ(flood.MissingFrom(file), std::vector<std::string>{}) << "of " << flood.Stored() << " acknowledged";
 }
 
 }  // namespace
