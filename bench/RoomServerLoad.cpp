@@ -14,12 +14,17 @@
 //              probe's answers against its asks and its round trip, and the scores acknowledged as stored.
 //  kill9       the same flood, SIGKILLed at a random moment, five times; each time the board file is opened
 //              afterwards and every player's best there is checked against the scores it saw acknowledged.
+//  reads       a board of 1,000,000 players written into the file before the server starts; one player sends
+//              200 board requests (the top 50 and its own place) at once, as its burst allows, while a probe
+//              asks for the same every 50 ms: the probe's answers and round trip, and how many of the 200 were
+//              answered from the board and how many turned away by the board's work per tick.
 //
-// Usage: countersteer_room_load [--rooms PATH] [--seconds S] [oversized|half_open|scores|kill9]...
+// Usage: countersteer_room_load [--rooms PATH] [--seconds S] [oversized|half_open|scores|kill9|reads]...
 //        (default: oversized and half_open)
 
 #include <enet/enet.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -40,6 +46,7 @@
 
 #include "kits/multiplayer/Protocol.h"
 #include "kits/multiplayer/ServerLeaderboard.h"
+#include "kits/multiplayer/ServerLeaderboardTables.h"
 
 namespace {
 
@@ -48,15 +55,19 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+/// Writes a board file before the server that keeps it starts; false when it could not.
+using BoardFiller = std::function<bool(const std::filesystem::path&)>;
+
 /// The room server started on a free port with a leaderboard in a scratch folder; killed when let go of.
 class ServerProcess {
 public:
-    explicit ServerProcess(const std::string& binary) {
+    explicit ServerProcess(const std::string& binary, const BoardFiller& fillBoard = {}) {
         // Each server a folder of its own, so that a killed one's board is read by itself.
         std::string folder = (std::filesystem::temp_directory_path() / "room-load-XXXXXX").string();
         if (!mkdtemp(folder.data())) return;
         scratch = folder;
         const std::string board = BoardPath().string();
+        if (fillBoard && !fillBoard(BoardPath())) return;
         int fds[2];
         if (pipe(fds) != 0) return;
         pid = fork();
@@ -435,6 +446,170 @@ void KillNine(const std::string& binary, double seconds) {
                 totalStored - totalFound);
 }
 
+// --- Reads of a large board ---------------------------------------------------------------------------------
+
+constexpr const char* kReadBoard = "reads-quay";
+
+/// `players` bests (Racer1..RacerN, scores spread over 0..69,999 with many ties) written straight into a board
+/// file the server's own tables set up, with the per-prefix counts a place is read from; a fill through greeted
+/// clients would take minutes at this size.
+bool FillBoard(const std::filesystem::path& path, std::int64_t players) {
+    if (!ServerLeaderboardTables::OpenForWriting(path)) return false;
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    const std::string board = std::string("'") + kReadBoard + "'";
+    std::string sql = "PRAGMA synchronous=OFF; BEGIN;"
+                      "INSERT INTO shared_board_best(leaderboard, player, score, reached) "
+                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                      std::to_string(players) + ") SELECT " + board +
+                      ", 'Racer' || i, (i * 2654435761) % 70000, i FROM n;";
+    // The counts as the server keeps them: per level L, the players whose score >> 8L is each prefix.
+    for (int level = 0; level < 8; ++level) {
+        const std::string shift = std::to_string(level * 8);
+        sql += "INSERT INTO shared_board_counts(leaderboard, level, prefix, players) SELECT leaderboard, " +
+               std::to_string(level) + ", score >> " + shift +
+               ", count(*) FROM shared_board_best GROUP BY leaderboard, score >> " + shift + ";";
+    }
+    sql += "UPDATE shared_board_order SET next_reached = " + std::to_string(players + 1) + "; COMMIT;";
+    char* message = nullptr;
+    const bool ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
+    if (!ok) std::fprintf(stderr, "reads: the board fill failed: %s\n", message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return ok;
+}
+
+/// The player's place counted row by row in the file, to hold the place the server read from its counts against.
+std::int64_t PlaceCounted(const std::filesystem::path& path, const std::string& player) {
+    sqlite3* db = nullptr;
+    std::int64_t place = 0;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db,
+                           "SELECT count(*) + 1 FROM shared_board_best b, shared_board_best me WHERE "
+                           "me.leaderboard = ?1 AND me.player = ?2 AND b.leaderboard = ?1 AND "
+                           "(b.score > me.score OR (b.score = me.score AND b.reached < me.reached))",
+                           -1, &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, kReadBoard, -1, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 2, player.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(stmt) == SQLITE_ROW) place = sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return place;
+}
+
+/// One request's fate as the asker saw it.
+struct ReadTally {
+    int sent = 0, answered = 0, available = 0, refused = 0, fullPages = 0, withOwn = 0;
+    std::int32_t ownRank = 0;  ///< as the last page with one said
+    std::map<std::uint32_t, Clock::time_point> asked;
+    std::vector<double> ms;
+
+    void Answer(const LeaderboardPage& page) {
+        const auto it = asked.find(page.request);
+        if (it == asked.end()) return;
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - it->second).count());
+        asked.erase(it);
+        ++answered;
+        if (!page.available) return void(++refused);
+        ++available;
+        fullPages += page.rows.size() == Limits::kLeaderboardRows ? 1 : 0;
+        withOwn += page.own ? 1 : 0;
+        if (page.own) ownRank = page.own->rank;
+    }
+    void Ask(FloodClient& client, std::uint32_t request) {
+        ++sent;
+        asked[request] = Clock::now();
+        SendMessage(client.peer, RequestLeaderboard{request, kReadBoard,
+                                                    static_cast<std::uint8_t>(Limits::kLeaderboardRows)});
+    }
+};
+
+void Reads(const std::string& binary) {
+    constexpr std::int64_t kPlayers = 1'000'000;
+    constexpr int kFloodRequests = 200;
+    constexpr double kProbeSeconds = 3.0, kFloodAt = 0.5;
+    const auto fillStart = Clock::now();
+    double fillSeconds = 0.0;
+    ServerProcess server(binary, [&](const std::filesystem::path& path) {
+        const bool ok = FillBoard(path, kPlayers);
+        fillSeconds = SecondsSince(fillStart);
+        return ok;
+    });
+    if (server.Port() == 0) return void(std::puts("reads_error server_did_not_start"));
+    // Both stand on the board, so each answer also reads a place a long way down.
+    FloodClient clients[2] = {{"Racer500000"}, {"Racer250000"}};
+    FloodClient& flooder = clients[0];
+    FloodClient& probe = clients[1];
+    for (FloodClient& client : clients) {
+        client.host = HostOn("127.0.0.1", 1);
+        if (client.host) client.peer = ConnectTo(client.host, server.Port());
+    }
+    ReadTally flood, probed;
+    int refusedConnections = 0;
+    auto service = [&] {
+        for (FloodClient& client : clients) {
+            ENetEvent event;
+            while (client.host && enet_host_service(client.host, &event, 0) > 0) {
+                if (event.type == ENET_EVENT_TYPE_CONNECT)
+                    SendMessage(event.peer, Hello{kProtocolMagic, kProtocolVersion, client.nickname, {}});
+                if (event.type != ENET_EVENT_TYPE_RECEIVE) continue;
+                const auto decoded = DecodeServerMessage({event.packet->data, event.packet->dataLength});
+                enet_packet_destroy(event.packet);
+                if (!decoded.message) continue;
+                if (std::holds_alternative<Welcome>(*decoded.message)) client.welcomed = true;
+                if (std::holds_alternative<Refused>(*decoded.message)) ++refusedConnections;
+                if (const auto* page = std::get_if<LeaderboardPage>(&*decoded.message))
+                    (&client == &flooder ? flood : probed).Answer(*page);
+            }
+        }
+    };
+    for (const auto start = Clock::now(); SecondsSince(start) < 5.0 && !(flooder.welcomed && probe.welcomed);) {
+        service();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!flooder.welcomed || !probe.welcomed) return void(std::puts("reads_error not_greeted"));
+
+    const auto start = Clock::now();
+    auto nextProbe = start;
+    while (SecondsSince(start) < kProbeSeconds) {
+        // The greeting long since refilled the burst of 200 a client may send at once: all of them go together.
+        if (flood.sent == 0 && SecondsSince(start) >= kFloodAt) {
+            for (int i = 1; i <= kFloodRequests; ++i) flood.Ask(flooder, static_cast<std::uint32_t>(i));
+            enet_host_flush(flooder.host);
+        }
+        if (Clock::now() >= nextProbe) {
+            nextProbe += std::chrono::milliseconds(50);
+            probed.Ask(probe, static_cast<std::uint32_t>(probed.sent + 1));
+            enet_host_flush(probe.host);
+        }
+        service();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto allAnswered = [&] { return flood.asked.empty() && probed.asked.empty(); };
+    for (const auto drain = Clock::now(); SecondsSince(drain) < 3.0 && !allAnswered();) {
+        service();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::printf("reads_board_players %lld\nreads_board_fill_s %.2f\n", static_cast<long long>(kPlayers), fillSeconds);
+    std::printf("reads_flood_sent %d\nreads_flood_answered %d\nreads_flood_available %d\nreads_flood_refused %d\n",
+                flood.sent, flood.answered, flood.available, flood.refused);
+    std::printf("reads_flood_full_pages %d\nreads_flood_with_own_place %d\nreads_flood_last_answer_ms %.2f\n",
+                flood.fullPages, flood.withOwn, Percentile(flood.ms, 1.0));
+    std::printf("reads_flood_own_place %d\nreads_flood_own_place_counted %lld\n", flood.ownRank,
+                static_cast<long long>(PlaceCounted(server.BoardPath(), flooder.nickname)));
+    std::printf("reads_probe_sent %d\nreads_probe_answered %d\nreads_probe_available %d\n", probed.sent,
+                probed.answered, probed.available);
+    std::printf("reads_probe_p50_ms %.2f\nreads_probe_p99_ms %.2f\nreads_probe_max_ms %.2f\n",
+                Percentile(probed.ms, 0.5), Percentile(probed.ms, 0.99), Percentile(probed.ms, 1.0));
+    std::printf("reads_connections_refused %d\nreads_server_alive %d\n", refusedConnections, server.Alive() ? 1 : 0);
+    for (FloodClient& client : clients) enet_host_destroy(client.host);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -455,6 +630,7 @@ int main(int argc, char** argv) {
         else if (scenario == "half_open") HalfOpen(binary);
         else if (scenario == "scores") Scores(binary, seconds);
         else if (scenario == "kill9") KillNine(binary, seconds);
+        else if (scenario == "reads") Reads(binary);
         else std::fprintf(stderr, "unknown scenario %s\n", scenario.c_str());
         std::fflush(stdout);
     }
