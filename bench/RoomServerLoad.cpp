@@ -297,6 +297,27 @@ struct FloodClient {
     long sent = 0;
 };
 
+/// Takes in what every client's connection has for it: a connection made is greeted, a Welcome marks the client
+/// welcomed, and every other message the server sends goes to `onMessage` with the client it came to.
+template <class Clients, class OnMessage>
+void ServiceClients(Clients& clients, OnMessage onMessage) {
+    for (FloodClient& client : clients) {
+        ENetEvent event;
+        while (client.host && enet_host_service(client.host, &event, 0) > 0) {
+            if (event.type == ENET_EVENT_TYPE_CONNECT)
+                SendMessage(event.peer, Hello{kProtocolMagic, kProtocolVersion, client.nickname, {}});
+            if (event.type != ENET_EVENT_TYPE_RECEIVE) continue;
+            const auto decoded = DecodeServerMessage({event.packet->data, event.packet->dataLength});
+            enet_packet_destroy(event.packet);
+            if (!decoded.message) continue;
+            if (std::holds_alternative<Welcome>(*decoded.message))
+                client.welcomed = true;
+            else
+                onMessage(client, *decoded.message);
+        }
+    }
+}
+
 double Percentile(std::vector<double> values, double fraction) {
     if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
@@ -319,36 +340,25 @@ FloodOutcome Flood(ServerProcess& server, int players, double perSecond, double 
     FloodClient& probe = clients.back();
     std::map<std::uint32_t, Clock::time_point> probeAsked;
     auto service = [&] {
-        for (FloodClient& client : clients) {
-            ENetEvent event;
-            while (client.host && enet_host_service(client.host, &event, 0) > 0) {
-                if (event.type == ENET_EVENT_TYPE_CONNECT)
-                    SendMessage(event.peer, Hello{kProtocolMagic, kProtocolVersion, client.nickname, {}});
-                if (event.type != ENET_EVENT_TYPE_RECEIVE) continue;
-                const auto decoded = DecodeServerMessage({event.packet->data, event.packet->dataLength});
-                enet_packet_destroy(event.packet);
-                if (!decoded.message) continue;
-                if (std::holds_alternative<Welcome>(*decoded.message)) {
-                    client.welcomed = true;
-                } else if (const auto* ack = std::get_if<ScoreSubmitted>(&*decoded.message)) {
-                    // A score's request number is the score itself.
-                    if (ack->stored) {
-                        ++out.stored;
-                        out.storedScores[client.nickname].push_back(ack->request);
-                    } else {
-                        ++out.notStored;
-                    }
-                } else if (const auto* page = std::get_if<LeaderboardPage>(&*decoded.message)) {
-                    if (const auto asked = probeAsked.find(page->request); asked != probeAsked.end()) {
-                        ++out.probeAnswered;
-                        out.probeAvailable += page->available ? 1 : 0;
-                        out.probeMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - asked->second)
-                                                  .count());
-                        probeAsked.erase(asked);
-                    }
+        ServiceClients(clients, [&](FloodClient& client, const ServerMessage& message) {
+            if (const auto* ack = std::get_if<ScoreSubmitted>(&message)) {
+                // A score's request number is the score itself.
+                if (ack->stored) {
+                    ++out.stored;
+                    out.storedScores[client.nickname].push_back(ack->request);
+                } else {
+                    ++out.notStored;
+                }
+            } else if (const auto* page = std::get_if<LeaderboardPage>(&message)) {
+                if (const auto asked = probeAsked.find(page->request); asked != probeAsked.end()) {
+                    ++out.probeAnswered;
+                    out.probeAvailable += page->available ? 1 : 0;
+                    out.probeMs.push_back(
+                        std::chrono::duration<double, std::milli>(Clock::now() - asked->second).count());
+                    probeAsked.erase(asked);
                 }
             }
-        }
+        });
     };
     const auto greetStart = Clock::now();
     while (SecondsSince(greetStart) < 5.0 &&
@@ -552,21 +562,11 @@ void Reads(const std::string& binary) {
     ReadTally flood, probed;
     int refusedConnections = 0;
     auto service = [&] {
-        for (FloodClient& client : clients) {
-            ENetEvent event;
-            while (client.host && enet_host_service(client.host, &event, 0) > 0) {
-                if (event.type == ENET_EVENT_TYPE_CONNECT)
-                    SendMessage(event.peer, Hello{kProtocolMagic, kProtocolVersion, client.nickname, {}});
-                if (event.type != ENET_EVENT_TYPE_RECEIVE) continue;
-                const auto decoded = DecodeServerMessage({event.packet->data, event.packet->dataLength});
-                enet_packet_destroy(event.packet);
-                if (!decoded.message) continue;
-                if (std::holds_alternative<Welcome>(*decoded.message)) client.welcomed = true;
-                if (std::holds_alternative<Refused>(*decoded.message)) ++refusedConnections;
-                if (const auto* page = std::get_if<LeaderboardPage>(&*decoded.message))
-                    (&client == &flooder ? flood : probed).Answer(*page);
-            }
-        }
+        ServiceClients(clients, [&](FloodClient& client, const ServerMessage& message) {
+            if (std::holds_alternative<Refused>(message)) ++refusedConnections;
+            if (const auto* page = std::get_if<LeaderboardPage>(&message))
+                (&client == &flooder ? flood : probed).Answer(*page);
+        });
     };
     for (const auto start = Clock::now(); SecondsSince(start) < 5.0 && !(flooder.welcomed && probe.welcomed);) {
         service();

@@ -65,17 +65,15 @@ std::optional<Reading<std::int32_t>> AsInt(const PreferenceValue& value) {
         if (!std::isfinite(*real) || std::trunc(*real) != *real) return std::nullopt;
         return Nearest(*real);
     }
-    // Only a plain whole number: "5000" or "-12", not " 5000", "5e3" or "5000 coins".
+    // Only a plain whole number, all of the text: "5000" or "-12", not " 5000", "+5", "5e3" or "5000 coins"
+    // (from_chars takes no space or plus sign and stops at anything but a digit).
     const std::string& text = std::get<std::string>(value);
     const char* end = text.data() + text.size();
-    std::size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
-    if (digits == text.size()) return std::nullopt;
-    for (std::size_t i = digits; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
     long long whole = 0;
     const auto [stop, error] = std::from_chars(text.data(), end, whole);
+    if (stop != end) return std::nullopt;
     if (error == std::errc::result_out_of_range) return Nearest(text[0] == '-' ? -1e30L : 1e30L);
-    if (error != std::errc() || stop != end) return std::nullopt;
+    if (error != std::errc()) return std::nullopt;  // the empty text
     return Nearest(static_cast<long double>(whole));
 }
 

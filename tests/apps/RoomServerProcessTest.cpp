@@ -14,6 +14,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -278,51 +279,51 @@ TEST(RoomServerProcessTest, ALeaderboardItMayReadButNotChangeStopsItBeforeItList
     }
 }
 
-TEST(RoomServerProcessTest, EveryScoreAcknowledgedAsStoredIsOnDiskAfterTheServerIsKilled) {
+/// A room server on a board file, with four players whose scores it already acknowledges as stored.
+class ServerInAScoreFloodTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string port = process.Port();
+        ASSERT_FALSE(port.empty()) << process.Log();
+        flood.emplace(multiplayer::ConnectionSettings{"127.0.0.1", static_cast<std::uint16_t>(std::stoi(port))}, 4);
+        ASSERT_TRUE(flood->AllWelcomed());
+        ASSERT_TRUE(flood->RoundsUntilStored(40)) << "scores are acknowledged as stored\n" << process.Log();
+    }
+
     testing_support::LogCapture capture;
     testing_support::TempDir dir;
     const std::filesystem::path file = dir / "board.sqlite";
-    testing_support::RoomServerProcess process(file);
-    const std::string port = process.Port();
-    ASSERT_FALSE(port.empty()) << process.Log();
-    ScoreFlood flood({"127.0.0.1", static_cast<std::uint16_t>(std::stoi(port))}, 4);
-    ASSERT_TRUE(flood.AllWelcomed());
-    ASSERT_TRUE(flood.RoundsUntilStored(40)) << "scores are acknowledged as stored\n" << process.Log();
+    testing_support::RoomServerProcess process{file};
+    std::optional<ScoreFlood> flood;
+};
+
+TEST_F(ServerInAScoreFloodTest, EveryScoreAcknowledgedAsStoredIsOnDiskAfterTheServerIsKilled) {
     // Killed outright the moment the first answer to a burst comes back: the rest of the burst is on its way to
     // the disk, and whatever answers the server sent before it died are taken in after.
-    flood.Burst(20);
-    ASSERT_TRUE(flood.ServiceUntilAnotherIsStored()) << process.Log();
+    flood->Burst(20);
+    ASSERT_TRUE(flood->ServiceUntilAnotherIsStored()) << process.Log();
     EXPECT_EQ(process.StopWith(SIGKILL), -1);
-    flood.ServiceFor(std::chrono::milliseconds(200));
-    EXPECT_EQ(flood.MissingFrom(file), std::vector<std::string>{}) << "of " << flood.Stored() << " acknowledged";
+    flood->ServiceFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(flood->MissingFrom(file), std::vector<std::string>{}) << "of " << flood->Stored() << " acknowledged";
 }
 
-TEST(RoomServerProcessTest, SigtermInAFloodOfScoresEndsItSoonWithEveryAcknowledgedScoreOnDisk) {
-    testing_support::LogCapture capture;
-    testing_support::TempDir dir;
-    const std::filesystem::path file = dir / "board.sqlite";
-    testing_support::RoomServerProcess process(file);
-    const std::string port = process.Port();
-    ASSERT_FALSE(port.empty()) << process.Log();
-    ScoreFlood flood({"127.0.0.1", static_cast<std::uint16_t>(std::stoi(port))}, 4);
-    ASSERT_TRUE(flood.AllWelcomed());
-    ASSERT_TRUE(flood.RoundsUntilStored(40)) << "scores are acknowledged as stored\n" << process.Log();
+TEST_F(ServerInAScoreFloodTest, SigtermInAFloodOfScoresEndsItSoonWithEveryAcknowledgedScoreOnDisk) {
     // The players keep submitting while the server stops: they hear the answers and the farewell as it goes.
     std::atomic<bool> stopped = false;
     std::thread players([&] {
-        while (!stopped) flood.Round();
+        while (!stopped) flood->Round();
     });
     const auto signalled = Clock::now();
     const int exitCode = process.StopWith(SIGTERM);
     const double exitSeconds = std::chrono::duration<double>(Clock::now() - signalled).count();
     stopped = true;
     players.join();
-    flood.ServiceFor(std::chrono::milliseconds(200));
+    flood->ServiceFor(std::chrono::milliseconds(200));
     EXPECT_EQ(exitCode, 0) << process.Log();
     EXPECT_LT(exitSeconds, 1.0) << process.Log();
     RecordProperty("exit_ms", std::to_string(static_cast<int>(exitSeconds * 1000.0)));
     EXPECT_NE(process.Log().find("stopped"), std::string::npos) << process.Log();
-    EXPECT_EQ(flood.MissingFrom(file), std::vector<std::string>{}) << "of " << flood.Stored() << " acknowledged";
+    EXPECT_EQ(flood->MissingFrom(file), std::vector<std::string>{}) << "of " << flood->Stored() << " acknowledged";
 }
 
 }  // namespace
