@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSize.h"
 #include "engine/core/Log.h"
 #include "kits/mobile/LocalLeaderboard.h"
 #include "kits/mobile/SaveTables.h"
@@ -89,7 +90,7 @@ void BM_BoardRequest_SubmissionTable(benchmark::State& state) {
     }
     ReportPercentiles(state, ms);
 }
-BENCHMARK(BM_BoardRequest_SubmissionTable)->Arg(100000)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoardRequest_SubmissionTable)->Arg(bench::Sized(100000, 1000))->Arg(bench::Sized(1000000, 2000))->Iterations(bench::Sized(5, 1))->Unit(benchmark::kMillisecond);
 
 void BM_BoardRequest_BestPerPlayer(benchmark::State& state) {
     const std::int64_t players = state.range(0);
@@ -111,7 +112,7 @@ void BM_BoardRequest_BestPerPlayer(benchmark::State& state) {
     ReportPercentiles(state, ms);
     state.counters["takeover_s"] = takeover;
 }
-BENCHMARK(BM_BoardRequest_BestPerPlayer)->Arg(10000)->Arg(1000000)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoardRequest_BestPerPlayer)->Arg(bench::Sized(10000, 1000))->Arg(bench::Sized(1000000, 2000))->Iterations(bench::Sized(20000, 5))->Unit(benchmark::kMicrosecond);
 
 double PercentileOf(std::vector<double> values, std::size_t percent) {
     if (values.empty()) return 0.0;
@@ -123,9 +124,9 @@ void BM_ScoreFloodBesideAProbe(benchmark::State& state) {
     using namespace multiplayer;
     constexpr int kScorers = 20;
     constexpr double kScoresPerSecond = 90.0;
-    constexpr int kProbes = 35;
+    const int kProbes = bench::Sized(35, 3);
     constexpr auto kProbeEvery = std::chrono::milliseconds(100);
-    constexpr auto kFlood = std::chrono::milliseconds(3500);
+    const auto kFlood = std::chrono::milliseconds(bench::Sized(3500, 300));
     constexpr auto kProbeGivesUp = std::chrono::milliseconds(1000);
 
     SubmissionTableFile file(1);

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "game/profile/PreferenceStoreX.h"
 
@@ -16,7 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using engine::PreferenceStore;
 
-// A save file in a fresh temp folder, open for the length of one benchmark.
+// A save file in a fresh temp folder, open for the length of one benchmark, in a runtime of its own (the store
+// belongs to one).
 class TempSave {
 public:
     TempSave() {
@@ -35,6 +37,7 @@ public:
     fs::path Path() const { return folder / "prefs.sqlite"; }
 
 private:
+    engine::Runtime runtime;
     fs::path folder;
 };
 

@@ -22,11 +22,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSize.h"
 #include "tests/support/XvfbDisplay.h"
 
 namespace {
 
-constexpr int kRuns = 9;
+const int kRuns = bench::Sized(9, 1);
 constexpr double kGiveUpSeconds = 60.0;
 
 std::string GameBinary() {

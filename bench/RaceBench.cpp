@@ -13,10 +13,13 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
+
+#include "bench/BenchSize.h"
 
 #include "content/SceneCatalog.h"
 #include "content/bot/BotDriver.h"
@@ -38,7 +41,7 @@
 
 namespace {
 
-constexpr int kRaceFrames = 6000;  // 100 s at 60 frames per second
+const int kRaceFrames = bench::Sized(6000, 120);  // 100 s at 60 frames per second (2 s in a smoke run)
 
 /// A loaded track with the race started and `cars` autopilot cars driving (the player's car first), then every
 /// traffic car of the track.
@@ -179,7 +182,15 @@ void Report(benchmark::State& state, double wallSeconds) {
     state.counters["x_real_time"] = benchmark::Counter(kRaceFrames / 60.0 / wallSeconds);
 }
 
+/// What a figure was measured on: the track, and on Canal City whether its far traffic slept as in play.
+std::string SetupOf(int track, bool allAwake) {
+    if (track == 2) return "Harbour Loop";
+    if (track == 4) return allAwake ? "Canal City, all traffic awake" : "Canal City, far traffic asleep as played";
+    return "track " + std::to_string(track);
+}
+
 void BM_RaceGame(benchmark::State& state) {
+    state.SetLabel(SetupOf(static_cast<int>(state.range(1)), state.range(2) != 0));
     for (auto _ : state) {
         RaceScene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2) != 0);
         Report(state, RunGame(scene));
@@ -187,11 +198,12 @@ void BM_RaceGame(benchmark::State& state) {
     }
 }
 // The third argument: 1 every traffic car awake, 0 far traffic asleep as the game runs it.
-BENCHMARK(BM_RaceGame)->Args({1, 2, 1})->Args({8, 2, 1})->Args({8, 4, 1})->Args({8, 4, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_RaceGame)->Args({1, 2, 1})->Args({8, 2, 1})->Args({8, 4, 1})->Args({8, 4, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(bench::Sized(3, 1));
 
 void BM_RaceBarePhysics(benchmark::State& state) {
     const int cars = static_cast<int>(state.range(0));
     const int track = static_cast<int>(state.range(1));
+    state.SetLabel(SetupOf(track, true));
     const std::vector<vehicle::RunRecording> recordings = RecordRace(cars, track);
     for (auto _ : state) {
         RaceScene scene(cars, track);
@@ -201,7 +213,7 @@ void BM_RaceBarePhysics(benchmark::State& state) {
         state.counters["largest_snap_m"] = replay.LargestSnap();
     }
 }
-BENCHMARK(BM_RaceBarePhysics)->Args({1, 2})->Args({8, 2})->Args({8, 4})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_RaceBarePhysics)->Args({1, 2})->Args({8, 2})->Args({8, 4})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(bench::Sized(3, 1));
 
 /// The game's step over the bare physics of the same race. The two run side by side, each in its own runtime, and
 /// are timed in alternating stretches of kStretch frames, so that a change in the machine's load falls on both
@@ -211,6 +223,7 @@ void BM_RaceGameOverBarePhysics(benchmark::State& state) {
     constexpr std::size_t kStretch = 300;  // frames: 5 s of race
     const int cars = static_cast<int>(state.range(0));
     const int track = static_cast<int>(state.range(1));
+    state.SetLabel(SetupOf(track, true));
     const std::vector<vehicle::RunRecording> recordings = RecordRace(cars, track);
     for (auto _ : state) {
         RaceScene game(cars, track);
@@ -234,14 +247,14 @@ void BM_RaceGameOverBarePhysics(benchmark::State& state) {
         state.counters["bare_ms"] = bareSeconds * perRace * 1000.0;
         state.counters["ratio"] = ratio;
         const double goal = allCars > static_cast<std::size_t>(cars) ? 1.25 : cars == 1 ? 1.5 : 1.15;
-        std::printf("RaceBench track %d, %d car%s (%zu with traffic), %d frames: game %.1f ms (%.0f x real time), "
+        std::printf("RaceBench %s, %d car%s (%zu with traffic), %d frames: game %.1f ms (%.0f x real time), "
                     "bare physics %.1f ms: %.2f x (goal %.2f x); between keyframes the bare cars kept within %.3f m of "
                     "the race\n",
-                    track, cars, cars == 1 ? "" : "s", allCars, kRaceFrames, gameSeconds * perRace * 1000.0,
+                    SetupOf(track, true).c_str(), cars, cars == 1 ? "" : "s", allCars, kRaceFrames, gameSeconds * perRace * 1000.0,
                     kRaceFrames / 60.0 / (gameSeconds * perRace), bareSeconds * perRace * 1000.0, ratio, goal,
                     replay.LargestSnap());
     }
 }
-BENCHMARK(BM_RaceGameOverBarePhysics)->Args({1, 2})->Args({8, 2})->Args({8, 4})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_RaceGameOverBarePhysics)->Args({1, 2})->Args({8, 2})->Args({8, 4})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(bench::Sized(3, 1));
 
 }  // namespace

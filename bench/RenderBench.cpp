@@ -32,6 +32,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSize.h"
 #include "content/visuals/PropMeshes.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -51,6 +52,7 @@
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
 #include "content/hud/RaceScreenBuilder.h"
+#include "game/profile/StoredKeys.h"
 #include "tests/support/XvfbDisplay.h"
 
 namespace {
@@ -418,7 +420,25 @@ struct EffectCase {
     bool flares;
     engine::CameraEffects effects;
     float budget;  ///< most frame time allowed, as a multiple of the empty frame; 0: none (a reference)
+    bool shadows = true;
 };
+
+/// Exactly what a fresh save turns on, from the stored switches' own defaults.
+EffectCase FreshSave(const char* name, int quality, float budget) {
+    namespace keys = game::keys;
+    return {name, quality, keys::LensFlare.fallback,
+            {.bloom = keys::Bloom.fallback, .motionBlur = keys::MotionBlur.fallback, .ambientOcclusion = keys::AO.fallback,
+             .antiAliasing = keys::AntiAliasing.fallback, .screenSpaceReflections = keys::SSR.fallback,
+             .highQualityReflections = keys::RTReflections.fallback},
+            budget, keys::Shadows.fallback};
+}
+
+EffectCase EverythingOn(const char* name, int quality, float budget) {
+    return {name, quality, true,
+            {.bloom = true, .motionBlur = true, .ambientOcclusion = true, .antiAliasing = true, .screenSpaceReflections = true,
+             .highQualityReflections = true},
+            budget, true};
+}
 
 /// Wall-clock and process CPU times (ms) of frames.
 struct FrameTimes {
@@ -453,8 +473,8 @@ void BM_RenderEffects(benchmark::State& state) {
     }
     engine::Log::SetEchoToStderr(false);
     const EffectCase cases[] = {
-        {"plain race, quality 1", 1, false, {}, 0.0f},
-        {"default set (flares, bloom, AA), quality 1", 1, true, {.bloom = true, .antiAliasing = true}, 1.35f},
+        {"plain race, quality 1", 1, false, {}, 0.0f, game::keys::Shadows.fallback},  // as the default set's shadows
+        FreshSave("default set (a fresh save's), quality 1", 1, 1.35f),
         {"plain race, quality 2", 2, false, {}, 0.0f},
         {"ambient occlusion, quality 2", 2, false, {.ambientOcclusion = true}, 0.0f},
         {"reflections, quality 2", 2, false, {.screenSpaceReflections = true}, 0.0f},
@@ -463,10 +483,7 @@ void BM_RenderEffects(benchmark::State& state) {
         {"bloom, quality 2", 2, false, {.bloom = true}, 0.0f},
         {"anti-aliasing, quality 2", 2, false, {.antiAliasing = true}, 0.0f},
         {"lens flares, quality 2", 2, true, {}, 0.0f},
-        {"everything, quality 2", 2, true,
-         {.bloom = true, .motionBlur = true, .ambientOcclusion = true, .antiAliasing = true, .screenSpaceReflections = true,
-          .highQualityReflections = true},
-         2.6f},
+        EverythingOn("everything, quality 2", 2, 2.6f),
     };
     // Each effect's share: what it may add, as a fraction of the plain race frame at quality 2.
     const std::pair<const char*, float> shares[] = {{"ambient occlusion, quality 2", 0.30f}, {"reflections, quality 2", 0.45f},
@@ -493,8 +510,8 @@ void BM_RenderEffects(benchmark::State& state) {
 
         // The machine is shared: every case, the empty frame included, is timed in each of several rounds over the
         // same stretch of the race, so a busy moment weighs on all of them alike.
-        constexpr int kRounds = 6;
-        constexpr int kFramesPerRound = 15;
+        const int kRounds = bench::Sized(6, 1);
+        const int kFramesPerRound = bench::Sized(15, 2);
         RaceScene race;
         race.flaresByDay = true;
         race.Build(runtime.ActiveScene(), Setting::Day);
@@ -514,6 +531,7 @@ void BM_RenderEffects(benchmark::State& state) {
                 engine::GraphicsQuality::SetLevel(cases[i].quality);
                 camera.drawLensFlares = cases[i].flares;
                 camera.effects = cases[i].effects;
+                engine::GraphicsQuality::SetShadowsEnabled(cases[i].shadows);
                 TimeFrames(runtime, &race, restart, kFramesPerRound, caseTimes[i]);
             }
         }
@@ -555,14 +573,14 @@ void BM_RenderEffects(benchmark::State& state) {
             std::printf("  %-44s adds %+5.2f x plain  (share %.2f: %s)\n", name, added, share, added <= share ? "within" : "OVER");
         }
         std::printf("  goals against the empty frame: everything at quality 2 %.1f x (goal 6), default set %.1f x (goal 3)\n",
-                    msOf("everything, quality 2") / empty, msOf("default set (flares, bloom, AA), quality 1") / empty);
+                    msOf("everything, quality 2") / empty, msOf("default set (a fresh save's), quality 1") / empty);
         std::printf("  the same in CPU time: everything at quality 2 %.1f x, default set %.1f x, plain race (quality 1) %.1f x\n",
-                    cpuOf("everything, quality 2") / emptyCpu, cpuOf("default set (flares, bloom, AA), quality 1") / emptyCpu,
+                    cpuOf("everything, quality 2") / emptyCpu, cpuOf("default set (a fresh save's), quality 1") / emptyCpu,
                     cpuOf("plain race, quality 1") / emptyCpu);
         const auto ratioOf = [&](const char* name) { return msOf(name) / empty; };
         state.counters["empty_ms"] = empty;
         state.counters["all_q2_ratio"] = ratioOf("everything, quality 2");
-        state.counters["default_q1_ratio"] = ratioOf("default set (flares, bloom, AA), quality 1");
+        state.counters["default_q1_ratio"] = ratioOf("default set (a fresh save's), quality 1");
         ui.DetachWindow();
         std::fflush(stdout);
     }
@@ -571,10 +589,93 @@ void BM_RenderEffects(benchmark::State& state) {
 
 BENCHMARK(BM_RenderEffects)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+/// What a frame costs in units that hold on any GPU: fragments shaded per pixel of the window (the driver's
+/// fragment-shader invocations, or samples passed where it cannot count those), draw calls, full-screen passes
+/// and the render targets' memory, for the plain race frame, the fresh save's defaults and everything on. Goals:
+/// the plain race within 1.5 fragments a pixel; the defaults at quality 1 within 6 full-screen passes; the sky
+/// and the opaque meshes together at most once a pixel of the scene (neither is ever shaded twice).
+void BM_RenderMeasures(benchmark::State& state) {
+    if (!testing_support::XvfbDisplay::Ensure()) {
+        std::printf("RenderBench: skipped (measures): no X display and no Xvfb\n");
+        state.SkipWithError("no display");
+        return;
+    }
+    engine::Log::SetEchoToStderr(false);
+    const EffectCase cases[] = {
+        {"plain race, quality 1", 1, false, {}, 0.0f, false},
+        FreshSave("defaults, quality 1", 1, 0.0f),
+        FreshSave("defaults, quality 0 (picked on llvmpipe)", 0, 0.0f),
+        EverythingOn("everything, quality 2", 2, 0.0f),
+    };
+    for (auto _ : state) {
+        engine::Window window;
+        if (!window.Open({.title = "Countersteer render measures", .hidden = true, .vsync = false})) {
+            std::printf("RenderBench: skipped (measures): no OpenGL 3.3 core context\n");
+            state.SkipWithError("no GL context");
+            break;
+        }
+        engine::Runtime runtime(engine::RuntimeOptions{.headless = false});
+        engine::RenderSystem render(runtime, window);
+        engine::UiSystem ui(runtime);
+        ui.AttachWindow(window, render);
+        content::RaceScreenBuilder::Build(runtime.ActiveScene());
+        RaceScene race;
+        race.Build(runtime.ActiveScene(), Setting::Day);
+        engine::Camera& camera = *race.camera->FindComponent<engine::Camera>();
+        const engine::Vec2 size = window.DrawableSize();
+        const double pixels = static_cast<double>(size.x) * static_cast<double>(size.y);
+        constexpr float kDt = 1.0f / 60.0f;
+        std::printf("RenderBench measures at %.0fx%.0f on %s (%s)\n", size.x, size.y, render.RendererName().c_str(),
+                    epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query") ? "fragment-shader invocations"
+                                                                               : "samples passed: an overdraw count");
+        for (const EffectCase& c : cases) {
+            engine::GraphicsQuality::SetLevel(c.quality);
+            engine::GraphicsQuality::SetShadowsEnabled(c.shadows);
+            camera.drawLensFlares = c.flares;
+            camera.effects = c.effects;
+            for (int settle = 0; settle < 3; ++settle) {  // the chain's targets and the last view
+                race.Advance(kDt);
+                runtime.Step(kDt);
+            }
+            render.CountFragments(true);
+            race.Advance(kDt);
+            runtime.Step(kDt);
+            render.CountFragments(false);
+            const engine::RenderSystem::FrameStats& s = render.LastFrame();
+            const double scale = static_cast<double>(engine::GraphicsQuality::Settings(c.quality).resolutionScale);
+            const double scenePixels = pixels * scale * scale;
+            const double perPixel = static_cast<double>(s.Fragments()) / pixels;
+            // Written past the depth test: what the two shade on hardware that tests depth before shading.
+            const double skyAndOpaque = static_cast<double>(s.SamplesPassedOf(engine::FramePass::Opaque) +
+                                                            s.SamplesPassedOf(engine::FramePass::Sky)) / scenePixels;
+            std::printf("  %-42s %5.2f fragments/pixel, %3d draws, %2d full-screen passes, targets %6.1f MB;"
+                        " sky+opaque written %.3f a scene pixel\n   ",
+                        c.name, perPixel, s.drawCalls, s.fullScreenPasses, static_cast<double>(s.targetBytes) / (1024.0 * 1024.0),
+                        skyAndOpaque);
+            for (int pass = 0; pass < engine::kFramePassCount; ++pass)
+                if (s.fragments[static_cast<std::size_t>(pass)] > 0)
+                    std::printf(" %s %.2f", engine::NameOf(static_cast<engine::FramePass>(pass)),
+                                static_cast<double>(s.fragments[static_cast<std::size_t>(pass)]) / pixels);
+            std::printf("\n");
+            if (c.name == cases[0].name)
+                std::printf("   goal: within 1.5 fragments a pixel: %s\n", perPixel <= 1.5 ? "within" : "OVER");
+            if (c.name == cases[1].name)
+                std::printf("   goal: at most 6 full-screen passes: %s\n", s.fullScreenPasses <= 6 ? "within" : "OVER");
+            std::printf("   goal: sky and opaque meshes shaded at most once a pixel: %s\n",
+                        skyAndOpaque <= 1.0 ? "within" : "OVER");
+            state.counters[std::string(c.name).substr(0, 12) + "_frag_px"] = perPixel;
+        }
+        ui.DetachWindow();
+        std::fflush(stdout);
+    }
+    engine::Log::SetEchoToStderr(true);
+}
+BENCHMARK(BM_RenderMeasures)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_RenderRaceFrame)
     ->ArgName("setting")
     ->DenseRange(0, 3)
-    ->Iterations(240)
+    ->Iterations(bench::Sized(240, 3))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

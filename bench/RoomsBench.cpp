@@ -29,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSize.h"
 #include "engine/core/Log.h"
 #include "kits/multiplayer/EnetTransport.h"
 #include "kits/multiplayer/Protocol.h"
@@ -42,8 +43,8 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr int kRoomSize = 8;
 constexpr int kClientThreads = 6;
 constexpr auto kSendInterval = std::chrono::milliseconds(50);  // 20 Hz
-constexpr auto kWarmUp = std::chrono::milliseconds(1000);
-constexpr auto kMeasure = std::chrono::milliseconds(3000);
+const auto kWarmUp = std::chrono::milliseconds(bench::Sized(1000, 100));
+const auto kMeasure = std::chrono::milliseconds(bench::Sized(3000, 300));
 constexpr int kSendSlots = 64;  // send times kept per player, by sequence
 
 std::int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count(); }
@@ -449,8 +450,12 @@ void BM_RoomServerBesideBareRelay(benchmark::State& state) {
         state.counters["udp_buffer_drops"] = static_cast<double>(relay.bufferDrops + rooms.bufferDrops);
     }
 }
+// A smoke run takes the smallest crowd alone.
 BENCHMARK(BM_RoomServerBesideBareRelay)
-    ->Arg(250)->Arg(500)->Arg(1000)->Arg(1500)->Arg(2000)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (const int players : {250, 500, 1000, 1500, 2000})
+            if (players == 250 || !bench::Smoke()) b->Arg(players);
+    })
     ->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -96,6 +96,13 @@ void PostChain::Target::Release() {
     internalFormat = 0;
 }
 
+std::size_t PostChain::Target::Bytes() const {
+    std::size_t texel = 4;
+    if (internalFormat == GL_R8) texel = 1;
+    else if (internalFormat == GL_RGBA16F) texel = 8;
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * texel;
+}
+
 void PostChain::Target::Bind() const {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, width, height);
@@ -159,6 +166,7 @@ void PostChain::Draw(RenderSystem::FrameStats& stats) const {
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
+    ++stats.fullScreenPasses;
 }
 
 void PostChain::BlurInPlace(Target& image, Target& scratch, RenderSystem::FrameStats& stats) {
@@ -308,6 +316,12 @@ void PostChain::Run(const FrameView& view, const SceneTarget& scene, const Motio
         glUniform2f(fxaaAt.texel, 1.0f / static_cast<float>(windowWidth), 1.0f / static_cast<float>(windowHeight));
         Draw(stats);
     }
+    std::size_t bytes = antialias ? finished.Bytes() : 0;
+    if (ao != 0) bytes += occlusionImage.Bytes() + occlusionScratch.Bytes();
+    if (mirrored != 0) bytes += reflection.Bytes();
+    if (image == blurred.texture) bytes += blurred.Bytes();
+    if (effects.bloom) bytes += brightHalf.Bytes() + quarter.Bytes() + quarterScratch.Bytes() + eighth.Bytes() + eighthScratch.Bytes();
+    stats.targetBytes += bytes;
 
     for (GLint unit : {kUnitVelocity, kUnitReflection, kUnitOcclusion, kUnitBloomFar, kUnitBloomNear, kUnitDepth, kUnitImage})
         BindTexture(unit, 0);

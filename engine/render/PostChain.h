@@ -21,6 +21,8 @@
 
 #include <epoxy/gl.h>
 
+#include <cstddef>
+
 #include "engine/core/Math.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/ShaderProgram.h"
@@ -36,6 +38,8 @@ class PostChain {
 public:
     bool Build();
     void Release();
+    /// (bytes) of the chain's pictures in use.
+    std::size_t Bytes() const;
     /// Runs the camera's passes on the drawn scene and leaves the window's framebuffer bound with its full
     /// viewport (windowWidth x windowHeight pixels). The motion blur runs only when `motion` saw something move.
     void Run(const FrameView& view, const SceneTarget& scene, const MotionHistory& motion, int windowWidth,
@@ -53,6 +57,7 @@ private:
         bool Ensure(int w, int h, const SceneColorFormat& format);
         void Release();
         void Bind() const;
+        std::size_t Bytes() const;
     };
 
     void Draw(RenderSystem::FrameStats& stats) const;

@@ -35,6 +35,7 @@
 #include "engine/render/GraphicsQuality.h"
 #include "engine/render/LitMeshPass.h"
 #include "engine/render/MotionHistory.h"
+#include "engine/render/PassCounters.h"
 #include "engine/render/PostChain.h"
 #include "engine/render/RenderFrame.h"
 #include "engine/render/SceneTarget.h"
@@ -50,6 +51,22 @@ constexpr std::string_view kTag = "render";
 
 }  // namespace
 
+const char* NameOf(FramePass pass) {
+    switch (pass) {
+        case FramePass::Shadow: return "shadow";
+        case FramePass::Opaque: return "opaque";
+        case FramePass::Sky: return "sky";
+        case FramePass::SkidMarks: return "skid marks";
+        case FramePass::SeeThrough: return "see-through";
+        case FramePass::Smoke: return "smoke";
+        case FramePass::Rain: return "rain";
+        case FramePass::Post: return "post";
+        case FramePass::Flares: return "flares";
+        case FramePass::Overlay: return "overlay";
+    }
+    return "";
+}
+
 // --- The GPU side --------------------------------------------------------------------------------------
 
 struct RenderSystem::Gpu {
@@ -62,6 +79,7 @@ struct RenderSystem::Gpu {
     FlarePass flares;
     PostChain post;
     MotionHistory motion;
+    PassCounters counters;
     std::vector<DrawItem> items;  // this frame's, kept to reuse the storage
 
     bool Build() {
@@ -77,6 +95,7 @@ struct RenderSystem::Gpu {
         sprites.Release();
         flares.Release();
         post.Release();
+        counters.Release();
         motion.Reset();
     }
 };
@@ -97,6 +116,7 @@ RenderSystem::RenderSystem(Runtime& runtime, Window& targetWindow, RenderOptions
         gpu.reset();
         return;
     }
+    if (const GLubyte* name = glGetString(GL_RENDERER)) rendererName = reinterpret_cast<const char*>(name);
     if (!options.forceEightBitScene && SceneColorFormat::HalfFloatRenderable()) {
         Log::Info(kTag, "Scene target: RGBA16F half-float (HDR)");
     } else {
@@ -119,6 +139,10 @@ RenderSystem* RenderSystem::Current() {
 bool RenderSystem::Ready() const { return gpu != nullptr && window.IsOpen(); }
 
 bool RenderSystem::HighDynamicRange() const { return gpu != nullptr && gpu->target.Format().highDynamicRange; }
+
+void RenderSystem::CountFragments(bool on) {
+    if (gpu) gpu->counters.Enable(on);
+}
 
 void RenderSystem::RequestScreenshot(std::string path, std::int64_t frame) {
     screenshotPath = std::move(path);
@@ -143,7 +167,9 @@ void RenderSystem::Render() {
     glDepthMask(GL_TRUE);
     glUseProgram(0);
     glBindVertexArray(0);
+    gpu->counters.Begin(FramePass::Overlay);
     OnDrawOverlay.Raise();
+    gpu->counters.Collect(stats);
 
     if (!screenshotPath.empty() && framesDrawn >= screenshotFrame) TakeScreenshot();
     const GLenum error = glGetError();
@@ -189,18 +215,31 @@ void RenderSystem::DrawFrame(int width, int height) {
     g.motion.Begin(view, g.items, motionBlur, framesDrawn);
     view.previousViewProjection = g.motion.PreviousViewProjection();
 
+    PassCounters& count = g.counters;
+    count.Begin(FramePass::Shadow);
     const SunShadow shadow = g.shadow.Draw(view, lights, g.items, g.meshes, stats);  // before the frame is bound
+    if (stats.shadowCasters > 0) stats.targetBytes += g.shadow.Bytes();
+    stats.targetBytes += g.target.Bytes();
     g.target.BindAndClear();
     g.target.WriteVelocity(motionBlur);                                // read by the motion blur alone
+    count.Begin(FramePass::Opaque);
     g.lit.DrawOpaque(view, lights, shadow, g.items, motionBlur, g.meshes, stats);  // road, scenery, cars
     g.target.WriteVelocity(false);
+    count.Begin(FramePass::Sky);
     g.sky.Draw(view, lights, stats);                                   // where nothing opaque is, writes no depth
+    count.Begin(FramePass::SkidMarks);
     g.sprites.DrawSkidMarks(view, stats);                              // on the road, under see-through meshes
+    count.Begin(FramePass::SeeThrough);
     g.lit.DrawSeeThrough(g.meshes, stats);
+    count.Begin(FramePass::Smoke);
     g.sprites.DrawSmoke(view, lights, stats);                          // it veils all of the scene
+    count.Begin(FramePass::Rain);
     g.sprites.DrawRain(view, lights, stats);                           // last in the scene: nearer the eye than anything
+    count.Begin(FramePass::Post);
     g.post.Run(view, g.target, g.motion, width, height, stats);       // ends with the window bound
+    count.Begin(FramePass::Flares);
     if (camera->drawLensFlares) g.flares.Draw(view, g.target.DepthTexture(), stats);  // an option per camera
+    count.End();
 }
 
 }  // namespace engine

@@ -21,6 +21,8 @@
 // points along the sunlight. One RenderSettings per scene sets sky, ambient and fog; SmokeParticles and
 // SkidMarks on any object take the tyre effects.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +33,12 @@
 namespace engine {
 
 class Window;
+
+/// The passes of a frame, in the order they are drawn, as FrameStats counts their fragments.
+enum class FramePass { Shadow, Opaque, Sky, SkidMarks, SeeThrough, Smoke, Rain, Post, Flares, Overlay };
+inline constexpr int kFramePassCount = 10;
+/// "opaque", "sky", ...: the pass's name in figures.
+const char* NameOf(FramePass pass);
 
 /// How the renderer sets itself up; the defaults are what the game uses.
 struct RenderOptions {
@@ -72,6 +80,12 @@ public:
     std::int64_t FramesDrawn() const { return framesDrawn; }
     /// Off: frames are drawn but not swapped, so Window::ReadPixels reads the last one (tests, benchmarks).
     void SetPresent(bool present) { presentFrames = present; }
+    /// On: each frame counts the fragments every pass shades (FrameStats::fragments). Each frame then waits for
+    /// the drawing to finish, so it is for measuring, not for play.
+    void CountFragments(bool on);
+    /// The driver's name for the renderer (GL_RENDERER), e.g. "llvmpipe (LLVM 15.0.6, 256 bits)"; empty when
+    /// nothing is drawn.
+    const std::string& RendererName() const { return rendererName; }
 
     struct FrameStats {
         int drawCalls = 0;
@@ -83,6 +97,19 @@ public:
         int rainStreaks = 0;
         int skidSegments = 0;
         int flares = 0;
+        int fullScreenPasses = 0;      ///< draws that cover a whole target: the sky and each post-processing pass
+        std::size_t targetBytes = 0;   ///< memory of every render target the frame used: scene, shadow map, post
+        bool fragmentsCounted = false;         ///< CountFragments was on
+        bool fragmentsAreInvocations = false;  ///< shader invocations; else samples that passed the depth test
+        std::array<std::uint64_t, kFramePassCount> fragments{};      ///< by FramePass: invocations, else samples
+        std::array<std::uint64_t, kFramePassCount> samplesPassed{};  ///< by FramePass: written past the depth test
+        std::uint64_t Fragments() const {
+            std::uint64_t sum = 0;
+            for (const std::uint64_t n : fragments) sum += n;
+            return sum;
+        }
+        std::uint64_t FragmentsOf(FramePass pass) const { return fragments[static_cast<std::size_t>(pass)]; }
+        std::uint64_t SamplesPassedOf(FramePass pass) const { return samplesPassed[static_cast<std::size_t>(pass)]; }
     };
     const FrameStats& LastFrame() const { return stats; }
 
@@ -98,6 +125,7 @@ private:
     std::int64_t screenshotFrame = 0;
     bool presentFrames = true;
     bool reportedGlError = false;
+    std::string rendererName;
     FrameStats stats;
 };
 

@@ -60,6 +60,11 @@ bool SceneTarget::Ensure(int newWidth, int newHeight) {
     return true;
 }
 
+std::size_t SceneTarget::Bytes() const {
+    const std::size_t colorBytes = colorFormat.highDynamicRange ? 8 : 4;  // RGBA16F or SRGB8_ALPHA8
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * (colorBytes + 4 + 4);  // + RG16I, depth
+}
+
 void SceneTarget::Release() {
     if (fbo != 0) glDeleteFramebuffers(1, &fbo);
     if (color != 0) glDeleteTextures(1, &color);

@@ -14,6 +14,8 @@
 
 #include <epoxy/gl.h>
 
+#include <cstddef>
+
 namespace engine {
 
 /// The colour format of the scene target and of the post chain's intermediate pictures.
@@ -52,6 +54,8 @@ public:
     GLuint DepthTexture() const { return depth; }
     GLuint VelocityTexture() const { return velocity; }
     int Width() const { return width; }
+    /// (bytes) of its colour, velocity and depth.
+    std::size_t Bytes() const;
     int Height() const { return height; }
 
 private:

@@ -33,6 +33,8 @@ public:
     /// Draws the map when the sun, the scene, the quality and the global switch all allow shadows.
     SunShadow Draw(const FrameView& view, const SceneLights& lights, const std::vector<DrawItem>& items,
                    GpuMeshCache& meshes, RenderSystem::FrameStats& stats);
+    /// (bytes) of the drawn map (24-bit depth, kept in 4 bytes a texel).
+    std::size_t Bytes() const { return static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4; }
 
 private:
     bool EnsureTarget(int size);

@@ -52,6 +52,7 @@ void SkyPass::Draw(const FrameView& view, const SceneLights& lights, RenderSyste
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
     ++stats.drawCalls;
+    ++stats.fullScreenPasses;
 }
 
 }  // namespace engine
