@@ -27,6 +27,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "engine/render/QualityGovernor.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
@@ -150,11 +151,15 @@ int RunWindowed(engine::Runtime& runtime, const app::CommandLine& options, conte
 
     const QuitRequest quit;
     race.Begin(runtime);
+    // A screenshot is drawn at the fixed "Medium" level, so the same command gives the same picture on any machine.
+    std::optional<engine::QualityGovernor> governor;
+    if (options.screenshot.empty()) governor.emplace(renderer.RendererName(), window.RefreshRate());
     bool printed = false;
     auto last = std::chrono::steady_clock::now();
     while (!window.QuitRequested() && !quit.requested && !screenshotWritten && !stop.Received()) {
         window.PumpEvents();
         const auto now = std::chrono::steady_clock::now();
+        if (governor) governor->FrameTook(std::chrono::duration<float>(now - last).count());
         // A screenshot steps fixed frames, so the same command gives the same picture.
         const float dt = options.screenshot.empty()
                              ? std::min(std::chrono::duration<float>(now - last).count(), kLongestFrame)

@@ -14,6 +14,7 @@
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/Toggle.h"
 #include "game/options/OptionsManager.h"
+#include "game/options/QualityReadout.h"
 #include "kits/vehicle/InputSettings.h"
 
 namespace content {
@@ -91,6 +92,15 @@ struct Column {
               34.0f, kAccent, TextAlign::Left);
     }
 };
+
+/// A row of small print under a choice, filled in as the game runs.
+engine::TextLabel& Note(Column& column, const std::string& name) {
+    SceneObject& row = column.Row(name, "");
+    engine::TextLabel& label = *row.FindComponentInChildren<engine::TextLabel>(engine::Inactive::Include);
+    label.fontSize = 24.0f;
+    label.color = kCaption;
+    return label;
+}
 
 /// A switch that flips on its own click and reports the new state.
 engine::Toggle& Switch(Column& column, const std::string& caption, Handle<engine::Toggle>& slot, OptionsManager& options,
@@ -231,6 +241,9 @@ game::OptionsManager& OptionsPanelBuilder::Build(SceneObject& parent, std::funct
     Choice(controls, "Low", "LOW", options.low, quality);
     Choice(controls, "Medium", "MEDIUM", options.med, quality);
     Choice(controls, "High", "HIGH", options.high, quality);
+    auto& readout = panel.AddComponent<game::QualityReadout>();
+    readout.picked = &Note(controls, "Picked Level");
+    readout.resolution = &Note(controls, "Resolution");
 
     Column picture(card, -230.0f, "PICTURE");
     Switch(picture, "LENS FLARES", options.lensflare, options, &OptionsManager::SetLensFlare);

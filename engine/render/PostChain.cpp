@@ -33,7 +33,9 @@ constexpr float kBloomStrengthClipped = 1.5f;
 constexpr float kBloomStrength = 0.5f;
 constexpr float kOcclusionRadius = 0.6f;  // (m)
 constexpr float kOcclusionIntensity = 0.35f;
-constexpr float kShutter = 0.5f;          // share of the frame's motion the blur spans
+// (s) the shutter stays open: half a frame at 60 frames a second. A slower frame smears no longer, since the
+// motion blur follows the speed on screen, not the jump from one frame to the next.
+constexpr float kExposure = 1.0f / 120.0f;
 constexpr float kMaxBlur = 0.04f;         // (of the screen) longest smear, so a camera cut does not wipe the frame
 constexpr float kReflectionStrength = 0.85f;
 constexpr float kReflectionReach = 40.0f;  // (m) of ray marched
@@ -113,16 +115,21 @@ void PostChain::Target::Bind() const {
 bool PostChain::Build() {
     if (!BuildProgram(composite, ShaderSources::Composite()) || !BuildProgram(bright, ShaderSources::BrightPass()) ||
         !BuildProgram(blur, ShaderSources::Blur()) || !BuildProgram(occlusion, ShaderSources::Occlusion()) ||
-        !BuildProgram(motion, ShaderSources::MotionBlur()) || !BuildProgram(reflections, ShaderSources::Reflections()) ||
-        !BuildProgram(fxaa, ShaderSources::Fxaa()))
+        !BuildProgram(reflections, ShaderSources::Reflections()) || !BuildProgram(fxaa, ShaderSources::Fxaa()))
         return false;
-    compositeAt = {composite.Locate("uBloomOn"), composite.Locate("uBloomStrength"), composite.Locate("uOcclusionOn"),
-                   composite.Locate("uReflectionOn")};
+    compositeAt = {composite.Locate("uBloomOn"),          composite.Locate("uBloomStrength"),
+                   composite.Locate("uOcclusionOn"),      composite.Locate("uReflectionOn"),
+                   composite.Locate("uMotionOn"),         composite.Locate("uCurrentToPrevious"),
+                   composite.Locate("uViewMoved"),        composite.Locate("uTargetSize"),
+                   composite.Locate("uVelocityScale"),    composite.Locate("uShutter"),
+                   composite.Locate("uMaxLength"),        composite.Locate("uSamples")};
     SetUnit(composite, "uReflection", kUnitReflection);
     SetUnit(composite, "uScene", kUnitImage);
     SetUnit(composite, "uBloomNear", kUnitBloomNear);
     SetUnit(composite, "uBloomFar", kUnitBloomFar);
     SetUnit(composite, "uOcclusion", kUnitOcclusion);
+    SetUnit(composite, "uDepth", kUnitDepth);
+    SetUnit(composite, "uVelocity", kUnitVelocity);
     brightAt = {bright.Locate("uSourceTexel"), bright.Locate("uThreshold")};
     SetUnit(bright, "uSource", kUnitImage);
     blurAt = {blur.Locate("uStep")};
@@ -131,12 +138,6 @@ bool PostChain::Build() {
                    occlusion.Locate("uProjectionScale"), occlusion.Locate("uAspect"), occlusion.Locate("uRadius"),
                    occlusion.Locate("uIntensity"),       occlusion.Locate("uSamples")};
     SetUnit(occlusion, "uDepth", kUnitDepth);
-    motionAt = {motion.Locate("uCurrentToPrevious"), motion.Locate("uViewMoved"), motion.Locate("uTargetSize"), motion.Locate("uVelocityScale"),
-                motion.Locate("uShutter"),           motion.Locate("uMaxLength"),  motion.Locate("uStillLength"),
-                motion.Locate("uSamples")};
-    SetUnit(motion, "uScene", kUnitImage);
-    SetUnit(motion, "uDepth", kUnitDepth);
-    SetUnit(motion, "uVelocity", kUnitVelocity);
     reflectionsAt = {reflections.Locate("uInverseViewProjection"), reflections.Locate("uViewProjection"),
                      reflections.Locate("uEye"),                   reflections.Locate("uStrength"),
                      reflections.Locate("uMaxDistance"),           reflections.Locate("uSteps"),
@@ -152,12 +153,10 @@ bool PostChain::Build() {
 }
 
 void PostChain::Release() {
-    for (Target* target : {&blurred, &reflection, &occlusionImage, &occlusionScratch, &brightHalf, &quarter, &quarterScratch,
-                           &eighth, &eighthScratch, &finished})
-        target->Release();
+    for (Target* target : {&reflection, &occlusionImage, &quarter, &eighth, &finished}) target->Release();
     if (emptyVao != 0) glDeleteVertexArrays(1, &emptyVao);
     emptyVao = 0;
-    for (ShaderProgram* program : {&composite, &bright, &blur, &occlusion, &motion, &reflections, &fxaa}) program->Release();
+    for (ShaderProgram* program : {&composite, &bright, &blur, &occlusion, &reflections, &fxaa}) program->Release();
 }
 
 // --- The passes --------------------------------------------------------------------------------------------
@@ -169,24 +168,8 @@ void PostChain::Draw(RenderSystem::FrameStats& stats) const {
     ++stats.fullScreenPasses;
 }
 
-void PostChain::BlurInPlace(Target& image, Target& scratch, RenderSystem::FrameStats& stats) {
-    blur.Use();
-    scratch.Bind();
-    BindTexture(kUnitImage, image.texture);
-    glUniform2f(blurAt.step, 1.0f / static_cast<float>(image.width), 0.0f);
-    Draw(stats);
-    image.Bind();
-    BindTexture(kUnitImage, scratch.texture);
-    glUniform2f(blurAt.step, 0.0f, 1.0f / static_cast<float>(image.height));
-    Draw(stats);
-}
-
 GLuint PostChain::Occlusion(const FrameView& view, const SceneTarget& scene, RenderSystem::FrameStats& stats) {
-    const int w = scene.Width() / 2;
-    const int h = scene.Height() / 2;
-    if (!occlusionImage.Ensure(w, h, GL_R8, GL_RED, GL_UNSIGNED_BYTE) ||
-        !occlusionScratch.Ensure(w, h, GL_R8, GL_RED, GL_UNSIGNED_BYTE))
-        return 0;
+    if (!occlusionImage.Ensure(scene.Width() / 2, scene.Height() / 2, GL_R8, GL_RED, GL_UNSIGNED_BYTE)) return 0;
     occlusion.Use();
     occlusionImage.Bind();
     BindTexture(kUnitDepth, scene.DepthTexture());
@@ -199,7 +182,7 @@ GLuint PostChain::Occlusion(const FrameView& view, const SceneTarget& scene, Ren
     glUniform1f(occlusionAt.intensity, kOcclusionIntensity);
     glUniform1i(occlusionAt.samples, view.quality.occlusionSamples);
     Draw(stats);
-    BlurInPlace(occlusionImage, occlusionScratch, stats);
+    stats.targetBytes += occlusionImage.Bytes();
     return occlusionImage.texture;
 }
 
@@ -221,53 +204,45 @@ GLuint PostChain::Reflections(const FrameView& view, const SceneTarget& scene, R
     glUniform1f(reflectionsAt.nearClip, view.nearClip);
     glUniform1f(reflectionsAt.farClip, view.farClip);
     Draw(stats);
+    stats.targetBytes += reflection.Bytes();
     return reflection.texture;
 }
 
-GLuint PostChain::MotionBlur(const FrameView& view, const SceneTarget& scene, GLuint source, Target& into,
-                             RenderSystem::FrameStats& stats) {
-    if (!into.Ensure(scene.Width(), scene.Height(), scene.Format())) return source;
-    motion.Use();
-    into.Bind();
-    BindTexture(kUnitImage, source);
-    BindTexture(kUnitDepth, scene.DepthTexture());
-    BindTexture(kUnitVelocity, scene.VelocityTexture());
-    const Mat4 currentToPrevious = view.previousViewProjection * glm::inverse(view.viewProjection);
-    glUniformMatrix4fv(motionAt.currentToPrevious, 1, GL_FALSE, glm::value_ptr(currentToPrevious));
-    glUniform1i(motionAt.viewMoved, view.previousViewProjection != view.viewProjection ? 1 : 0);
-    glUniform2f(motionAt.targetSize, static_cast<float>(scene.Width()), static_cast<float>(scene.Height()));
-    glUniform1f(motionAt.velocityScale, SceneTarget::kVelocityScale);
-    glUniform1f(motionAt.shutter, kShutter);
-    glUniform1f(motionAt.maxLength, kMaxBlur);
-    glUniform1f(motionAt.stillLength, 0.5f / static_cast<float>(std::max(scene.Width(), scene.Height())));
-    glUniform1i(motionAt.samples, view.quality.motionBlurSamples);
-    Draw(stats);
-    return into.texture;
-}
-
-void PostChain::Bloom(GLuint source, const SceneTarget& scene, RenderSystem::FrameStats& stats) {
+void PostChain::Bloom(const SceneTarget& scene, RenderSystem::FrameStats& stats) {
     const int width = scene.Width();
     const int height = scene.Height();
     const SceneColorFormat& format = scene.Format();
-    const int hw = std::max(width / 2, 1), hh = std::max(height / 2, 1);
     const int qw = std::max(width / 4, 1), qh = std::max(height / 4, 1);
     const int ew = std::max(width / 8, 1), eh = std::max(height / 8, 1);
-    if (!brightHalf.Ensure(hw, hh, format) || !quarter.Ensure(qw, qh, format) || !quarterScratch.Ensure(qw, qh, format) ||
-        !eighth.Ensure(ew, eh, format) || !eighthScratch.Ensure(ew, eh, format))
-        return;
+    if (!quarter.Ensure(qw, qh, format) || !eighth.Ensure(ew, eh, format)) return;
+    // Four bilinear taps a texel either side of the quarter pixel's centre average the 4x4 scene pixels under it.
     bright.Use();
-    const auto downsample = [&](const Target& into, GLuint from, int fromWidth, int fromHeight, float threshold) {
-        into.Bind();
-        BindTexture(kUnitImage, from);
-        glUniform2f(brightAt.sourceTexel, 1.0f / static_cast<float>(fromWidth), 1.0f / static_cast<float>(fromHeight));
-        glUniform1f(brightAt.threshold, threshold);
-        Draw(stats);
-    };
-    downsample(brightHalf, source, width, height, format.highDynamicRange ? kBloomThreshold : kBloomThresholdClipped);
-    downsample(quarter, brightHalf.texture, hw, hh, 0.0f);
-    downsample(eighth, quarter.texture, qw, qh, 0.0f);
-    BlurInPlace(quarter, quarterScratch, stats);
-    BlurInPlace(eighth, eighthScratch, stats);
+    quarter.Bind();
+    BindTexture(kUnitImage, scene.ColorTexture());
+    glUniform2f(brightAt.sourceTexel, 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+    glUniform1f(brightAt.threshold, format.highDynamicRange ? kBloomThreshold : kBloomThresholdClipped);
+    Draw(stats);
+    blur.Use();
+    eighth.Bind();
+    BindTexture(kUnitImage, quarter.texture);
+    glUniform2f(blurAt.step, 1.0f / static_cast<float>(qw), 1.0f / static_cast<float>(qh));
+    Draw(stats);
+    stats.targetBytes += quarter.Bytes() + eighth.Bytes();
+}
+
+void PostChain::SetMotion(const FrameView& view, const SceneTarget& scene, bool on) {
+    glUniform1i(compositeAt.motionOn, on ? 1 : 0);
+    if (!on) return;
+    BindTexture(kUnitDepth, scene.DepthTexture());
+    BindTexture(kUnitVelocity, scene.VelocityTexture());
+    const Mat4 currentToPrevious = view.previousViewProjection * glm::inverse(view.viewProjection);
+    glUniformMatrix4fv(compositeAt.currentToPrevious, 1, GL_FALSE, glm::value_ptr(currentToPrevious));
+    glUniform1i(compositeAt.viewMoved, view.previousViewProjection != view.viewProjection ? 1 : 0);
+    glUniform2f(compositeAt.targetSize, static_cast<float>(scene.Width()), static_cast<float>(scene.Height()));
+    glUniform1f(compositeAt.velocityScale, SceneTarget::kVelocityScale);
+    glUniform1f(compositeAt.shutter, std::min(kExposure / std::max(view.frameSeconds, 1e-4f), 1.0f));
+    glUniform1f(compositeAt.maxLength, kMaxBlur);
+    glUniform1i(compositeAt.samples, std::clamp(view.quality.motionBlurSamples, 2, 32));
 }
 
 // --- Run -----------------------------------------------------------------------------------------------------
@@ -280,24 +255,24 @@ void PostChain::Run(const FrameView& view, const SceneTarget& scene, const Motio
     glDisable(GL_BLEND);
     glDepthMask(GL_FALSE);
 
-    GLuint image = scene.ColorTexture();
-    const GLuint ao = effects.ambientOcclusion ? Occlusion(view, scene, stats) : 0;
-    const GLuint mirrored =
-        effects.screenSpaceReflections || effects.highQualityReflections ? Reflections(view, scene, stats) : 0;
-    // Nothing that moved leaves nothing to smear (and far pixels would only show the matrices' rounding).
-    if (effects.motionBlur && motion.Moved()) image = MotionBlur(view, scene, image, blurred, stats);
-    if (effects.bloom) Bloom(image, scene, stats);
+    const GLuint ao =
+        effects.ambientOcclusion && view.quality.occlusionSamples > 0 ? Occlusion(view, scene, stats) : 0;
+    const bool reflect = effects.screenSpaceReflections || effects.highQualityReflections;
+    const GLuint mirrored = reflect && view.quality.reflectionSteps > 0 ? Reflections(view, scene, stats) : 0;
+    if (effects.bloom) Bloom(scene, stats);
 
     scene.EncodeWrites(false);  // the composite writes the screen's gamma itself
-    const bool antialias = effects.antiAliasing && finished.Ensure(windowWidth, windowHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    const bool antialias =
+        effects.antiAliasing && finished.Ensure(scene.Width(), scene.Height(), GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
     if (antialias) {
         finished.Bind();
+        stats.targetBytes += finished.Bytes();
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, windowWidth, windowHeight);
     }
     composite.Use();
-    BindTexture(kUnitImage, image);
+    BindTexture(kUnitImage, scene.ColorTexture());
     BindTexture(kUnitBloomNear, quarter.texture);
     BindTexture(kUnitBloomFar, eighth.texture);
     BindTexture(kUnitOcclusion, ao);
@@ -306,6 +281,8 @@ void PostChain::Run(const FrameView& view, const SceneTarget& scene, const Motio
     glUniform1f(compositeAt.bloomStrength, scene.Format().highDynamicRange ? kBloomStrength : kBloomStrengthClipped);
     glUniform1i(compositeAt.occlusionOn, ao != 0 ? 1 : 0);
     glUniform1i(compositeAt.reflectionOn, mirrored != 0 ? 1 : 0);
+    // Nothing that moved leaves nothing to smear (and far pixels would only show the matrices' rounding).
+    SetMotion(view, scene, effects.motionBlur && motion.Moved());
     Draw(stats);
 
     if (antialias) {
@@ -313,15 +290,9 @@ void PostChain::Run(const FrameView& view, const SceneTarget& scene, const Motio
         glViewport(0, 0, windowWidth, windowHeight);
         fxaa.Use();
         BindTexture(kUnitImage, finished.texture);
-        glUniform2f(fxaaAt.texel, 1.0f / static_cast<float>(windowWidth), 1.0f / static_cast<float>(windowHeight));
+        glUniform2f(fxaaAt.texel, 1.0f / static_cast<float>(finished.width), 1.0f / static_cast<float>(finished.height));
         Draw(stats);
     }
-    std::size_t bytes = antialias ? finished.Bytes() : 0;
-    if (ao != 0) bytes += occlusionImage.Bytes() + occlusionScratch.Bytes();
-    if (mirrored != 0) bytes += reflection.Bytes();
-    if (image == blurred.texture) bytes += blurred.Bytes();
-    if (effects.bloom) bytes += brightHalf.Bytes() + quarter.Bytes() + quarterScratch.Bytes() + eighth.Bytes() + eighthScratch.Bytes();
-    stats.targetBytes += bytes;
 
     for (GLint unit : {kUnitVelocity, kUnitReflection, kUnitOcclusion, kUnitBloomFar, kUnitBloomNear, kUnitDepth, kUnitImage})
         BindTexture(unit, 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/render/EnabledList.h"
 #include "engine/render/Light.h"
@@ -50,6 +51,7 @@ FrameView FrameView::Of(const Camera& camera, int width, int height) {
     v.frustum = FrustumOf(v.viewProjection);
     v.nearClip = std::max(camera.nearClip, 1e-4f);
     v.farClip = std::max(camera.farClip, v.nearClip * 1.001f);
+    if (Time::UnscaledDelta() > 0.0f) v.frameSeconds = Time::UnscaledDelta();
     return v;
 }
 

@@ -46,6 +46,7 @@ struct FrameView {
     Frustum frustum{};
     float nearClip = 0.3f;  ///< (m) the camera's, kept above 0
     float farClip = 1000.0f;  ///< (m) the camera's, kept beyond nearClip
+    float frameSeconds = 1.0f / 60.0f;  ///< (s) real time since the frame before (Time::UnscaledDelta)
 
     static FrameView Of(const Camera& camera, int width, int height);
 };

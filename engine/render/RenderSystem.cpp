@@ -197,7 +197,7 @@ void RenderSystem::DrawFrame(int width, int height) {
     Gpu& g = *gpu;
     const Camera* camera = Camera::Main();
     // The scene may be drawn smaller than the window; the post chain scales it up.
-    const float scale = std::clamp(GraphicsQuality::Settings().resolutionScale, 0.5f, 1.0f);
+    const float scale = std::clamp(GraphicsQuality::ResolutionScale(), GraphicsQuality::kResolutionFloor, 1.0f);
     const int sceneWidth = std::max(static_cast<int>(static_cast<float>(width) * scale + 0.5f), 1);
     const int sceneHeight = std::max(static_cast<int>(static_cast<float>(height) * scale + 0.5f), 1);
     if (camera == nullptr || !g.target.Ensure(sceneWidth, sceneHeight)) {

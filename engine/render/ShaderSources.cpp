@@ -290,6 +290,17 @@ void main() {
 
 // The scene is linear light, unclamped. The screen gets it clamped and gamma-encoded, as the scene shaders
 // once wrote it themselves, so with every effect off the picture is the plain scene.
+//
+// The motion blur is drawn here rather than in a pass of its own: each pixel's motion since the last frame (an
+// opaque mesh left it in the velocity buffer from its last drawn pose and last frame's view; the sky, which has
+// none, is carried back through last frame's view from its depth) times the share of the frame the shutter stays
+// open, which is a fixed exposure over the frame's length: the smear is the motion's speed on screen, as long at
+// 15 frames a second as at 60. Under a pixel (a crawl) the pixel is left exactly as it was; over the next pixel
+// the smear fades in. Taps come one every pixel and a half of smear, up to the level's count, each pixel's set
+// shifted by its own fraction of a step, so what steps are left turn into fine grain rather than ghost copies.
+//
+// Occlusion (half resolution) and the bloom's two pictures (a quarter and an eighth) are read with four bilinear
+// taps each, which blurs them on the way up in place of passes of their own.
 constexpr std::string_view kCompositeFragment = R"(
 in vec2 vUv;
 out vec4 fragColor;
@@ -298,23 +309,67 @@ uniform sampler2D uBloomNear;
 uniform sampler2D uBloomFar;
 uniform sampler2D uOcclusion;
 uniform sampler2D uReflection;
+uniform sampler2D uDepth;
+uniform highp isampler2D uVelocity;
 uniform int uBloomOn;
 uniform float uBloomStrength;
 uniform int uOcclusionOn;
 uniform int uReflectionOn;
+uniform int uMotionOn;
+uniform mat4 uCurrentToPrevious;
+uniform int uViewMoved;
+uniform vec2 uTargetSize;
+uniform float uVelocityScale;
+uniform float uShutter;
+uniform float uMaxLength;
+uniform int uSamples;
+vec3 Blurred4(sampler2D image, vec2 uv) {
+    vec2 texel = 1.0 / vec2(textureSize(image, 0));
+    return 0.25 * (texture(image, uv + texel * vec2(-1.0, -1.0)).rgb + texture(image, uv + texel * vec2(1.0, -1.0)).rgb +
+                   texture(image, uv + texel * vec2(-1.0, 1.0)).rgb + texture(image, uv + texel * vec2(1.0, 1.0)).rgb);
+}
+vec3 Smeared(vec3 sharp) {
+    float depth = textureLod(uDepth, vUv, 0.0).r;
+    vec2 motion;
+    if (depth < 1.0) {
+        ivec2 texel = clamp(ivec2(vUv * uTargetSize), ivec2(0), ivec2(uTargetSize) - 1);
+        motion = vec2(texelFetch(uVelocity, texel, 0).xy) / (uVelocityScale * uTargetSize);
+    } else if (uViewMoved == 0) {
+        return sharp;  // carried through the far plane the identity would only show the matrices' rounding
+    } else {
+        vec4 previous = uCurrentToPrevious * vec4(vUv * 2.0 - 1.0, 1.0, 1.0);
+        motion = vUv - (previous.xy / previous.w * 0.5 + 0.5);
+    }
+    vec2 smear = motion * uShutter;
+    float pixels = length(smear * uTargetSize);
+    if (pixels < 1.0) return sharp;
+    float longest = uMaxLength * max(uTargetSize.x, uTargetSize.y);
+    if (pixels > longest) {
+        smear *= longest / pixels;
+        pixels = longest;
+    }
+    int taps = clamp(int(ceil(pixels / 1.5)) + 1, 2, uSamples);
+    float shift = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < 32; ++i) {
+        if (i >= taps) break;
+        sum += texture(uScene, vUv + smear * ((float(i) + shift) / float(taps) - 0.5)).rgb;
+    }
+    return mix(sharp, sum / float(taps), clamp(pixels - 1.0, 0.0, 1.0));
+}
 void main() {
-    vec3 color = texture(uScene, vUv).rgb;
+    vec4 scene = texture(uScene, vUv);
+    vec3 color = uMotionOn == 1 ? Smeared(scene.rgb) : scene.rgb;
     if (uReflectionOn == 1) {
         vec4 mirrored = texture(uReflection, vUv);
         color = mix(color, mirrored.rgb, mirrored.a);
     }
-    if (uOcclusionOn == 1) color *= texture(uOcclusion, vUv).r;
-    if (uBloomOn == 1) color += (texture(uBloomNear, vUv).rgb + texture(uBloomFar, vUv).rgb) * uBloomStrength;
+    if (uOcclusionOn == 1) color *= Blurred4(uOcclusion, vUv).r;
+    if (uBloomOn == 1) color += (Blurred4(uBloomNear, vUv) + Blurred4(uBloomFar, vUv)) * uBloomStrength;
     fragColor = vec4(pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
 }
 )";
 
-// Each target pixel covers four source pixels; the four bilinear taps between them average sixteen.
 constexpr std::string_view kBrightFragment = R"(
 in vec2 vUv;
 out vec4 fragColor;
@@ -339,15 +394,19 @@ void main() {
 }
 )";
 
+// Down to half the size and blurred on the way: nine bilinear taps two source texels apart, weighted as a tent.
 constexpr std::string_view kBlurFragment = R"(
 in vec2 vUv;
 out vec4 fragColor;
 uniform sampler2D uSource;
 uniform vec2 uStep;
 void main() {
-    vec4 c = texture(uSource, vUv) * 0.2270270270;
-    c += (texture(uSource, vUv + uStep * 1.3846153846) + texture(uSource, vUv - uStep * 1.3846153846)) * 0.3162162162;
-    c += (texture(uSource, vUv + uStep * 3.2307692308) + texture(uSource, vUv - uStep * 3.2307692308)) * 0.0702702703;
+    vec4 c = vec4(0.0);
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) {
+            float weight = (2.0 - abs(float(i))) * (2.0 - abs(float(j))) / 16.0;
+            c += texture(uSource, vUv + uStep * 2.0 * vec2(float(i), float(j))) * weight;
+        }
     fragColor = c;
 }
 )";
@@ -394,50 +453,6 @@ void main() {
     }
     float ao = max(1.0 - 2.0 * uIntensity * sum / float(uSamples), 0.0);
     fragColor = vec4(ao, ao, ao, 1.0);
-}
-)";
-
-// Each pixel's motion since the last frame: an opaque mesh left it in the velocity buffer (its own motion and the
-// view's, from its last drawn pose and last frame's view); the sky, which has none, is carried back through last
-// frame's view from its depth. The picture is averaged along that path, the way a camera shutter smears it.
-constexpr std::string_view kMotionBlurFragment = R"(
-in vec2 vUv;
-out vec4 fragColor;
-uniform sampler2D uScene;
-uniform sampler2D uDepth;
-uniform highp isampler2D uVelocity;
-uniform mat4 uCurrentToPrevious;
-uniform int uViewMoved;
-uniform vec2 uTargetSize;
-uniform float uVelocityScale;
-uniform float uShutter;
-uniform float uMaxLength;
-uniform float uStillLength;
-uniform int uSamples;
-void main() {
-    float depth = textureLod(uDepth, vUv, 0.0).r;
-    vec2 motion;
-    if (depth < 1.0) {
-        motion = vec2(texelFetch(uVelocity, ivec2(gl_FragCoord.xy), 0).xy) / (uVelocityScale * uTargetSize);
-    } else if (uViewMoved == 0) {
-        motion = vec2(0.0);  // carried through the far plane the identity would only show the matrices' rounding
-    } else {
-        vec4 previous = uCurrentToPrevious * vec4(vUv * 2.0 - 1.0, 1.0, 1.0);
-        motion = vUv - (previous.xy / previous.w * 0.5 + 0.5);
-    }
-    vec2 velocity = motion * uShutter;
-    float len = length(velocity);
-    if (len > uMaxLength) velocity *= uMaxLength / len;
-    // Under half a pixel is the rounding of the matrices, not motion: the pixel is left as it was.
-    // Copied texel for texel (the target is the scene's size), so a still pixel is exactly what it was.
-    if (len < uStillLength) { fragColor = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0); return; }
-    vec3 sum = vec3(0.0);
-    for (int i = 0; i < 32; ++i) {
-        if (i >= uSamples) break;
-        float t = (float(i) + 0.5) / float(uSamples) - 0.5;
-        sum += texture(uScene, vUv + velocity * t).rgb;
-    }
-    fragColor = vec4(sum / float(uSamples), 1.0);
 }
 )";
 
@@ -532,7 +547,8 @@ void main() {
     float lNw = Luma(nw), lNe = Luma(ne), lSw = Luma(sw), lSe = Luma(se), lM = Luma(m);
     float lMin = min(lM, min(min(lNw, lNe), min(lSw, lSe)));
     float lMax = max(lM, max(max(lNw, lNe), max(lSw, lSe)));
-    if (lMax - lMin < max(0.0312, lMax * 0.125)) { fragColor = vec4(m, 1.0); return; }
+    // Only a real edge is smoothed: fine low-contrast detail (tarmac, paint, distant walls) stays as drawn.
+    if (lMax - lMin < max(0.0625, lMax * 0.166)) { fragColor = vec4(m, 1.0); return; }
     vec2 dir = vec2(-((lNw + lNe) - (lSw + lSe)), (lNw + lSw) - (lNe + lSe));
     float reduce = max((lNw + lNe + lSw + lSe) * 0.03125, 1.0 / 128.0);
     float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
@@ -588,10 +604,6 @@ const ShaderSource& ShaderSources::Occlusion() {
     static const ShaderSource source{"post occlusion", kFullscreenVertex, kOcclusionFragment};
     return source;
 }
-const ShaderSource& ShaderSources::MotionBlur() {
-    static const ShaderSource source{"post motion blur", kFullscreenVertex, kMotionBlurFragment};
-    return source;
-}
 const ShaderSource& ShaderSources::Reflections() {
     static const ShaderSource source{"post reflections", kFullscreenVertex, kReflectionsFragment};
     return source;
@@ -602,7 +614,7 @@ const ShaderSource& ShaderSources::Fxaa() {
 }
 std::vector<const ShaderSource*> ShaderSources::All() {
     return {&Lit(),       &LitWithVelocity(), &ShadowDepth(), &Sky(),        &Sprite(),      &Flare(), &Composite(),
-            &BrightPass(), &Blur(),           &Occlusion(),   &MotionBlur(), &Reflections(), &Fxaa()};
+            &BrightPass(), &Blur(),           &Occlusion(),   &Reflections(), &Fxaa()};
 }
 
 }  // namespace engine

@@ -28,9 +28,8 @@ public:
     // The post-processing chain: each draws a triangle over its target and reads textures.
     static const ShaderSource& Composite();    ///< HDR scene (mixed with its reflection, × occlusion, + bloom) to the screen's gamma
     static const ShaderSource& BrightPass();   ///< 4-tap downsample above a threshold (0: a plain downsample)
-    static const ShaderSource& Blur();         ///< 9-tap Gaussian along one direction, in 5 bilinear taps
+    static const ShaderSource& Blur();         ///< to half the size, blurred by a tent of 9 bilinear taps
     static const ShaderSource& Occlusion();    ///< screen-space ambient occlusion from depth alone
-    static const ShaderSource& MotionBlur();   ///< smears along each pixel's motion since the last frame
     static const ShaderSource& Reflections();  ///< what upward-facing surfaces mirror, at half resolution
     static const ShaderSource& Fxaa();         ///< fast approximate anti-aliasing on the final picture
     static std::vector<const ShaderSource*> All();

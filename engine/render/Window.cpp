@@ -113,6 +113,12 @@ void Window::PumpEvents() {
     }
 }
 
+float Window::RefreshRate() const {
+    SDL_DisplayMode mode{};
+    if (window == nullptr || SDL_GetWindowDisplayMode(window, &mode) != 0) return 0.0f;
+    return static_cast<float>(mode.refresh_rate);
+}
+
 Vec2 Window::DrawableSize() const {
     if (window == nullptr) return Vec2(0.0f);
     int w = 0;

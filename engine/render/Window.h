@@ -47,6 +47,8 @@ public:
 
     /// Size of the drawable area in pixels (differs from the window size on high-density screens).
     Vec2 DrawableSize() const;
+    /// (Hz) of the display the window is on, or 0 when the display does not say.
+    float RefreshRate() const;
     /// True once after the drawable size changed, until the renderer calls AcknowledgeResize().
     bool Resized() const { return resized; }
     void AcknowledgeResize() { resized = false; }

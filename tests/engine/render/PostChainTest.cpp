@@ -222,6 +222,39 @@ TEST_F(PostChainTest, MotionBlurSmearsABoxDrivingAcrossAStillCameraAndLeavesTheS
     EXPECT_LE(downSmeared, downSharp + 1) << downSharp << " -> " << downSmeared;
 }
 
+TEST_F(PostChainTest, MotionBlurFollowsTheSpeedOnScreenAsLongAtFifteenFramesASecondAsAtSixtyAndNothingAtACrawl) {
+    BuildStreet();
+    const int row = OnScreen({0.6f, 1.0f, 5.0f}).second;
+    // The box drives to the right at `speed` m/s; the last two frames `dt` apart, the box ending where it always does.
+    const auto drive = [&](float speed, float dt, CameraEffects effects) {
+        box->Object().SetPosition({0.6f - speed * dt, 1.0f, 6.0f});
+        camera->effects = effects;
+        runtime->Step(dt);
+        box->Object().SetPosition({0.6f, 1.0f, 6.0f});
+        runtime->Step(dt);
+        Frame frame;
+        EXPECT_TRUE(window.ReadPixels(frame.rgba, frame.width, frame.height));
+        return frame;
+    };
+    const auto smear = [&](const Frame& frame) {
+        int count = 0;
+        for (int x = 0; x < kWidth; ++x) {
+            const Pixel p = frame.At(x, row);
+            const int redness = p.r - (p.g + p.b) / 2;
+            count += redness > 25 && redness < 110;
+        }
+        return count;
+    };
+    const int sharp = smear(drive(60.0f, 1.0f / 60.0f, {}));
+    const int at60 = smear(drive(60.0f, 1.0f / 60.0f, {.motionBlur = true})) - sharp;
+    const int at15 = smear(drive(60.0f, 1.0f / 15.0f, {.motionBlur = true})) - sharp;
+    Save(drive(60.0f, 1.0f / 15.0f, {.motionBlur = true}), "post-motion-blur-15fps");
+    EXPECT_GE(at60, 3) << "60 m/s across the view smears";
+    EXPECT_LE(std::abs(at15 - at60), 2) << "smeared " << at60 << " px at 60 frames a second, " << at15 << " at 15";
+    // 7 m/s at 16 m: under a pixel of smear in this 320 px frame, left exactly as drawn.
+    EXPECT_EQ(Differing(drive(7.0f, 1.0f / 60.0f, {}), drive(7.0f, 1.0f / 60.0f, {.motionBlur = true})), 0);
+}
+
 TEST_F(PostChainTest, AfterAPauseInMotionBlurABoxThatMovedMeanwhileIsNotSmearedAcrossTheGap) {
     BuildStreet();
     With({.motionBlur = true});
