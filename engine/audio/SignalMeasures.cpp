@@ -97,14 +97,14 @@ double SignalMeasures::Centroid(const std::vector<double>& spectrum, double samp
     return total > 0.0 ? weighted / total : 0.0;
 }
 
-double SignalMeasures::PowerAbove(const std::vector<double>& spectrum, double sampleRate, double hz) {
+double SignalMeasures::PowerShare(const std::vector<double>& spectrum, double sampleRate, double fromHz, double toHz) {
     if (spectrum.size() < 2) return 0.0;
     const double binHz = sampleRate / (2.0 * double(spectrum.size() - 1));
     double above = 0.0, total = 0.0;
     for (std::size_t k = 1; k < spectrum.size(); ++k) {
         const double power = spectrum[k] * spectrum[k];
         total += power;
-        if (double(k) * binHz >= hz) above += power;
+        if (double(k) * binHz >= fromHz && double(k) * binHz < toHz) above += power;
     }
     return total > 0.0 ? above / total : 0.0;
 }

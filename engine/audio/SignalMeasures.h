@@ -27,8 +27,8 @@ public:
     /// (Hz) the magnitude-weighted mean frequency of a spectrum from AverageSpectrum, over [fromHz, toHz].
     static double Centroid(const std::vector<double>& spectrum, double sampleRate, double fromHz = 20.0,
                            double toHz = 20000.0);
-    /// Share (0..1) of a spectrum's power (magnitude squared) at and above `hz`.
-    static double PowerAbove(const std::vector<double>& spectrum, double sampleRate, double hz);
+    /// Share (0..1) of a spectrum's power (magnitude squared) in [fromHz, toHz).
+    static double PowerShare(const std::vector<double>& spectrum, double sampleRate, double fromHz, double toHz);
 };
 
 }  // namespace engine
