@@ -16,7 +16,6 @@
 #include "content/sound/GameSounds.h"
 #include "engine/audio/SignalMeasures.h"
 #include "engine/core/Log.h"
-#include "engine/core/Resources.h"
 
 namespace {
 
@@ -59,13 +58,12 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     engine::Log::SetEchoToStderr(false);
-    if (!resources.empty()) engine::Resources::SetRoot(resources);
     content::RegisterGameSounds();
     content::RegisterScenes();
     const std::filesystem::path save = std::filesystem::temp_directory_path() /
                                        ("countersteer-mixcheck-" + std::to_string(::getpid()) + ".db");
     const auto record = [&](bool music, bool effects) {
-        return content::RecordRaceMix({.track = track, .save = save, .music = music, .effects = effects, .seed = seed, .afterFrame = {}});
+        return content::RecordRaceMix({.track = track, .save = save, .resources = resources, .music = music, .effects = effects, .seed = seed, .afterFrame = {}});
     };
     const content::RaceMix everything = record(true, true);
     const content::RaceMix effects = record(false, true);
@@ -82,7 +80,8 @@ int main(int argc, char** argv) {
     std::printf("engines and tyres: %.1f dBFS RMS over the race\n", f.effectsRmsDb);
     std::printf("music:             %.1f dBFS RMS over the race\n", f.musicRmsDb);
     std::printf("effects over music: %+.1f dB\n", f.effectsRmsDb - f.musicRmsDb);
-    std::printf("peak of the mix:   %.2f dBFS\n", f.peakDb);
+    std::printf("peak of the mix:   %.2f dBFS (effects alone %.2f, music alone %.2f)\n", f.peakDb, f.effectsPeakDb,
+                f.musicPeakDb);
     std::printf("squeal heard in:   %.1f %% of the race's frames\n", 100.0 * f.squealShare);
     std::printf("squeal pitch step: max %.2f, p99 %.2f semitones per frame\n", f.squealStepMax, f.squealStepP99);
     if (!wav.empty() && !WriteWav(wav, everything.stereo, everything.sampleRate)) {

@@ -10,6 +10,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/SignalMeasures.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
@@ -50,6 +51,7 @@ RaceMix RecordRaceMix(const RaceMixPlan& plan) {
     std::error_code ignored;
     std::filesystem::remove(plan.save, ignored);
     engine::Runtime runtime(engine::RuntimeOptions{.headless = true, .deterministicLoads = true, .randomSeed = plan.seed});
+    if (!plan.resources.empty()) engine::Resources::SetRoot(plan.resources);
     if (!engine::PreferenceStore::Open(plan.save)) return mix;
     engine::PhysicsWorld physics(runtime);
     engine::AudioSystem audio(runtime, {.output = engine::AudioOutput::Loopback});
@@ -92,7 +94,12 @@ RaceMixFigures MeasureRaceMix(const RaceMix& everything, const RaceMix& effects,
     RaceMixFigures figures;
     figures.effectsRmsDb = SignalMeasures::Decibels(SignalMeasures::Rms(effects.stereo, 2, effects.raceBegin, effects.raceEnd));
     figures.musicRmsDb = SignalMeasures::Decibels(SignalMeasures::Rms(music.stereo, 2, music.raceBegin, music.raceEnd));
-    figures.peakDb = SignalMeasures::Decibels(SignalMeasures::Peak(everything.stereo, 2, 0, everything.stereo.size() / 2));
+    const auto peak = [](const RaceMix& mix) {
+        return SignalMeasures::Decibels(SignalMeasures::Peak(mix.stereo, 2, 0, mix.stereo.size() / 2));
+    };
+    figures.peakDb = peak(everything);
+    figures.effectsPeakDb = peak(effects);
+    figures.musicPeakDb = peak(music);
 
     const std::vector<SquealFrame>& squeal = everything.squeal;
     const auto heard = [](const SquealFrame& frame) { return frame.playing && frame.volume >= kHeardSquealVolume; };

@@ -25,6 +25,7 @@ namespace content {
 struct RaceMixPlan {
     std::optional<int> track;       ///< the build index the bot picks; none: the stored choice
     std::filesystem::path save;     ///< the run's save file; removed first, so every run starts from nothing
+    std::filesystem::path resources;  ///< the game's resources folder; empty: the runtime's own
     bool music = true;              ///< the "Music" group is heard
     bool effects = true;            ///< the "Effects" group (engines, tyres) is heard
     std::uint64_t seed = 1;
@@ -62,6 +63,8 @@ struct RaceMixFigures {
     double effectsRmsDb = 0.0;  ///< (dBFS) engines and tyres over the race
     double musicRmsDb = 0.0;    ///< (dBFS) the music over the race
     double peakDb = 0.0;        ///< (dBFS) the loudest sample of the whole run, everything heard
+    double effectsPeakDb = 0.0;  ///< (dBFS) ... with the effects alone
+    double musicPeakDb = 0.0;    ///< (dBFS) ... with the music alone
     double squealShare = 0.0;   ///< 0..1 of the race's frames in which the squeal is heard
     double squealStepMax = 0.0;  ///< (semitones) the largest pitch move of a heard squeal from one frame to the next
     double squealStepP99 = 0.0;  ///< (semitones) the 99th percentile of those moves

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kPlaylist[] = {"music/1", "music/2", "music/3"};
 // The songs are mastered hot (about -13 dBFS); here they sit a few decibels under the engine and the tyres at
 // equal slider settings, as a race's music should.
-constexpr float kMusicFullScale = 0.3f;
+constexpr float kMusicFullScale = 0.27f;
 
 }  // namespace
 

@@ -16,6 +16,7 @@ constexpr double kRate = EngineSound::kSampleRate;
 constexpr double kCycleTurns = 2.0;     // a four-stroke engine fires every cylinder once in two turns
 constexpr double kLoopSeconds = 1.0;    // about; a whole number of cycles
 constexpr double kBlowdownDegrees = 50.0;  // of crank angle: how long an exhaust pulse rings down
+constexpr float kCeiling = 0.6f;           // the loops' peaks stay under this
 
 /// Sample frames of one engine cycle at this rpm, a whole number.
 std::size_t CycleFrames(float rpm) {
@@ -99,11 +100,11 @@ std::vector<float> EngineSound::Loop(const vehicle::EngineSoundSettings& setting
     ResonantFilter pipe(Mode::BandPass, settings.exhaustHz * 2.7f, 3.0f, rate);
     ResonantFilter muffler(Mode::LowPass, onLoad ? 1200.0f + 3500.0f * rasp : 700.0f + 900.0f * rasp, 0.7f, rate);
     ResonantFilter intake(Mode::BandPass, settings.intakeHz, 2.0f, rate);
-    ResonantFilter grit(Mode::BandPass, 2200.0f + 1500.0f * rasp, 0.8f, rate);
-    ResonantFilter air(Mode::LowPass, onLoad ? 9000.0f : 5000.0f, 0.7f, rate);
+    ResonantFilter grit(Mode::BandPass, 1500.0f + 1200.0f * rasp, 0.8f, rate);
+    ResonantFilter air(Mode::LowPass, onLoad ? 7000.0f : 4000.0f, 0.7f, rate);
     ResonantFilter dc(Mode::HighPass, 30.0f, 0.7f, rate);
     const float intakeGain = 1.5f * intakeLevel * (onLoad ? 1.0f : 0.35f);
-    const float gritGain = onLoad ? 0.2f + 0.8f * rasp : 0.12f;
+    const float gritGain = onLoad ? 0.1f + 0.4f * rasp : 0.06f;
     std::vector<float> out(frames);
     for (int pass = 0; pass < 2; ++pass) {  // the first pass only settles the filters
         for (std::size_t i = 0; i < frames; ++i) {
@@ -114,17 +115,14 @@ std::vector<float> EngineSound::Loop(const vehicle::EngineSoundSettings& setting
         }
     }
 
+    // To its level, then through a soft ceiling: the exhaust's sharpest pulses are rounded off as a real
+    // pipe's are, which leaves headroom for several cars and a squeal at once.
     double squares = 0.0;
-    float peak = 0.0f;
-    for (float sample : out) {
-        squares += double(sample) * sample;
-        peak = std::max(peak, std::fabs(sample));
-    }
+    for (float sample : out) squares += double(sample) * sample;
     const double rms = std::sqrt(squares / static_cast<double>(frames));
     if (rms > 1e-9) {
-        float gain = static_cast<float>((onLoad ? 0.25 : 0.14) / rms);
-        gain = std::min(gain, 0.9f / peak);
-        for (float& sample : out) sample *= gain;
+        const auto gain = static_cast<float>((onLoad ? 0.25 : 0.14) / rms);
+        for (float& sample : out) sample = kCeiling * std::tanh(gain * sample / kCeiling);
     }
     return out;
 }
