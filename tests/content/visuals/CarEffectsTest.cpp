@@ -13,6 +13,7 @@
 #include "engine/core/Resources.h"
 #include "engine/render/SkidMarks.h"
 #include "engine/render/SmokeParticles.h"
+#include "game/shared/GameMixerGroups.h"
 #include "kits/vehicle/CarTemplate.h"
 #include "kits/vehicle/VehicleSpawner.h"
 #include "kits/vehicle/WheelCollider.h"
@@ -282,6 +283,13 @@ TEST_F(CarEngineSoundTest, TheLoopsOfTheBandAroundTheRevsPlayAndTheThrottleBring
     EXPECT_NEAR(bands.front(), carTemplate->powertrain.idleRpm, 20.0f);
     EXPECT_NEAR(bands.back(), carTemplate->powertrain.maxRpm, 50.0f);
     EXPECT_EQ(layers[0]->clip, engine::AudioClips::Get("engine/Corvanta/0/on"));
+    // Heard where the car is: panned, fading with distance and shifted by its speed, as traffic passes.
+    for (const engine::AudioSource* sound : {layers[0].Get(), effects.tyreSqueal.Get()}) {
+        EXPECT_EQ(sound->spatialBlend, 1.0f);
+        EXPECT_GT(sound->dopplerLevel, 0.0f);
+        EXPECT_GE(sound->maxDistance, 200.0f);
+        EXPECT_EQ(sound->outputMixerGroup, game::GameMixerGroups::Effects());
+    }
 
     // Which loops play, how loud (on and off the throttle together) and at what pitch.
     const auto heard = [&](bool onLoad) {
