@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
@@ -60,10 +60,16 @@ int main(int argc, char** argv) {
     engine::Log::SetEchoToStderr(false);
     content::RegisterGameSounds();
     content::RegisterScenes();
-    const std::filesystem::path save = std::filesystem::temp_directory_path() /
-                                       ("countersteer-mixcheck-" + std::to_string(::getpid()) + ".db");
+    const std::filesystem::path save =
+        std::filesystem::temp_directory_path() / ("countersteer-mixcheck-" + std::to_string(::getpid()) + ".db");
     const auto record = [&](bool music, bool effects) {
-        return content::RecordRaceMix({.track = track, .save = save, .resources = resources, .music = music, .effects = effects, .seed = seed, .afterFrame = {}});
+        return content::RecordRaceMix({.track = track,
+                                       .save = save,
+                                       .resources = resources,
+                                       .music = music,
+                                       .effects = effects,
+                                       .seed = seed,
+                                       .afterFrame = {}});
     };
     const content::RaceMix everything = record(true, true);
     const content::RaceMix effects = record(false, true);

@@ -50,7 +50,8 @@ RaceMix RecordRaceMix(const RaceMixPlan& plan) {
     RaceMix mix;
     std::error_code ignored;
     std::filesystem::remove(plan.save, ignored);
-    engine::Runtime runtime(engine::RuntimeOptions{.headless = true, .deterministicLoads = true, .randomSeed = plan.seed});
+    engine::Runtime runtime(
+        engine::RuntimeOptions{.headless = true, .deterministicLoads = true, .randomSeed = plan.seed});
     if (!plan.resources.empty()) engine::Resources::SetRoot(plan.resources);
     if (!engine::PreferenceStore::Open(plan.save)) return mix;
     engine::PhysicsWorld physics(runtime);
@@ -92,7 +93,8 @@ namespace content {
 RaceMixFigures MeasureRaceMix(const RaceMix& everything, const RaceMix& effects, const RaceMix& music) {
     using engine::SignalMeasures;
     RaceMixFigures figures;
-    figures.effectsRmsDb = SignalMeasures::Decibels(SignalMeasures::Rms(effects.stereo, 2, effects.raceBegin, effects.raceEnd));
+    figures.effectsRmsDb =
+        SignalMeasures::Decibels(SignalMeasures::Rms(effects.stereo, 2, effects.raceBegin, effects.raceEnd));
     figures.musicRmsDb = SignalMeasures::Decibels(SignalMeasures::Rms(music.stereo, 2, music.raceBegin, music.raceEnd));
     const auto peak = [](const RaceMix& mix) {
         return SignalMeasures::Decibels(SignalMeasures::Peak(mix.stereo, 2, 0, mix.stereo.size() / 2));

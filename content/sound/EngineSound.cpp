@@ -13,8 +13,8 @@ namespace {
 
 using Mode = ResonantFilter::Mode;
 constexpr double kRate = EngineSound::kSampleRate;
-constexpr double kCycleTurns = 2.0;     // a four-stroke engine fires every cylinder once in two turns
-constexpr double kLoopSeconds = 1.0;    // about; a whole number of cycles
+constexpr double kCycleTurns = 2.0;        // a four-stroke engine fires every cylinder once in two turns
+constexpr double kLoopSeconds = 1.0;       // about; a whole number of cycles
 constexpr double kBlowdownDegrees = 50.0;  // of crank angle: how long an exhaust pulse rings down
 constexpr float kCeiling = 0.6f;           // the loops' peaks stay under this
 
@@ -50,14 +50,16 @@ std::vector<float> EngineSound::BandRpms(float idleRpm, float maxRpm) {
     std::vector<float> bands;
     for (int i = 0; i < kBands; ++i) {
         const double rpm = low * std::pow(high / low, static_cast<double>(i) / (kBands - 1));
-        bands.push_back(static_cast<float>(kRate * 60.0 * kCycleTurns / static_cast<double>(CycleFrames(static_cast<float>(rpm)))));
+        bands.push_back(
+            static_cast<float>(kRate * 60.0 * kCycleTurns / static_cast<double>(CycleFrames(static_cast<float>(rpm)))));
     }
     return bands;
 }
 
 std::size_t EngineSound::LoopFrames(float bandRpm) {
     const std::size_t cycle = CycleFrames(bandRpm);
-    const auto cycles = static_cast<std::size_t>(std::max(1.0, std::round(kLoopSeconds * kRate / static_cast<double>(cycle))));
+    const auto cycles =
+        static_cast<std::size_t>(std::max(1.0, std::round(kLoopSeconds * kRate / static_cast<double>(cycle))));
     return cycle * cycles;
 }
 
@@ -166,9 +168,11 @@ EngineSoundBank EngineSoundFor(const std::string& car, const vehicle::EngineSoun
             std::shared_ptr<const engine::AudioClip> clip = engine::AudioClips::Get(name);
             if (!clip) {
                 const float rpm = bank.bandRpms[band];
-                clip = std::make_shared<engine::AudioClip>(
-                    name, 1, EngineSound::kSampleRate, EngineSound::LoopFrames(rpm),
-                    engine::AudioClip::FloatRenderer([settings, rpm, onLoad] { return EngineSound::Loop(settings, rpm, onLoad); }));
+                clip =
+                    std::make_shared<engine::AudioClip>(name, 1, EngineSound::kSampleRate, EngineSound::LoopFrames(rpm),
+                                                        engine::AudioClip::FloatRenderer([settings, rpm, onLoad] {
+                                                            return EngineSound::Loop(settings, rpm, onLoad);
+                                                        }));
                 engine::AudioClips::Register(name, clip);
             }
             (onLoad ? bank.onLoad : bank.offLoad).push_back(std::move(clip));

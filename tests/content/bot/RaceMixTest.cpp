@@ -26,9 +26,13 @@ TEST(RaceMix, TheEngineAndTyresLeadTheMusicWithHeadroomAndTheSquealMeansSliding)
     engine::AudioClips::Clear();
     content::RegisterGameSounds();
     const auto record = [&](bool music, bool effects) {
-        return content::RecordRaceMix({.track = kHarbourLoop, .save = dir / "race.db",
-                                       .resources = CS_TEST_RESOURCES, .music = music, .effects = effects,
-                                       .seed = 1, .afterFrame = {}});
+        return content::RecordRaceMix({.track = kHarbourLoop,
+                                       .save = dir / "race.db",
+                                       .resources = CS_TEST_RESOURCES,
+                                       .music = music,
+                                       .effects = effects,
+                                       .seed = 1,
+                                       .afterFrame = {}});
     };
     const content::RaceMix everything = record(true, true);
     const content::RaceMix effects = record(false, true);
@@ -42,9 +46,10 @@ TEST(RaceMix, TheEngineAndTyresLeadTheMusicWithHeadroomAndTheSquealMeansSliding)
     ASSERT_GT(everything.squeal.size(), 60u * 30u) << "a race of half a minute at least";
 
     const content::RaceMixFigures f = content::MeasureRaceMix(everything, effects, music);
-    std::printf("effects %.1f dBFS, music %.1f dBFS RMS; peak %.2f dBFS; squeal in %.1f %% of frames, steps max %.2f "
-                "p99 %.2f semitones\n",
-                f.effectsRmsDb, f.musicRmsDb, f.peakDb, 100.0 * f.squealShare, f.squealStepMax, f.squealStepP99);
+    std::printf(
+        "effects %.1f dBFS, music %.1f dBFS RMS; peak %.2f dBFS; squeal in %.1f %% of frames, steps max %.2f "
+        "p99 %.2f semitones\n",
+        f.effectsRmsDb, f.musicRmsDb, f.peakDb, 100.0 * f.squealShare, f.squealStepMax, f.squealStepP99);
     EXPECT_GE(f.effectsRmsDb - f.musicRmsDb, 3.0) << "the music drowns the car";
     EXPECT_LT(f.musicRmsDb, -18.0) << "the music is still heard, under the car";
     EXPECT_GT(f.musicRmsDb, -40.0);

@@ -104,7 +104,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(kNullBackend);
         engine::Resources::SetRoot(CS_TEST_RESOURCES);
-        audio = std::make_unique<engine::AudioSystem>(runtime, engine::AudioSettings{.output = engine::AudioOutput::Loopback});
+        audio = std::make_unique<engine::AudioSystem>(runtime,
+                                                      engine::AudioSettings{.output = engine::AudioOutput::Loopback});
         ASSERT_NE(audio->Device(), nullptr);
         Create("Camera").AddComponent<engine::AudioListener>();
     }
@@ -115,8 +116,8 @@ protected:
         const auto tuning = engine::Resources::Load<vehicle::CarTemplate>(std::string("cars/") + car);
         EXPECT_NE(tuning, nullptr);
         if (!tuning) return {};
-        const content::EngineSoundBank bank =
-            content::EngineSoundFor(tuning->name, tuning->engineSound, tuning->powertrain.idleRpm, tuning->powertrain.maxRpm);
+        const content::EngineSoundBank bank = content::EngineSoundFor(
+            tuning->name, tuning->engineSound, tuning->powertrain.idleRpm, tuning->powertrain.maxRpm);
         std::vector<engine::AudioSource*> sources;
         for (const EngineSound::Layer& layer : EngineSound::Blend(bank.bandRpms, rpm, 1.0f)) {
             auto& source = Create("layer").AddComponent<engine::AudioSource>();
@@ -164,7 +165,8 @@ TEST_F(EngineSoundMix, TheTimbreChangesWithTheRevsAndCarsOfOtherLayoutsSoundUnli
         eight += eightAt3000[k] * eightAt3000[k];
     }
     const double likeness = dot / std::sqrt(four * eight);
-    std::printf("V8 at 3000 rpm: centroid %.0f Hz; spectra alike %.2f\n", SignalMeasures::Centroid(eightAt3000, rate), likeness);
+    std::printf("V8 at 3000 rpm: centroid %.0f Hz; spectra alike %.2f\n", SignalMeasures::Centroid(eightAt3000, rate),
+                likeness);
     EXPECT_LT(likeness, 0.8) << "1 is the same sound";
 }
 

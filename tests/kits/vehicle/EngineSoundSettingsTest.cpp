@@ -28,9 +28,11 @@ protected:
 
 TEST_F(EngineSoundSettingsTest, TheBlockIsReadAndACarWithoutOneSoundsLikeTheDefaults) {
     const auto car = LoadFresh("cars/Testbed", CarWithEngineSound(json::parse(R"({"cylinders": 8,
-        "firingUnevenness": 0.7, "exhaustHz": 95, "exhaustRasp": 0.3, "intakeHz": 650, "intakeLevel": 0.2})")).dump());
+        "firingUnevenness": 0.7, "exhaustHz": 95, "exhaustRasp": 0.3, "intakeHz": 650, "intakeLevel": 0.2})"))
+                                                   .dump());
     ASSERT_NE(car, nullptr) << testing::PrintToString(engine::Log::Messages());
-    EXPECT_TRUE(engine::Log::Messages(engine::LogLevel::Warning).empty()) << testing::PrintToString(engine::Log::Messages());
+    EXPECT_TRUE(engine::Log::Messages(engine::LogLevel::Warning).empty())
+        << testing::PrintToString(engine::Log::Messages());
     EXPECT_EQ(car->engineSound.cylinders, 8);
     EXPECT_FLOAT_EQ(car->engineSound.firingUnevenness, 0.7f);
     EXPECT_FLOAT_EQ(car->engineSound.exhaustHz, 95.0f);
@@ -53,7 +55,9 @@ TEST_F(EngineSoundSettingsTest, AWrongValueKeepsItsDefaultWithOneWarningAndTheCa
         {"no cylinders", {{"cylinders", 0}}, "engineSound.cylinders must be within 1..16, got 0"},
         {"half a cylinder", {{"cylinders", 2.5}}, "engineSound.cylinders must be"},
         {"cylinders in words", {{"cylinders", "eight"}}, "engineSound.cylinders must be"},
-        {"an exhaust above hearing's middle", {{"exhaustHz", 20000}}, "engineSound.exhaustHz must be within 40..1000 Hz"},
+        {"an exhaust above hearing's middle",
+         {{"exhaustHz", 20000}},
+         "engineSound.exhaustHz must be within 40..1000 Hz"},
         {"rasp above 1", {{"exhaustRasp", 1.5}}, "engineSound.exhaustRasp must be within 0..1"},
         {"a misspelt field", {{"cylinder", 6}}, "engineSound.cylinder is no field of a car template"},
     };
