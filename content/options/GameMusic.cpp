@@ -10,8 +10,9 @@ namespace content {
 namespace {
 
 constexpr const char* kPlaylist[] = {"music/1", "music/2", "music/3"};
-// The songs are mixed hot; at 0.7 they sit under the engine and the tyres at equal slider settings.
-constexpr float kMusicFullScale = 0.7f;
+// The songs are mastered hot (about -13 dBFS); here they sit a few decibels under the engine and the tyres at
+// equal slider settings, as a race's music should.
+constexpr float kMusicFullScale = 0.27f;
 
 }  // namespace
 

@@ -89,7 +89,6 @@ const EffectPlan kEffects[] = {
     {"ui/label-slide", SoundEffects::kLabelSlideSeconds, &SoundEffects::LabelSlide},
     {"ui/counting", SoundEffects::kCountingSeconds, &SoundEffects::Counting},
     {"ui/click", SoundEffects::kClickSeconds, &SoundEffects::Click},
-    {"engine/loop", SoundEffects::kEngineLoopSeconds, &SoundEffects::EngineLoop},
     {"tyre/squeal", SoundEffects::kTyreSquealSeconds, &SoundEffects::TyreSqueal},
 };
 

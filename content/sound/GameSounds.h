@@ -1,8 +1,9 @@
 #pragma once
 // Every sound of the game, registered in engine::AudioClips under the names the data files use: "crash/1"..
-// "crash/4", "ui/label-slide", "ui/counting", "ui/click", "engine/loop", "tyre/squeal" and the playlist
-// "music/1".."music/3". Every one is a deferred clip: its length is known at once, its samples are synthesised
-// on a worker thread when a sound device needs them, so a run without sound synthesises nothing.
+// "crash/4", "ui/label-slide", "ui/counting", "ui/click", "tyre/squeal" and the playlist "music/1".."music/3"
+// (each car's engine registers its own loops, EngineSoundFor). Every one is a deferred clip: its length is
+// known at once, its samples are synthesised on a worker thread when a sound device needs them, so a run without
+// sound synthesises nothing.
 
 #include <memory>
 #include <string>

@@ -19,6 +19,9 @@ using engine::kTwoPi;
 constexpr int kFilterUpdate = 32;   // samples between moves of a swept filter
 constexpr double kRingOut = 2.2;    // seconds after the closing bar for its chord to fade
 constexpr int kMelodyFromBar = 4;
+// (Hz) where the hats' and cymbals' metal and the snare's wires roll off, as real ones do.
+constexpr float kMetalTop = 11000.0f;
+constexpr float kSnareTop = 9000.0f;
 
 std::size_t Frames(float seconds) { return static_cast<std::size_t>(seconds * kRate); }
 
@@ -52,6 +55,7 @@ std::vector<float> SnareDrum() {
         out[i] = 0.5f * static_cast<float>(std::sin(kTwoPi * phase)) * std::exp(-t / 0.06f) +
                  (1.2f * snap.Process(noise) + 0.5f * sizzle.Process(noise)) * std::exp(-t / 0.09f);
     }
+    SignalTools::RollOff(out, 1, kSnareTop, kRate);
     SignalTools::Normalize(out, 1.0f);
     SignalTools::FadeEdges(out, 1, 0, Frames(0.02f));
     return out;
@@ -63,6 +67,7 @@ std::vector<float> HiHat(float decay, float length, std::uint64_t seed) {
     ResonantFilter air(Mode::HighPass, 7000.0f, 0.8f, kRate);
     for (std::size_t i = 0; i < out.size(); ++i)
         out[i] = air.Process(random.Bipolar()) * std::exp(-static_cast<float>(i) / kRate / decay);
+    SignalTools::RollOff(out, 1, kMetalTop, kRate);
     SignalTools::Normalize(out, 1.0f);
     SignalTools::FadeEdges(out, 1, 0, Frames(0.01f));
     return out;
@@ -77,6 +82,7 @@ std::vector<float> Cymbal() {
         const float noise = random.Bipolar();
         out[i] = (wash.Process(noise) + 0.6f * ring.Process(noise)) * std::exp(-static_cast<float>(i) / kRate / 0.6f);
     }
+    SignalTools::RollOff(out, 1, kMetalTop, kRate);
     SignalTools::Normalize(out, 1.0f);
     SignalTools::FadeEdges(out, 1, 0, Frames(0.1f));
     return out;

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cmath>
 
+#include "content/sound/ResonantFilter.h"
+
 namespace content {
 
 void SignalTools::Normalize(std::vector<float>& samples, float peak) {
@@ -46,6 +48,16 @@ std::vector<std::int16_t> SignalTools::ToInt16(const std::vector<float>& samples
     for (std::size_t i = 0; i < samples.size(); ++i)
         out[i] = static_cast<std::int16_t>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
     return out;
+}
+
+void SignalTools::RollOff(std::vector<float>& samples, int channels, float hz, float sampleRate) {
+    const auto width = static_cast<std::size_t>(std::max(channels, 1));
+    for (std::size_t channel = 0; channel < width; ++channel) {
+        // Two second-order sections with the Butterworth Qs of the fourth order: flat, then a clean fall.
+        ResonantFilter first(ResonantFilter::Mode::LowPass, hz, 0.5412f, sampleRate);
+        ResonantFilter second(ResonantFilter::Mode::LowPass, hz, 1.3066f, sampleRate);
+        for (std::size_t i = channel; i < samples.size(); i += width) samples[i] = second.Process(first.Process(samples[i]));
+    }
 }
 
 }  // namespace content

@@ -18,6 +18,9 @@ public:
     /// (equal power, for uncorrelated material such as noise) into the start, so the last sample runs on into
     /// the first as in the original signal.
     static std::vector<float> SeamlessLoop(const std::vector<float>& signal, std::size_t loopFrames, std::size_t fadeFrames);
+    /// Rolls interleaved audio off above `hz` at 24 dB an octave (a fourth-order Butterworth low-pass), as the
+    /// air, a speaker cone or a cymbal's own metal would: bright sounds keep their edge without a hiss to 22 kHz.
+    static void RollOff(std::vector<float>& samples, int channels, float hz, float sampleRate);
     /// -1..1 to 16-bit, rounded and clamped.
     static std::vector<std::int16_t> ToInt16(const std::vector<float>& samples);
 };

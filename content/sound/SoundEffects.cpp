@@ -59,7 +59,10 @@ void AddRing(std::vector<float>& out, float start, float hz, float decay, float 
     }
 }
 
+constexpr float kEffectRollOff = 9000.0f;  // (Hz) the top of every effect: glass and metal included
+
 std::vector<float> Finish(std::vector<float> samples, float peak, float fadeOutSeconds) {
+    SignalTools::RollOff(samples, 1, kEffectRollOff, kRate);
     SignalTools::Normalize(samples, peak);
     SignalTools::FadeEdges(samples, 1, Frames(0.001f), Frames(fadeOutSeconds));
     return samples;
@@ -182,51 +185,6 @@ std::vector<float> SoundEffects::Click() {
     return Finish(std::move(out), 0.7f, 0.015f);
 }
 
-std::vector<float> SoundEffects::EngineLoop() {
-    // Every partial is a whole number of hertz, so one second holds a whole number of its cycles and the
-    // loop point is invisible in the waveform.
-    constexpr std::size_t kLoop = Frames(kEngineLoopSeconds);
-    static_assert(kLoop == kSampleRate, "whole-hertz partials repeat exactly only over one second");
-    constexpr double kFiring = 60.0;                                       // Hz
-    SynthRandom random(0xE9619E);
-    std::vector<double> tone(kLoop, 0.0);
-    const auto addPartial = [&](double hz, double gain) {
-        const std::complex<double> step = std::polar(1.0, 2.0 * std::numbers::pi * hz / kRate);
-        std::complex<double> rotor = std::polar(1.0, static_cast<double>(random.Range(0.0f, kTwoPi)));
-        for (double& sample : tone) {
-            sample += gain * rotor.imag();
-            rotor *= step;
-        }
-    };
-    const auto formant = [](double hz) {  // the intake and exhaust resonances
-        return 1.0 + 1.5 * std::exp(-std::pow((hz - 450.0) / 200.0, 2.0)) + 0.8 * std::exp(-std::pow((hz - 1200.0) / 300.0, 2.0));
-    };
-    for (int k = 1; k <= 48; ++k) {
-        const double hz = k * kFiring;
-        addPartial(hz, formant(hz) / std::pow(k, 0.9));
-        addPartial(hz - kFiring / 2.0, 0.25 * formant(hz) / std::pow(k, 0.9));  // uneven cylinders: half orders
-    }
-
-    // Exhaust breath: noise looped by cross-fading, then pulsed by the (periodic) firing.
-    std::vector<float> noise(kLoop + Frames(0.1f));
-    ResonantFilter breath(Mode::LowPass, 900.0f, 0.7f, kRate);
-    for (float& sample : noise) sample = breath.Process(random.Bipolar());
-    const std::vector<float> breathLoop = SignalTools::SeamlessLoop(noise, kLoop, Frames(0.1f));
-
-    std::vector<float> out(kLoop);
-    double peak = 0.0;
-    for (double sample : tone) peak = std::max(peak, std::fabs(sample));
-    for (std::size_t i = 0; i < kLoop; ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        const double lumpy = 1.0 + 0.15 * std::sin(2.0 * std::numbers::pi * 30.0 * t) +
-                             0.05 * std::sin(2.0 * std::numbers::pi * 4.0 * t);
-        const double pulse = std::pow(std::max(0.0, std::sin(2.0 * std::numbers::pi * kFiring * t)), 4.0);
-        out[i] = static_cast<float>(lumpy * tone[i] / peak + 0.6 * breathLoop[i] * (0.3 + pulse));
-    }
-    SignalTools::Normalize(out, 0.8f);
-    return out;
-}
-
 std::vector<float> SoundEffects::TyreSqueal() {
     // The screech's wobbles are whole cycles per loop and its mean pitch a whole number of cycles, so the
     // tone joins itself exactly; the hiss under it is cross-faded.
@@ -263,6 +221,12 @@ std::vector<float> SoundEffects::TyreSqueal() {
     const std::vector<float> rumbleLoop = SignalTools::SeamlessLoop(rumble, kLoop, fade);
     std::vector<float> out(kLoop);
     for (std::size_t i = 0; i < kLoop; ++i) out[i] = 0.5f * tone[i] + 0.8f * hissLoop[i] + 1.2f * rumbleLoop[i];
+    // The hiss rolls off as a tyre's does. The loop runs through the filter twice, so it leaves it settled and
+    // joins itself.
+    std::vector<float> twice(out);
+    twice.insert(twice.end(), out.begin(), out.end());
+    SignalTools::RollOff(twice, 1, 6000.0f, kRate);
+    std::copy(twice.begin() + static_cast<std::ptrdiff_t>(kLoop), twice.end(), out.begin());
     SignalTools::Normalize(out, 0.8f);
     return out;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The game's effect sounds, synthesised from seeded noise and oscillators: crashes, the results screen's
-// whoosh, tick and click, and the two loops the car plays all the time (engine and tyre squeal).
+// whoosh, tick and click, and the tyre squeal the car loops while it slides. The engines are EngineSound's.
 
 #include <cstddef>
 #include <vector>
@@ -15,7 +15,6 @@ public:
     static constexpr float kLabelSlideSeconds = 0.45f;
     static constexpr float kCountingSeconds = 0.06f;
     static constexpr float kClickSeconds = 0.09f;
-    static constexpr float kEngineLoopSeconds = 1.0f;
     static constexpr float kTyreSquealSeconds = 2.0f;
     /// (s) of Crash(variant).
     static constexpr float CrashSeconds(int variant) {
@@ -39,8 +38,6 @@ public:
     static std::vector<float> Counting();
     /// A button press.
     static std::vector<float> Click();
-    /// Engine at about 3600 rpm, exactly periodic, to loop at any pitch (the revs).
-    static std::vector<float> EngineLoop();
     /// Tyre screech that loops without a seam.
     static std::vector<float> TyreSqueal();
 };

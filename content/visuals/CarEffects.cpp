@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/sound/EngineSound.h"
 #include "engine/audio/AudioClips.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/RuntimeLocal.h"
 #include "engine/core/SceneObject.h"
@@ -21,6 +23,7 @@ namespace {
 
 constexpr std::size_t kRear[2] = {vehicle::CarTemplate::kRearLeft, vehicle::CarTemplate::kRearRight};
 constexpr float kSmokeCarry = 0.2f;  // share of the car's velocity the smoke is born with
+constexpr float kQuietSqueal = 0.005f;  // the squeal stops below this volume
 
 /// Each car gets trail and smoke-source numbers of its own, so two cars never continue each other's marks.
 /// Counted per runtime, so a run numbers its trails the same way every time.
@@ -28,15 +31,22 @@ engine::RuntimeLocal<int> carsDressed;
 
 int NextTrailBase() { return 2 * (*carsDressed)++; }
 
-engine::AudioSource& MakeLoop(engine::SceneObject& car, const char* name, const char* clipName) {
-    engine::SceneObject& object = car.CreateChild(name);
+constexpr float kDefaultIdleRpm = 900.0f;  // a car without a template: the kit's default rev range
+constexpr float kDefaultMaxRpm = 7000.0f;
+constexpr float kLimiterBand = 0.985f;    // of the rev limit: from here on the engine is held at it
+constexpr float kLimiterCutShare = 0.4f;  // of each limiter cycle the fuel is cut
+constexpr float kLimiterPitchDip = 0.97f;
+
+engine::AudioSource& MakeLoop(engine::SceneObject& parent, const std::string& name,
+                              std::shared_ptr<const engine::AudioClip> clip) {
+    engine::SceneObject& object = parent.CreateChild(name);
     engine::AudioSource& source = object.AddComponent<engine::AudioSource>();
-    source.clip = engine::AudioClips::Get(clipName);
+    source.clip = std::move(clip);
     source.outputMixerGroup = game::GameMixerGroups::Effects();  // apart from the music's volume
     source.loop = true;
     source.playOnCreate = false;  // starts when the car needs it
     source.spatialBlend = 1.0f;
-    source.minDistance = 6.0f;    // full volume at the chase camera
+    source.minDistance = 10.0f;   // full volume at the chase camera, however far it lags behind
     source.maxDistance = 250.0f;
     source.dopplerLevel = 0.5f;
     source.volume = 0.0f;
@@ -47,12 +57,20 @@ float Approach(float value, float target, float rate, float dt) {
     return value + (target - value) * (1.0f - std::exp(-rate * std::max(dt, 0.0f)));
 }
 
+/// Starts a looping layer in step with a sibling that plays the same length at the same pitch, so the two do
+/// not comb against each other while they crossfade.
+void StartLoop(engine::AudioSource& source, const engine::AudioSource* sibling) {
+    source.Play();
+    if (sibling && sibling->IsPlaying() && sibling->PlayingClip() &&
+        sibling->PlayingClip()->Frames() == source.clip->Frames())
+        source.SetPlaybackTime(sibling->PlaybackTime());
+}
+
 }  // namespace
 
 void CarEffects::OnCreate() {
     trailBase = NextTrailBase();
-    if (!engineSound) engineSound = &MakeLoop(Object(), "Engine Sound", "engine/loop");
-    if (!tyreSqueal) tyreSqueal = &MakeLoop(Object(), "Tyre Squeal", "tyre/squeal");
+    if (!tyreSqueal) tyreSqueal = &MakeLoop(Object(), "Tyre Squeal", engine::AudioClips::Get("tyre/squeal"));
 }
 
 vehicle::VehicleController* CarEffects::Car() const {
@@ -82,7 +100,10 @@ void CarEffects::OnDisable() {
     slide = {};
     if (engine::SkidMarks* marks = skidMarks.Get())
         for (int rear = 0; rear < 2; ++rear) marks->End(trailBase + rear);
-    if (engine::AudioSource* source = engineSound.Get()) source->Stop();
+    for (const auto& layer : engineLayers)
+        if (engine::AudioSource* source = layer.Get()) source->Stop();
+    engineHeard = false;
+    squealSlide = 0.0f;
     if (engine::AudioSource* source = tyreSqueal.Get()) source->Stop();
 }
 
@@ -114,37 +135,109 @@ void CarEffects::UpdateTyres(const vehicle::VehicleController& car) {
 }
 
 void CarEffects::UpdateSounds(const vehicle::VehicleController& car, float dt) {
-    if (!warnedNoClip && ((engineSound && !engineSound->clip) || (tyreSqueal && !tyreSqueal->clip))) {
-        engine::Log::Warning("content", "The car " + Object().Name() + " is silent: its engine or tyre sound is not registered");
+    if (!warnedNoClip && tyreSqueal && !tyreSqueal->clip) {
+        engine::Log::Warning("content", "The car " + Object().Name() + " slides silently: its tyre sound is not registered");
         warnedNoClip = true;
     }
-    if (engine::AudioSource* motor = engineSound.Get()) {
-        const float rpm = car.EngineRpm();
-        const bool running = car.engineRunning && rpm > 1.0f;
-        const float pitch = std::clamp(rpm / std::max(engineLoopRpm, 1.0f), minEnginePitch, maxEnginePitch);
-        const float volume = engineVolume + throttleVolume * car.AppliedInputs().throttle;
-        if (running && !motor->IsPlaying()) {
-            motor->pitch = pitch;  // a fresh start begins at the revs it hears, not from the last value
-            motor->volume = volume;
-            motor->Play();
-        } else if (!running && motor->IsPlaying()) {
-            motor->Stop();
+    if (!engineMade) MakeEngine(car);
+    UpdateEngine(car, dt);
+    UpdateSqueal(car, dt);
+}
+
+void CarEffects::MakeEngine(const vehicle::VehicleController& car) {
+    engineMade = true;
+    const vehicle::CarTemplate* tuning = car.carTemplate.get();
+    const EngineSoundBank bank =
+        EngineSoundFor(tuning ? tuning->name : std::string("Default"), tuning ? tuning->engineSound : vehicle::EngineSoundSettings{},
+                       tuning ? tuning->powertrain.idleRpm : kDefaultIdleRpm, tuning ? tuning->powertrain.maxRpm : kDefaultMaxRpm);
+    bandRpms = bank.bandRpms;
+    engine::SceneObject& engineObject = Object().CreateChild("Engine Sound");
+    const engine::AudioSystem* audio = engine::AudioSystem::Current();
+    const bool heard = audio && audio->Device();
+    for (std::size_t band = 0; band < bandRpms.size(); ++band) {
+        for (const bool onLoad : {true, false}) {
+            const auto& clip = onLoad ? bank.onLoad[band] : bank.offLoad[band];
+            if (heard) clip->PrepareSamples();  // synthesised on a worker now, ready when the revs get there
+            const std::string name = "Engine " + std::to_string(static_cast<int>(bandRpms[band])) + (onLoad ? " on" : " off");
+            engineLayers.emplace_back(&MakeLoop(engineObject, name, clip));
         }
-        motor->pitch = Approach(motor->pitch, pitch, response, dt);
-        motor->volume = Approach(motor->volume, volume, response, dt);
     }
-    if (engine::AudioSource* squeal = tyreSqueal.Get()) {
-        float slip = std::max(slide[0], slide[1]);
-        if (slip > 0.0f && car.IsDrifting()) slip = std::max(slip, std::abs(car.SlipAngle()) / std::max(fullSlipAngle, 0.01f));
-        slip = std::clamp(slip, 0.0f, 1.0f);
-        const float target = squealVolume * slip;
-        squeal->volume = Approach(squeal->volume, target, response, dt);
-        squeal->pitch = 0.9f + 0.25f * slip;
-        if (target > 0.0f && !squeal->IsPlaying())
-            squeal->Play();
-        else if (target <= 0.0f && squeal->volume < 0.01f && squeal->IsPlaying())
-            squeal->Stop();
+}
+
+void CarEffects::UpdateEngine(const vehicle::VehicleController& car, float dt) {
+    const float rpm = car.EngineRpm();
+    const bool running = car.engineRunning && rpm > 1.0f;
+    const float maxRpm = car.carTemplate ? car.carTemplate->powertrain.maxRpm : kDefaultMaxRpm;
+    const float throttle = std::clamp(car.AppliedInputs().throttle, 0.0f, 1.0f);
+    // The clutch is out while a gear changes: the engine comes off load for that moment and the note drops.
+    float loadTarget = car.Gear() == 0 ? 0.0f : throttle;
+    float rpmHeard = rpm;
+    if (throttle > 0.5f && rpm >= kLimiterBand * maxRpm) {
+        // Held at the limit, the engine bounces off the fuel cut: the note stutters instead of droning.
+        limiterPhase = std::fmod(limiterPhase + limiterCutRate * std::max(dt, 0.0f), 1.0f);
+        if (limiterPhase < kLimiterCutShare) {
+            loadTarget = 0.0f;
+            rpmHeard *= kLimiterPitchDip;
+        }
+    } else {
+        limiterPhase = 0.0f;
     }
+    if (!engineHeard) {
+        heardRpm = rpmHeard;
+        load = loadTarget;
+    } else {
+        heardRpm = Approach(heardRpm, rpmHeard, response, dt);
+        load = Approach(load, loadTarget, loadResponse, dt);
+    }
+    engineHeard = running;
+
+    std::vector<float> gains(engineLayers.size(), 0.0f);
+    if (running)
+        for (const EngineSound::Layer& layer : EngineSound::Blend(bandRpms, heardRpm, load))
+            gains[2 * layer.band + (layer.onLoad ? 0 : 1)] = layer.gain;
+    for (std::size_t i = 0; i < engineLayers.size(); ++i) {
+        engine::AudioSource* source = engineLayers[i].Get();
+        if (!source) continue;
+        source->volume = engineVolume * gains[i];
+        source->pitch = heardRpm / bandRpms[i / 2];
+        if (gains[i] > 0.0f && !source->IsPlaying() && source->clip)
+            StartLoop(*source, engineLayers[i ^ 1].Get());
+        else if (gains[i] <= 0.0f && source->IsPlaying())
+            source->Stop();
+    }
+}
+
+void CarEffects::UpdateSqueal(const vehicle::VehicleController& car, float dt) {
+    engine::AudioSource* squeal = tyreSqueal.Get();
+    if (!squeal) return;
+    // Sideways sliding is what squeals: the body's slip angle at speed, with the rear tyres on the road. A tyre
+    // that spins or locks straight on only smokes; one that has let go altogether while sliding screams harder.
+    float rearSkid = 0.0f;
+    bool rearOnRoad = false;
+    for (const std::size_t rear : kRear) {
+        if (const vehicle::WheelCollider* wheel = car.wheels[rear].Get(); wheel && wheel->grounded) {
+            rearOnRoad = true;
+            rearSkid = std::max(rearSkid, std::clamp(wheel->skid, 0.0f, 1.0f));
+        }
+    }
+    const float speed = car.SpeedKmh() / 3.6f;
+    float target = 0.0f;
+    if (rearOnRoad && dt > 0.0f)
+        target = glm::smoothstep(squealSlipStart, squealSlipFull, std::abs(car.SlipAngle())) *
+                 glm::smoothstep(squealSpeedStart, squealSpeedFull, speed) * (0.6f + 0.4f * rearSkid);
+    if (dt > 0.0f) squealSlide = Approach(squealSlide, target, target > squealSlide ? squealAttack : squealRelease, dt);
+
+    const float volume = squealVolume * squealSlide;
+    // The pitch follows the same smoothed slide as the volume, and never jumps even over a long frame.
+    const float pitchTarget = 0.9f + 0.25f * squealSlide;
+    const float step = squealStepLimit * std::max(dt, 0.0f) * 60.0f / 12.0f;  // in octaves
+    const float current = std::max(squeal->pitch, 0.01f);
+    squeal->pitch = current * std::exp2(std::clamp(std::log2(pitchTarget / current), -step, step));
+    squeal->volume = volume;
+    if (volume >= kQuietSqueal && !squeal->IsPlaying())
+        squeal->Play();
+    else if (volume < kQuietSqueal && squeal->IsPlaying())
+        squeal->Stop();
 }
 
 }  // namespace content

@@ -57,11 +57,18 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(const AudioSettings& settings, st
             return nullptr;
         }
         attributes = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                      ALC_FREQUENCY, rate, 0};
+                      ALC_FREQUENCY, rate};
     } else if (!(out->device = alcOpenDevice(nullptr))) {
         error = "the default output could not be opened";
         return nullptr;
     }
+    // The master limiter: a pile-up of engines, squeals and a crash is turned down rather than clipped. The
+    // library leaves it off for float output unless asked.
+    if (alcIsExtensionPresent(out->device, "ALC_SOFT_output_limiter")) {
+        attributes.insert(attributes.end(), {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE});
+        out->limited = true;
+    }
+    if (!attributes.empty()) attributes.push_back(0);
 
     out->context = alcCreateContext(out->device, attributes.empty() ? nullptr : attributes.data());
     if (!out->context || !alcMakeContextCurrent(out->context)) {

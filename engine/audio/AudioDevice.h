@@ -55,6 +55,8 @@ public:
     const std::string& Name() const { return name; }
     bool IsLoopback() const { return loopback; }
     bool HasEfx() const { return efx.available; }
+    /// The library's output limiter is on: the mix is turned down where it would pass full scale.
+    bool IsLimited() const { return limited; }
     int SampleRate() const { return sampleRate; }  ///< (Hz) of the mix
     int VoiceLimit() const { return voiceLimit; }
     int VoicesInUse() const { return voicesInUse; }
@@ -104,6 +106,7 @@ private:
     LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
     std::string name;
     bool loopback = false;
+    bool limited = false;
     bool floatBuffers = false;
     int sampleRate = 0;
     int voiceLimit = 0;

@@ -14,7 +14,7 @@ namespace game {
 namespace {
 
 constexpr std::string_view kTag = "music";
-constexpr double kPauseBeforePlaylist = 1.0;  // (s, scaled) before the first clip, each time round
+constexpr double kPauseBeforePlaylist = 1.0;  // (s, real time) before the first clip, each time round
 
 // The surviving player belongs to its runtime, as the scenes it survives do.
 engine::RuntimeLocal<engine::Handle<MusicPlayer>> instance;
@@ -80,14 +80,15 @@ void MusicPlayer::Check() {
 
 engine::Routine MusicPlayer::StartMusic() {
     while (true) {
-        co_await engine::WaitSeconds(kPauseBeforePlaylist);
+        // Real time, as the music plays in: a paused race stops game time, and the playlist must go on under it.
+        co_await engine::WaitUnscaledSeconds(kPauseBeforePlaylist);
         for (std::size_t i = 0; i < clips.size(); ++i) {
             const std::shared_ptr<const engine::AudioClip> clip = clips[i];
             engine::AudioSource* source = audioSource.Get();
             if (source == nullptr) co_return;
             source->clip = clip;
             source->Play();
-            co_await engine::WaitSeconds(clip ? clip->Length() : 0.0);
+            co_await engine::WaitUnscaledSeconds(clip ? clip->Length() : 0.0);
         }
     }
 }

@@ -5,8 +5,8 @@
 // full-screen ad is showing.
 //
 // Loudness: master volume (the listener's, applied to every sound) × maxVolume × music volume (the emitter's).
-// The waits between clips run on scaled time, so while an offline race is paused the clip in progress plays
-// to its end and the next one starts when the race goes on.
+// The waits between clips run on real time, as the music itself plays, so the playlist goes on through a paused
+// race however long the pause.
 
 #include <memory>
 #include <vector>

@@ -67,6 +67,7 @@ std::string Show(const std::vector<float>& list) {
 std::string Problem(float v, const Limits& limits) {
     return limits.Holds(v) ? std::string() : fmt::format(" must be {}, got {}", limits.Words(), v);
 }
+std::string Problem(std::int32_t v, const Limits& limits) { return Problem(static_cast<float>(v), limits); }
 template <class Vec>
 std::string Problem(const Vec& v, const Limits& limits) {
     for (glm::length_t i = 0; i < Vec::length(); ++i)
@@ -91,8 +92,20 @@ std::string Problem(const std::vector<float>& gears, ForwardGears) {
 // The reader and the soundness check both walk this list, so a field's name and range are written down once.
 // The name and the wheel layout are not values with defaults of their own and are read apart.
 
+/// The engine sound's values: what the car sounds like, apart from how it drives.
+template <class Sound, class Visit>
+void ForEachSoundValue(Sound& sound, Visit&& visit) {
+    visit("engineSound.cylinders", sound.cylinders, Within(1.0f, 16.0f));
+    visit("engineSound.firingUnevenness", sound.firingUnevenness, kShare);
+    visit("engineSound.exhaustHz", sound.exhaustHz, Within(40.0f, 1000.0f, "Hz"));
+    visit("engineSound.exhaustRasp", sound.exhaustRasp, kShare);
+    visit("engineSound.intakeHz", sound.intakeHz, Within(200.0f, 5000.0f, "Hz"));
+    visit("engineSound.intakeLevel", sound.intakeLevel, kShare);
+}
+
 template <class Car, class Visit>
 void ForEachValue(Car& car, Visit&& visit) {
+    ForEachSoundValue(car.engineSound, visit);
     visit("chassis.halfExtents", car.chassis.halfExtents, Above(0.0f, "m"));
     visit("chassis.mass", car.chassis.mass, Above(0.0f, "kg"));
     visit("chassis.centreOfMassOffset", car.chassis.centreOfMassOffset, AnyValue{});

@@ -13,6 +13,7 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/audio/SignalMeasures.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
@@ -38,7 +39,6 @@ const Expected kSounds[] = {
     {.name = "ui/label-slide", .channels = 1, .minSeconds = 0.3f, .maxSeconds = 0.8f},
     {.name = "ui/counting", .channels = 1, .minSeconds = 0.02f, .maxSeconds = 0.15f},
     {.name = "ui/click", .channels = 1, .minSeconds = 0.03f, .maxSeconds = 0.2f},
-    {.name = "engine/loop", .channels = 1, .minSeconds = 0.5f, .maxSeconds = 3.0f, .loop = true},
     {.name = "tyre/squeal", .channels = 1, .minSeconds = 1.0f, .maxSeconds = 4.0f, .loop = true},
     {.name = "music/1", .channels = 2, .minSeconds = 20.0f, .maxSeconds = 40.0f},
     {.name = "music/2", .channels = 2, .minSeconds = 20.0f, .maxSeconds = 40.0f},
@@ -129,6 +129,26 @@ TEST_F(GameSoundsTest, LoopsJoinThemselvesWithoutAClickOrAGap) {
         const double whole = Rms(*clip, 0, 0, frames);
         EXPECT_GT(Rms(*clip, 0, 0, edge), 0.5 * whole) << "a dip in loudness where the loop starts";
         EXPECT_GT(Rms(*clip, 0, frames - edge, frames), 0.5 * whole) << "a dip in loudness where the loop ends";
+    }
+}
+
+// Cymbals, hats, a tyre's hiss and breaking glass are bright, but real ones roll off towards the top of
+// hearing; noise left flat to 22 kHz sounds like a hiss on the speakers instead. Each sound's power density in
+// the top band must lie well under its density in the band where brightness lives.
+TEST_F(GameSoundsTest, NoSoundIsBrightAllTheWayUpToTheTopOfHearing) {
+    using engine::SignalMeasures;
+    for (const Expected& sound : kSounds) {
+        SCOPED_TRACE(sound.name);
+        const auto clip = engine::AudioClips::Get(sound.name);
+        ASSERT_NE(clip, nullptr);
+        std::vector<float> mono(clip->Frames());
+        for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = clip->Sample(i, 0);
+        const std::vector<double> spectrum = SignalMeasures::AverageSpectrum(mono, 2048);
+        const double rate = clip->SampleRate();
+        const double top = SignalMeasures::PowerShare(spectrum, rate, 16000.0, 22050.0) / 6050.0;
+        const double bright = SignalMeasures::PowerShare(spectrum, rate, 6000.0, 12000.0) / 6000.0;
+        std::printf("%-14s top band %+.1f dB against 6..12 kHz\n", sound.name, 10.0 * std::log10(top / bright));
+        EXPECT_LT(top, 0.1 * bright) << "within 10 dB of its brightness all the way up";
     }
 }
 

@@ -148,6 +148,67 @@ TEST_F(LoopbackAudioTest, PositionalSourcesAndTheListenerFollowTheirObjects) {
     EXPECT_EQ(AlSourceVector(car.AlSource(), AL_VELOCITY), Vec3(0.0f));
 }
 
+/// (Hz) of both channels together over frames [from, to), from their upward zero crossings.
+double ToneHz(const std::vector<float>& stereo, std::size_t from, std::size_t to, double rate) {
+    std::size_t first = 0, last = 0;
+    int crossings = 0;
+    for (std::size_t frame = from + 1; frame < std::min(to, stereo.size() / 2); ++frame) {
+        const float before = stereo[(frame - 1) * 2] + stereo[(frame - 1) * 2 + 1];
+        if (before < 0.0f && stereo[frame * 2] + stereo[frame * 2 + 1] >= 0.0f) {
+            if (crossings++ == 0) first = frame;
+            last = frame;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * rate / double(last - first) : 0.0;
+}
+
+// A car passing the camera, as traffic does: higher as it comes, lower as it goes (OpenAL's Doppler at the game's
+// level of 0.5), and fainter with distance.
+TEST_F(LoopbackAudioTest, APassingCarIsHeardHigherComingThanGoingAndFadesWithDistance) {
+    AudioSource& car = Source("car", SineClip(4.0f, 500.0f), 1.0f);
+    car.loop = true;
+    car.dopplerLevel = 0.5f;
+    car.minDistance = 10.0f;
+    car.maxDistance = 250.0f;
+    const auto rate = static_cast<double>(audio->Device()->SampleRate());
+    const auto at = [&](double seconds) { return static_cast<std::size_t>(seconds * rate); };
+    // 30 m/s along +X, 5 m in front of the listener, passing it halfway.
+    for (int frame = 0; frame < 120; ++frame) {
+        car.Object().SetPosition({-30.0f + 0.5f * static_cast<float>(frame), 0.0f, 5.0f});
+        StepFrames(1);
+    }
+    const std::vector<float>& passing = audio->Rendered();
+    const double coming = ToneHz(passing, at(0.2), at(0.7), rate), going = ToneHz(passing, at(1.3), at(1.8), rate);
+    // 343 / (343 - 15) and 343 / (343 + 15): 4.6 % up, 4.2 % down.
+    EXPECT_NEAR(coming / 500.0, 1.046, 0.01);
+    EXPECT_NEAR(going / 500.0, 0.958, 0.01);
+
+    audio->ClearRendered();
+    car.Object().SetPosition({0.0f, 0.0f, 8.0f});
+    StepFrames(30);
+    car.Object().SetPosition({0.0f, 0.0f, 80.0f});  // a jump: no Doppler
+    StepFrames(30);
+    const std::vector<float>& out = audio->Rendered();
+    const double near = Energy(out, 0, at(0.1), at(0.45)) + Energy(out, 1, at(0.1), at(0.45));
+    const double far = Energy(out, 0, at(0.6), at(0.95)) + Energy(out, 1, at(0.6), at(0.95));
+    EXPECT_NEAR(far / near, std::pow(10.0 / 80.0, 2.0), 0.2 * std::pow(10.0 / 80.0, 2.0)) << "inverse distance from 10 m";
+}
+
+// The master limiter: sounds that add up past full scale are turned down, not clipped.
+TEST_F(LoopbackAudioTest, SoundsThatAddUpPastFullScaleAreLimited) {
+    ASSERT_TRUE(audio->Device()->IsLimited());
+    for (const char* name : {"first", "second", "third"}) Source(name, SineClip(1.0f, 220.0f, 0.9f)).Play();
+    StepSeconds(0.8);
+    const std::vector<float>& out = audio->Rendered();
+    float peak = 0.0f;
+    for (float sample : out) peak = std::max(peak, std::fabs(sample));
+    // They add up to 1.9 in each channel. Clipped at full scale they would keep an RMS of 0.93; turned down to
+    // it, they are a sine of amplitude 1 again.
+    EXPECT_LE(peak, 1.0f);
+    EXPECT_NEAR(std::sqrt(Energy(out, 0, out.size() / 20, out.size() / 4)), std::sqrt(0.5), 0.03);
+    EXPECT_GT(peak, 0.5f);
+}
+
 TEST_F(LoopbackAudioTest, ASoundToTheListenersRightIsLouderOnTheRight) {
     listener->Object().SetRotation(engine::RotationFromEulerDegrees({0.0f, 90.0f, 0.0f}));
     StepFrames(1);

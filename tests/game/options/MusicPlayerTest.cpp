@@ -150,9 +150,11 @@ TEST_F(MusicPlayerTest, VolumesAreMasterOnTheListenerAndMaxTimesMusicOnTheEmitte
     EXPECT_FLOAT_EQ(AudioListener::Volume(), 0.0f) << "and applies nothing";
 }
 
-TEST_F(MusicPlayerTest, KeepsPlayingThroughARacePauseAndOnlyMovesOnWhenTimeRunsAgain) {
-    const auto first = SineClip(0.5f, 330.0f);
-    const auto second = SineClip(2.0f, 550.0f);
+// An offline race's pause stops game time; the playlist runs on real time, as the music does, so a long pause
+// has music under it all the way through, with no more silence than the playlist's own one-second pause.
+TEST_F(MusicPlayerTest, ThePlaylistGoesOnThroughASixtySecondPause) {
+    const auto first = SineClip(20.0f, 330.0f);
+    const auto second = SineClip(25.0f, 550.0f);
     MusicPlayer& player = AddPlayer({first, second});
     engine::AudioSource& source = *player.audioSource.Get();
     StepSeconds(1.1);
@@ -161,21 +163,22 @@ TEST_F(MusicPlayerTest, KeepsPlayingThroughARacePauseAndOnlyMovesOnWhenTimeRunsA
     // What the race's pause does offline: scaled time stops and every other sound holds.
     engine::Time::SetScale(0.0f);
     AudioListener::SetPaused(true);
-    audio->ClearRendered();
-    StepSeconds(0.3);
-    EXPECT_TRUE(source.IsPlaying());
-    EXPECT_GT(Energy(*audio, 0.0, 0.25), 0.02) << "the music is heard under the pause panel";
-    StepSeconds(1.0);
-    EXPECT_FALSE(source.IsPlaying()) << "the clip ran to its end";
-    EXPECT_LT(Energy(*audio, 0.5, 1.25), 1e-8) << "and the next waits for the race";
-
+    std::vector<std::shared_ptr<const engine::AudioClip>> started;
+    int silentFrames = 0, longestSilence = 0;
+    for (int frame = 0; frame < 60 * 60; ++frame) {
+        StepFrames(1);
+        if (source.IsPlaying() && (started.empty() || started.back() != source.PlayingClip()))
+            started.push_back(source.PlayingClip());
+        silentFrames = source.IsPlaying() ? 0 : silentFrames + 1;
+        longestSilence = std::max(longestSilence, silentFrames);
+    }
+    ASSERT_EQ(started.size(), 3u) << "the first clip, the second, and the first again";
+    EXPECT_EQ(started[1], second);
+    EXPECT_EQ(started[2], first);
+    EXPECT_LE(longestSilence, 61) << "frames without music: only the pause before the playlist starts over";
+    EXPECT_GT(Energy(*audio, 50.0, 59.0), 0.02) << "heard at the end of the pause";
     engine::Time::SetScale(1.0f);
     AudioListener::SetPaused(false);
-    StepSeconds(0.3);
-    EXPECT_FALSE(source.IsPlaying()) << "0.4 s of the first clip's wait were left when time stopped";
-    StepSeconds(0.15);
-    EXPECT_EQ(source.PlayingClip(), second);
-    EXPECT_TRUE(source.IsPlaying());
 }
 
 TEST_F(MusicPlayerTest, SurvivesASceneLoadWithItsPlaceInThePlaylistAndTheNewScenesPlayerGoes) {
