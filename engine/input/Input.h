@@ -107,6 +107,18 @@ public:
     /// set again (0 lets go). GetAxis gives the strongest of the keys, the controllers and this.
     static void SetScreenAxis(std::string_view axis, float value);
 
+    // --- Claims ---------------------------------------------------------------------------------------
+    /// A screen that covers the game (a full-screen ad) claims the keys and pads: while any claim is held, the
+    /// reads above of keys, named buttons, axes, typing and controllers see nothing pressed, so no key reaches the
+    /// screen behind it. The pointer is not claimed: the covering screen's own plate stops it. Each holder
+    /// releases its own claim; claiming twice holds one.
+    static void Claim(const void* holder);
+    static void Release(const void* holder);
+    static bool Claimed();
+    /// For a claim's holder: the key or pad button went down this frame, claimed or not.
+    static bool ClaimedKeyDown(Key key);
+    static bool ClaimedPadButtonDown(PadButton button);
+
     // --- Feeding ------------------------------------------------------------------------------------
     /// Applies one SDL event: keys, mouse, fingers, controller input and removal, text, focus loss.
     /// Controllers are known by SDL's instance id; one that sends input before it was announced is added.
