@@ -50,8 +50,6 @@ constexpr Color kZone{0.86f, 0.26f, 0.06f, 0.92f};
 constexpr Color kRecording{0.92f, 0.12f, 0.12f, 1.0f};
 
 constexpr float kMargin = 24.0f;  // (canvas units) from the screen's edges
-/// (canvas units) kept clear at the top centre for the ad banner, so it never covers the points.
-constexpr float kBannerStrip = 76.0f;
 
 // --- Building blocks ------------------------------------------------------------------------------------
 
@@ -291,7 +289,7 @@ void BuildResultsPanel(SceneObject& root, game::UICanvasManager& overlay) {
 
 void BuildReplayPanel(SceneObject& root, game::UICanvasManager& overlay) {
     SceneObject& panel = Stretched(root, "Replay Panel");
-    SceneObject& banner = Widget(panel, "Banner", kTop, {0.0f, -kMargin}, {340.0f, 84.0f});
+    SceneObject& banner = Widget(panel, "Banner", kTop, {0.0f, -kMargin - kBannerStrip}, {340.0f, 84.0f});
     Fill(banner, kPlate);
     Fill(Centered(banner, "Dot", kLeft, {52.0f, 0.0f}, {30.0f, 30.0f}), kRecording, ImageShape::Circle);
     Caption(banner, "Text", kLeft, {92.0f, 0.0f}, {230.0f, 60.0f}, "REPLAY", 52.0f, kText, TextAlign::Left);

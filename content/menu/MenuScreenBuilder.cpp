@@ -91,7 +91,7 @@ engine::Slider& StatBar(SceneObject& parent, const char* caption, float top) {
 // --- Coin display and bars -------------------------------------------------------------------------------
 
 void BuildCoins(SceneObject& root, MainMenuManager& garage) {
-    SceneObject& plate = Widget(root, "Coins", kTopRight, {-kMargin, -kMargin}, {340.0f, 96.0f});
+    SceneObject& plate = Widget(root, "Coins", kTopRight, {-kMargin, -kBannerStrip}, {340.0f, 96.0f});
     Fill(plate, kPlate, engine::ImageShape::RoundedRectangle, 48.0f);
     Fill(Centered(plate, "Coin", kLeft, {52.0f, 0.0f}, {52.0f, 52.0f}), kGold, engine::ImageShape::Circle);
     garage.currencyText = &Caption(plate, "Currency", kRight, {-28.0f, 0.0f}, {230.0f, 70.0f}, "0", 56.0f, kGold,
@@ -100,9 +100,9 @@ void BuildCoins(SceneObject& root, MainMenuManager& garage) {
 
 void BuildBars(SceneObject& root, MainMenuManager& garage) {
     SceneObject& bars = Stretched(root, "Top And Bottom Bar");
-    Caption(bars, "Title", kTopLeft, {kMargin + 8.0f, -kMargin}, {900.0f, 110.0f}, "COUNTERSTEER", 96.0f, kText,
+    Caption(bars, "Title", kTopLeft, {kMargin + 8.0f, -kBannerStrip}, {900.0f, 110.0f}, "COUNTERSTEER", 96.0f, kText,
             TextAlign::Left);
-    Caption(bars, "Subtitle", kTopLeft, {kMargin + 12.0f, -kMargin - 110.0f}, {900.0f, 44.0f}, "DRIFT ABOVE THE LIMIT",
+    Caption(bars, "Subtitle", kTopLeft, {kMargin + 12.0f, -kBannerStrip - 110.0f}, {900.0f, 44.0f}, "DRIFT ABOVE THE LIMIT",
             34.0f, kAccent, TextAlign::Left);
     const float y = kMargin + kButton.y * 0.5f;
     MakeButton(bars, "Options", kBottomLeft, {kMargin + kButton.x * 0.5f, y}, kButton, "OPTIONS", kSecondary,

@@ -37,6 +37,10 @@ inline constexpr engine::Vec2 kBottomLeft{0.0f, 0.0f};
 inline constexpr engine::Vec2 kBottom{0.5f, 0.0f};
 inline constexpr engine::Vec2 kBottomRight{1.0f, 0.0f};
 
+/// (canvas units) The strip across the top of every screen that the ad banner may take; screens place nothing
+/// there, so the banner covers no title, badge or button whatever the screen's shape.
+inline constexpr float kBannerStrip = 76.0f;
+
 /// A child placed by its anchor, its pivot on the anchor too: `position` is the inset from that corner or edge.
 engine::SceneObject& Widget(engine::SceneObject& parent, std::string name, engine::Vec2 anchor, engine::Vec2 position,
                             engine::Vec2 size);
