@@ -1,5 +1,6 @@
 #include "engine/input/Input.h"
 
+#include <SDL2/SDL_clipboard.h>
 #include <SDL2/SDL_events.h>
 #include <SDL2/SDL_touch.h>
 
@@ -121,7 +122,30 @@ void HandleKey(const SDL_KeyboardEvent& key) {
     State& s = S();
     const std::int32_t code = key.keysym.sym;
     if (key.type == SDL_KEYDOWN) {
-        if (code == SDLK_BACKSPACE) s.edits += '\b';
+        const bool command = (key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+        switch (code) {
+            case SDLK_BACKSPACE: s.edits += TextEdit::kBackspace; break;
+            case SDLK_DELETE: s.edits += TextEdit::kDelete; break;
+            case SDLK_LEFT: s.edits += TextEdit::kLeft; break;
+            case SDLK_RIGHT: s.edits += TextEdit::kRight; break;
+            case SDLK_HOME:
+            case SDLK_UP: s.edits += TextEdit::kHome; break;
+            case SDLK_END:
+            case SDLK_DOWN: s.edits += TextEdit::kEnd; break;
+            case SDLK_a: if (command) s.edits += TextEdit::kSelectAll; break;
+            case SDLK_c: if (command) s.edits += TextEdit::kCopy; break;
+            case SDLK_x: if (command) s.edits += TextEdit::kCut; break;
+            case SDLK_v:
+                if (command && SDL_HasClipboardText()) {
+                    char* pasted = SDL_GetClipboardText();
+                    // One line: a pasted line break would end nothing in a one-line field.
+                    for (const char* c = pasted; c && *c; ++c)
+                        if (static_cast<unsigned char>(*c) >= 0x20) s.edits += *c;
+                    SDL_free(pasted);
+                }
+                break;
+            default: break;
+        }
         if (key.repeat || s.keysHeld.contains(code)) return;
         s.keysHeld.insert(code);
         s.keysDown.insert(code);
