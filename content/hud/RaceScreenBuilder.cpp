@@ -1,6 +1,7 @@
 #include "content/hud/RaceScreenBuilder.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "content/options/OptionsPanelBuilder.h"
@@ -16,6 +17,7 @@
 #include "engine/ui/TextLabel.h"
 #include "game/hud/AnimateTextOnChange.h"
 #include "game/hud/ButtonSlideAnimation.h"
+#include "game/hud/ConfirmPrompt.h"
 #include "game/hud/CountAnimation.h"
 #include "game/hud/LabelPulse.h"
 #include "game/hud/PressHandler.h"
@@ -337,8 +339,15 @@ void BuildPausePanel(SceneObject& root, game::UICanvasManager& overlay, game::St
         if (SceneObject* live = shownCard.Get()) live->SetActive(false);
         if (SceneObject* live = optionsPanel.Get()) live->SetActive(true);
     });
+    // Quitting loses the race run so far: the player is asked first.
+    const auto prompt = std::make_shared<engine::Handle<game::ConfirmPrompt>>();
     MakeButton(card, "Quit", kBottom, {0.0f, 80.0f}, {420.0f, 90.0f}, "QUIT RACE  (Q)", kSecondary,
-               OnRace(&game::GameplayManager::Quit), "QuitRace");
+               [prompt] {
+                   if (game::ConfirmPrompt* live = prompt->Get())
+                       live->Ask("Quit the race? Its score is lost.", "QUIT RACE", OnRace(&game::GameplayManager::Quit));
+               },
+               "QuitRace");
+    *prompt = engine::Handle<game::ConfirmPrompt>(&ConfirmPromptBlock(panel));  // last: over the card
     panel.SetActive(false);
     overlay.optionsPanel = &panel;
 }

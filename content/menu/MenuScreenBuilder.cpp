@@ -18,6 +18,7 @@
 #include "engine/ui/RectLayout.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
+#include "game/hud/ConfirmPrompt.h"
 #include "game/hud/NumberText.h"
 #include "game/shared/InfoDisplayer.h"
 #include "game/menu/MainMenuManager.h"
@@ -456,6 +457,7 @@ void MenuScreenBuilder::Build(engine::Scene& scene, MainMenuManager& garage, con
     BuildTrackSelect(root, garage, tracks);
     BuildSmallPanels(root, garage);
     BuildCoins(root, garage);
+    garage.confirm = &ConfirmPromptBlock(root);  // last: over every panel
     root.AddComponent<game::MenuNavigator>().onBack.Add(OnGarage(garage, GoBack));
 }
 

@@ -15,6 +15,10 @@ class Button;
 class SceneObject;
 }  // namespace engine
 
+namespace game {
+class ConfirmPrompt;
+}
+
 namespace content::ui {
 
 // White text on dark translucent plates reads over a bright sky and a dark studio alike.
@@ -62,5 +66,9 @@ engine::TextLabel& Caption(engine::SceneObject& parent, std::string name, engine
 /// centred on `position`.
 engine::Button& MakeButton(engine::SceneObject& parent, std::string name, engine::Vec2 anchor, engine::Vec2 position,
                            engine::Vec2 size, std::string caption, engine::Color color, std::function<void()> onClick);
+
+/// A hidden yes-or-no prompt covering `parent` (a plate that stops the pointer, a card with the question and
+/// the yes and NO buttons); add it last, so it lies over everything else of the screen.
+game::ConfirmPrompt& ConfirmPromptBlock(engine::SceneObject& parent);
 
 }  // namespace content::ui
