@@ -195,12 +195,12 @@ void BuildShop(SceneObject& panel, MainMenuManager& garage) {
     Fill(shop, kPlate);
     auto& handler = shop.AddComponent<game::ModHandler>();
     Handle<game::ModHandler> owner(&handler);
-    const char* names[3] = {"PAINT", "WHEELS", "TUNING"};
-    Handle<engine::Button>* tabs[3] = {&handler.bodyPaintButton, &handler.rimButton, &handler.upgradeButton};
-    Handle<SceneObject> game::ModHandler::* classes[3] = {&game::ModHandler::colorClass, &game::ModHandler::wheelClass,
-                                                          &game::ModHandler::upgradesClass};
-    for (int i = 0; i < 3; ++i) {
-        engine::Button& tab = MakeButton(shop, names[i], kTop, {-176.0f + 176.0f * static_cast<float>(i), -62.0f},
+    // No tuning tab until there are tuning parts to sell: the shop's third class stays empty.
+    const char* names[2] = {"PAINT", "WHEELS"};
+    Handle<engine::Button>* tabs[2] = {&handler.bodyPaintButton, &handler.rimButton};
+    Handle<SceneObject> game::ModHandler::* classes[2] = {&game::ModHandler::colorClass, &game::ModHandler::wheelClass};
+    for (int i = 0; i < 2; ++i) {
+        engine::Button& tab = MakeButton(shop, names[i], kTop, {-88.0f + 176.0f * static_cast<float>(i), -62.0f},
                                          {168.0f, 92.0f}, names[i], kSecondary, {});
         Handle<engine::Button> self(&tab);
         auto subPanel = classes[i];
@@ -218,10 +218,6 @@ void BuildShop(SceneObject& panel, MainMenuManager& garage) {
     handler.emptyHint = &hint;
     BuildPaints(shop, handler);
     BuildWheels(shop, handler);
-    SceneObject& tuning = Widget(shop, "Tuning", kTop, {0.0f, -130.0f}, {520.0f, 480.0f});
-    Text(tuning, "Tuning parts are on their way.\nPaint and wheels are on sale now.", 30.0f, kCaption);
-    tuning.SetActive(false);
-    handler.upgradesClass = &tuning;
     garage.modCarPanel = &shop;
 }
 
