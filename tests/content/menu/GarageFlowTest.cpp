@@ -252,18 +252,18 @@ TEST_F(GarageFlowTest, APaintAndAWheelSetBoughtInTheGarageShowOnTheRacedCar) {
     Click("Entrance/Play");
     const std::string shop = "Car Select/Paint And Wheel Shop/";
     Click(shop + "PAINT");
-    Click(shop + "Paints/Paint 2");  // red, 1500: bought, not yet applied
+    // Bought with one click, and on the car at once: the tile says it is the fitted one.
+    Click(shop + "Paints/Paint 2");  // red, 1500
     EXPECT_EQ(PreferenceStore::GetInt("OwnedColor1", 0), 1);
     EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 3500);
     StepFrames(1);
-    EXPECT_EQ(Find(shop + "Paints/Paint 2/Price")->FindComponent<engine::TextLabel>()->text, "UNLOCKED");
-    Click(shop + "Paints/Paint 2");  // now it paints
+    EXPECT_EQ(Find(shop + "Paints/Paint 2/Price")->FindComponent<engine::TextLabel>()->text, "FITTED");
     Click(shop + "WHEELS");
     Click(shop + "Wheels/Wheel 2");  // Meshline, 1200
     EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 2300);
-    StepFrames(1);
-    Click(shop + "Wheels/Wheel 2");
     EXPECT_EQ(PreferenceStore::GetInt("QuillonSelectedWheel", -1), 2);
+    StepFrames(1);
+    EXPECT_EQ(Find(shop + "Wheels/Wheel 2/Price")->FindComponent<engine::TextLabel>()->text, "FITTED");
     // A wheel set for the other kind of car cannot be pressed here.
     EXPECT_FALSE(Find(shop + "Wheels/Wheel 27")->FindComponent<engine::Button>()->interactable);
 
