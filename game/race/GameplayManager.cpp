@@ -168,14 +168,14 @@ vehicle::VehicleController* GameplayManager::SpawnOnline() {
 engine::Routine GameplayManager::StartRace() {
     engine::Log::Info(kTag, "Race Started");
     if (mode == kOffline) {
-        // A skipped intro skips the camera's fly-in too: the camera stays behind the car from the first frame.
+        StartRoutine(IntroCamera());
+        // Skipping shortens only the wait: the camera hold started above keeps the scene's countDown.
         if (keys::Get(keys::SkipIntro)) {
             countDown = 0.0f;
-            StopIntroAnimation();
+            co_await engine::WaitSeconds(0.0);
         } else {
-            StartRoutine(IntroCamera());
+            co_await engine::WaitSeconds(countDown);
         }
-        co_await engine::WaitSeconds(countDown);
     } else {
         countDown = 0.0f;
         co_await engine::WaitSeconds(0.0);

@@ -633,18 +633,16 @@ TEST_F(GameplayManagerTest, PauseKeysWorkOnlyWhileTheRaceRuns) {
     EXPECT_EQ(engine::Time::Scale(), 1.0f);
 }
 
-TEST_F(GameplayManagerTest, TheCameraRidesTheIntroRigForTheScenesCountdownAndNotAtAllWhenSkipped) {
+TEST_F(GameplayManagerTest, TheCameraRidesTheIntroRigForTheScenesCountdownEvenWhenSkipped) {
     struct Case {
         const char* what;
         bool skipIntro;
         int raceStarts;       ///< frame of OnRaceStarted; frame 1 spawns the car
-        int cameraReleased;   ///< first frame the camera is off the rig
-        int animationStops;
+        int cameraReleased;   ///< first frame the camera is off the rig: after the scene's 2 s either way
+        int animationStops;   ///< 3 s after the start
     } cases[] = {
-        // The rig holds the camera for the scene's 2 s; its animation stops 3 s after the start.
         {"the 2 s countdown runs", false, 121, 121, 301},
-        // Skipped: the clock and the controls start at once, and the camera never flies in.
-        {"skipped: the race starts one frame after the spawn", true, 2, 1, 1},
+        {"skipped: the race starts one frame after the spawn", true, 2, 121, 182},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -665,7 +663,7 @@ TEST_F(GameplayManagerTest, TheCameraRidesTheIntroRigForTheScenesCountdownAndNot
         Vec3 mountWhenReleased{0.0f};
         for (int frame = 1; frame <= 320; ++frame) {
             StepFrames(1);
-            if (frame == 1 && !c.skipIntro) {
+            if (frame == 1) {
                 EXPECT_EQ(camera->Object().Parent(), &mount);
                 EXPECT_EQ(camera->Object().LocalPosition(), Vec3(0.0f));
             }
@@ -680,11 +678,10 @@ TEST_F(GameplayManagerTest, TheCameraRidesTheIntroRigForTheScenesCountdownAndNot
         EXPECT_EQ(startFrames.size(), 1u);
         EXPECT_EQ(released, c.cameraReleased);
         EXPECT_EQ(camera->Object().Parent(), nullptr);
-        EXPECT_EQ(stopped, c.animationStops);
-        if (c.skipIntro) continue;
         // It stays where the rig had carried it, while the rig flew on until its animation stopped.
         EXPECT_LT(glm::distance(camera->Object().Position(), mountWhenReleased), 1e-3f);
         EXPECT_GT(mount.Position().x, mountWhenReleased.x + 1.0f);
+        EXPECT_EQ(stopped, c.animationStops);
     }
 }
 
