@@ -30,6 +30,7 @@
 #include "engine/render/QualityGovernor.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
+#include "game/profile/StoredKeys.h"
 #include "engine/ui/UiSystem.h"
 #include "game/menu/MainMenuManager.h"
 #include "game/online/RoomService.h"
@@ -191,6 +192,19 @@ void SettleSharedScores() {
     if (content::SharedLeaderboard* shared = content::SharedLeaderboard::Current()) shared->Settle(kSharedScoresGrace);
 }
 
+std::optional<engine::WindowRect> SavedWindowPlace() {
+    const std::vector<std::int32_t> place = game::keys::Get(game::keys::WindowPlace);
+    if (place.size() != 4) return std::nullopt;
+    return engine::WindowRect{place[0], place[1], place[2], place[3]};
+}
+
+void KeepWindowPlace(const engine::Window& window) {
+    if (const std::optional<engine::WindowRect> place = window.Placement()) {
+        const std::int32_t values[] = {place->x, place->y, place->width, place->height};
+        game::keys::Set(game::keys::WindowPlace, values);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,7 +223,8 @@ int main(int argc, char** argv) {
 
     engine::Window window;  // outlives the runtime, so the scenes go while the GL context still exists
     bool headless = options.headless;
-    if (!headless && !window.Open(engine::WindowOptions{.hidden = !options.screenshot.empty()})) {
+    // Shown once the save is open, where the player left it last time.
+    if (!headless && !window.Open(engine::WindowOptions{.hidden = true})) {
         if (!options.screenshot.empty()) {
             std::fprintf(stderr, "No window could be opened for the screenshot\n");
             return 1;
@@ -261,11 +276,13 @@ int main(int argc, char** argv) {
         return exitCode;
     }
 
+    if (options.screenshot.empty()) window.Show(SavedWindowPlace());
     input.AttachWindow(window.Native(), window.OnSdlEvent);
     engine::RenderSystem renderer(runtime, window);
     engine::UiSystem ui(runtime);
     ui.AttachWindow(window, renderer);
     const int exitCode = RunWindowed(runtime, options, race, window, renderer, prefsPath, stop);
+    if (options.screenshot.empty()) KeepWindowPlace(window);
     ui.DetachWindow();
     if (!stop.Received()) SettleSharedScores();
     return exitCode;

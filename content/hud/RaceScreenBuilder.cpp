@@ -1,6 +1,7 @@
 #include "content/hud/RaceScreenBuilder.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "content/options/OptionsPanelBuilder.h"
@@ -16,6 +17,7 @@
 #include "engine/ui/TextLabel.h"
 #include "game/hud/AnimateTextOnChange.h"
 #include "game/hud/ButtonSlideAnimation.h"
+#include "game/hud/ConfirmPrompt.h"
 #include "game/hud/CountAnimation.h"
 #include "game/hud/LabelPulse.h"
 #include "game/hud/PressHandler.h"
@@ -50,8 +52,6 @@ constexpr Color kZone{0.86f, 0.26f, 0.06f, 0.92f};
 constexpr Color kRecording{0.92f, 0.12f, 0.12f, 1.0f};
 
 constexpr float kMargin = 24.0f;  // (canvas units) from the screen's edges
-/// (canvas units) kept clear at the top centre for the ad banner, so it never covers the points.
-constexpr float kBannerStrip = 76.0f;
 
 // --- Building blocks ------------------------------------------------------------------------------------
 
@@ -291,7 +291,7 @@ void BuildResultsPanel(SceneObject& root, game::UICanvasManager& overlay) {
 
 void BuildReplayPanel(SceneObject& root, game::UICanvasManager& overlay) {
     SceneObject& panel = Stretched(root, "Replay Panel");
-    SceneObject& banner = Widget(panel, "Banner", kTop, {0.0f, -kMargin}, {340.0f, 84.0f});
+    SceneObject& banner = Widget(panel, "Banner", kTop, {0.0f, -kMargin - kBannerStrip}, {340.0f, 84.0f});
     Fill(banner, kPlate);
     Fill(Centered(banner, "Dot", kLeft, {52.0f, 0.0f}, {30.0f, 30.0f}), kRecording, ImageShape::Circle);
     Caption(banner, "Text", kLeft, {92.0f, 0.0f}, {230.0f, 60.0f}, "REPLAY", 52.0f, kText, TextAlign::Left);
@@ -339,8 +339,15 @@ void BuildPausePanel(SceneObject& root, game::UICanvasManager& overlay, game::St
         if (SceneObject* live = shownCard.Get()) live->SetActive(false);
         if (SceneObject* live = optionsPanel.Get()) live->SetActive(true);
     });
+    // Quitting loses the race run so far: the player is asked first.
+    const auto prompt = std::make_shared<engine::Handle<game::ConfirmPrompt>>();
     MakeButton(card, "Quit", kBottom, {0.0f, 80.0f}, {420.0f, 90.0f}, "QUIT RACE  (Q)", kSecondary,
-               OnRace(&game::GameplayManager::Quit), "QuitRace");
+               [prompt] {
+                   if (game::ConfirmPrompt* live = prompt->Get())
+                       live->Ask("Quit the race? Its score is lost.", "QUIT RACE", OnRace(&game::GameplayManager::Quit));
+               },
+               "QuitRace");
+    *prompt = engine::Handle<game::ConfirmPrompt>(&ConfirmPromptBlock(panel));  // last: over the card
     panel.SetActive(false);
     overlay.optionsPanel = &panel;
 }

@@ -18,6 +18,7 @@
 #include "engine/ui/RectLayout.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
+#include "game/hud/ConfirmPrompt.h"
 #include "game/hud/NumberText.h"
 #include "game/shared/InfoDisplayer.h"
 #include "game/menu/MainMenuManager.h"
@@ -91,7 +92,7 @@ engine::Slider& StatBar(SceneObject& parent, const char* caption, float top) {
 // --- Coin display and bars -------------------------------------------------------------------------------
 
 void BuildCoins(SceneObject& root, MainMenuManager& garage) {
-    SceneObject& plate = Widget(root, "Coins", kTopRight, {-kMargin, -kMargin}, {340.0f, 96.0f});
+    SceneObject& plate = Widget(root, "Coins", kTopRight, {-kMargin, -kBannerStrip}, {340.0f, 96.0f});
     Fill(plate, kPlate, engine::ImageShape::RoundedRectangle, 48.0f);
     Fill(Centered(plate, "Coin", kLeft, {52.0f, 0.0f}, {52.0f, 52.0f}), kGold, engine::ImageShape::Circle);
     garage.currencyText = &Caption(plate, "Currency", kRight, {-28.0f, 0.0f}, {230.0f, 70.0f}, "0", 56.0f, kGold,
@@ -100,9 +101,9 @@ void BuildCoins(SceneObject& root, MainMenuManager& garage) {
 
 void BuildBars(SceneObject& root, MainMenuManager& garage) {
     SceneObject& bars = Stretched(root, "Top And Bottom Bar");
-    Caption(bars, "Title", kTopLeft, {kMargin + 8.0f, -kMargin}, {900.0f, 110.0f}, "COUNTERSTEER", 96.0f, kText,
+    Caption(bars, "Title", kTopLeft, {kMargin + 8.0f, -kBannerStrip}, {900.0f, 110.0f}, "COUNTERSTEER", 96.0f, kText,
             TextAlign::Left);
-    Caption(bars, "Subtitle", kTopLeft, {kMargin + 12.0f, -kMargin - 110.0f}, {900.0f, 44.0f}, "DRIFT ABOVE THE LIMIT",
+    Caption(bars, "Subtitle", kTopLeft, {kMargin + 12.0f, -kBannerStrip - 110.0f}, {900.0f, 44.0f}, "DRIFT ABOVE THE LIMIT",
             34.0f, kAccent, TextAlign::Left);
     const float y = kMargin + kButton.y * 0.5f;
     MakeButton(bars, "Options", kBottomLeft, {kMargin + kButton.x * 0.5f, y}, kButton, "OPTIONS", kSecondary,
@@ -194,12 +195,12 @@ void BuildShop(SceneObject& panel, MainMenuManager& garage) {
     Fill(shop, kPlate);
     auto& handler = shop.AddComponent<game::ModHandler>();
     Handle<game::ModHandler> owner(&handler);
-    const char* names[3] = {"PAINT", "WHEELS", "TUNING"};
-    Handle<engine::Button>* tabs[3] = {&handler.bodyPaintButton, &handler.rimButton, &handler.upgradeButton};
-    Handle<SceneObject> game::ModHandler::* classes[3] = {&game::ModHandler::colorClass, &game::ModHandler::wheelClass,
-                                                          &game::ModHandler::upgradesClass};
-    for (int i = 0; i < 3; ++i) {
-        engine::Button& tab = MakeButton(shop, names[i], kTop, {-176.0f + 176.0f * static_cast<float>(i), -62.0f},
+    // No tuning tab until there are tuning parts to sell: the shop's third class stays empty.
+    const char* names[2] = {"PAINT", "WHEELS"};
+    Handle<engine::Button>* tabs[2] = {&handler.bodyPaintButton, &handler.rimButton};
+    Handle<SceneObject> game::ModHandler::* classes[2] = {&game::ModHandler::colorClass, &game::ModHandler::wheelClass};
+    for (int i = 0; i < 2; ++i) {
+        engine::Button& tab = MakeButton(shop, names[i], kTop, {-88.0f + 176.0f * static_cast<float>(i), -62.0f},
                                          {168.0f, 92.0f}, names[i], kSecondary, {});
         Handle<engine::Button> self(&tab);
         auto subPanel = classes[i];
@@ -217,10 +218,6 @@ void BuildShop(SceneObject& panel, MainMenuManager& garage) {
     handler.emptyHint = &hint;
     BuildPaints(shop, handler);
     BuildWheels(shop, handler);
-    SceneObject& tuning = Widget(shop, "Tuning", kTop, {0.0f, -130.0f}, {520.0f, 480.0f});
-    Text(tuning, "Tuning parts are on their way.\nPaint and wheels are on sale now.", 30.0f, kCaption);
-    tuning.SetActive(false);
-    handler.upgradesClass = &tuning;
     garage.modCarPanel = &shop;
 }
 
@@ -456,6 +453,7 @@ void MenuScreenBuilder::Build(engine::Scene& scene, MainMenuManager& garage, con
     BuildTrackSelect(root, garage, tracks);
     BuildSmallPanels(root, garage);
     BuildCoins(root, garage);
+    garage.confirm = &ConfirmPromptBlock(root);  // last: over every panel
     root.AddComponent<game::MenuNavigator>().onBack.Add(OnGarage(garage, GoBack));
 }
 

@@ -8,7 +8,8 @@
 
 namespace content {
 
-/// One ad per catalogue car (its price), one per registered track, and one for the paint and wheel shop.
+/// One ad per catalogue car (its price, on offer while the player does not own it), one per registered track,
+/// and one for the paint and wheel shop.
 std::vector<mobile::HouseAd> HouseAdsFromCatalogues();
 
 }  // namespace content

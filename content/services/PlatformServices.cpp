@@ -6,6 +6,7 @@
 #include "content/services/ServicePanelsBuilder.h"
 #include "content/services/SharedLeaderboard.h"
 #include "engine/core/Runtime.h"
+#include "game/profile/StoredKeys.h"
 #include "game/services/GMA_Manager.h"
 #include "game/services/GP_Manager.h"
 #include "game/services/UA_Manager.h"
@@ -38,10 +39,15 @@ void StartPlatformServices(engine::Runtime& runtime, const std::filesystem::path
     mobile::GamesServices::Install(std::move(games));
 
     const std::vector<mobile::HouseAd> ads = HouseAdsFromCatalogues();
+    // The save's finished races and the chosen mode say who is playing.
+    auto pacing = std::make_shared<mobile::InterstitialPacing>(settings.interstitialCap, [] {
+        return mobile::AdAudience{.racesFinished = static_cast<int>(game::keys::Get(game::keys::BestScores).size()),
+                                  .online = game::keys::Get(game::keys::SelectedMode) == 1};
+    });
     mobile::AdsClient::Install(mobile::AdNetwork::Primary,
-                               std::make_unique<mobile::HouseAdsClient>(runtime, settings.primaryAds, ads));
+                               std::make_unique<mobile::HouseAdsClient>(runtime, settings.primaryAds, ads, pacing));
     mobile::AdsClient::Install(mobile::AdNetwork::Secondary,
-                               std::make_unique<mobile::HouseAdsClient>(runtime, settings.secondaryAds, ads));
+                               std::make_unique<mobile::HouseAdsClient>(runtime, settings.secondaryAds, ads, pacing));
 
     engine::Scene& kept = runtime.PersistentScene();
     kept.CreateObject("Games Services").AddComponent<game::GP_Manager>();

@@ -19,6 +19,9 @@ namespace content {
 struct PlatformServiceSettings {
     mobile::HouseAdSettings primaryAds{.seed = 1};
     mobile::HouseAdSettings secondaryAds{.seed = 2};
+    /// Shared by both networks: no interstitial in a new save's first 3 races or online, and 4 minutes at least
+    /// between two (InterstitialCap's defaults).
+    mobile::InterstitialCap interstitialCap;
     std::string playerName;  ///< the desktop profile made at the first sign-in; empty: the computer's user name
     /// The room server whose shared leaderboard takes the player's scores too; none: this computer's board only.
     std::optional<multiplayer::ConnectionSettings> sharedLeaderboard;

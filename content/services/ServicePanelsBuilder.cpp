@@ -80,9 +80,8 @@ AdPanel& BuildAds(SceneObject& canvas, mobile::AdNetwork network, std::string na
     ads.network = network;
     const engine::Handle<AdPanel> self(ads);
 
-    // A strip at the top, right of the centre: clear of the menu's title and coins, and above the race's points
-    // (the race screen keeps that strip free), so it never covers a button the player needs.
-    SceneObject& banner = Widget(root, "Banner", kTop, {60.0f, -4.0f}, {620.0f, 64.0f});
+    // In the strip at the top that every screen keeps clear, so it never covers a title or a button.
+    SceneObject& banner = Widget(root, "Banner", kTop, {0.0f, -4.0f}, {620.0f, ui::kBannerStrip - 12.0f});
     Fill(banner, kBannerPlate, /*blocks=*/true);
     Caption(banner, "Tag", kLeft, {12.0f, 0.0f}, {44.0f, 30.0f}, "AD", 20.0f, kAccent, TextAlign::Left);
     ads.banner = &banner;

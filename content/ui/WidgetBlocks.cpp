@@ -4,6 +4,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectLayout.h"
+#include "engine/core/Handle.h"
+#include "game/hud/ConfirmPrompt.h"
 #include "game/hud/PressHandler.h"
 #include "game/shared/CreateAudioSource.h"
 
@@ -74,6 +76,27 @@ engine::Button& MakeButton(SceneObject& parent, std::string name, Vec2 anchor, V
             game::CreateAudioSource::NewAudioSource(*pressed, "ui/click", 0.0f, 0.0f, 0.8f, clip, false, true, true);
     });
     return button;
+}
+
+game::ConfirmPrompt& ConfirmPromptBlock(SceneObject& parent) {
+    SceneObject& root = Stretched(parent, "Confirm Prompt");
+    Fill(root, {0.0f, 0.0f, 0.0f, 0.65f}, engine::ImageShape::Rectangle).raycastTarget = true;
+    auto& prompt = root.AddComponent<game::ConfirmPrompt>();
+    const engine::Handle<game::ConfirmPrompt> self(prompt);
+    SceneObject& card = Centered(root, "Card", kCenter, {0.0f, 0.0f}, {900.0f, 340.0f});
+    Fill(card, kCard).raycastTarget = true;
+    prompt.question = &Caption(card, "Question", kTop, {0.0f, -40.0f}, {840.0f, 130.0f}, "", 46.0f, kText);
+    const auto answer = [self](bool yes) {
+        return [self, yes] {
+            if (game::ConfirmPrompt* live = self.Get()) live->Answer(yes);
+        };
+    };
+    engine::Button& yes = MakeButton(card, "Yes", kBottom, {-170.0f, 80.0f}, {300.0f, 90.0f}, "YES", kAccent, answer(true));
+    prompt.yesCaption = yes.Object().FindChild("Caption")->FindComponent<engine::TextLabel>();
+    MakeButton(card, "No", kBottom, {170.0f, 80.0f}, {300.0f, 90.0f}, "NO", kSecondary, answer(false));
+    Caption(card, "Keys", kBottom, {0.0f, 14.0f}, {840.0f, 30.0f}, "ENTER: YES     ESC: NO", 24.0f, kCaption);
+    root.SetActive(false);
+    return prompt;
 }
 
 }  // namespace content::ui

@@ -15,6 +15,10 @@ class Button;
 class SceneObject;
 }  // namespace engine
 
+namespace game {
+class ConfirmPrompt;
+}
+
 namespace content::ui {
 
 // White text on dark translucent plates reads over a bright sky and a dark studio alike.
@@ -37,6 +41,10 @@ inline constexpr engine::Vec2 kBottomLeft{0.0f, 0.0f};
 inline constexpr engine::Vec2 kBottom{0.5f, 0.0f};
 inline constexpr engine::Vec2 kBottomRight{1.0f, 0.0f};
 
+/// (canvas units) The strip across the top of every screen that the ad banner may take; screens place nothing
+/// there, so the banner covers no title, badge or button whatever the screen's shape.
+inline constexpr float kBannerStrip = 76.0f;
+
 /// A child placed by its anchor, its pivot on the anchor too: `position` is the inset from that corner or edge.
 engine::SceneObject& Widget(engine::SceneObject& parent, std::string name, engine::Vec2 anchor, engine::Vec2 position,
                             engine::Vec2 size);
@@ -58,5 +66,9 @@ engine::TextLabel& Caption(engine::SceneObject& parent, std::string name, engine
 /// centred on `position`.
 engine::Button& MakeButton(engine::SceneObject& parent, std::string name, engine::Vec2 anchor, engine::Vec2 position,
                            engine::Vec2 size, std::string caption, engine::Color color, std::function<void()> onClick);
+
+/// A hidden yes-or-no prompt covering `parent` (a plate that stops the pointer, a card with the question and
+/// the yes and NO buttons); add it last, so it lies over everything else of the screen.
+game::ConfirmPrompt& ConfirmPromptBlock(engine::SceneObject& parent);
 
 }  // namespace content::ui

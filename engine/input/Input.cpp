@@ -1,5 +1,6 @@
 #include "engine/input/Input.h"
 
+#include <SDL2/SDL_clipboard.h>
 #include <SDL2/SDL_events.h>
 #include <SDL2/SDL_touch.h>
 
@@ -62,12 +63,15 @@ struct State {
     // The digital value of each map axis, one per source.
     std::vector<SourceValues> ramps = std::vector<SourceValues>(map->axes.size(), SourceValues{});
     std::set<std::string, std::less<>> warned;
+    std::set<const void*> claims;  // the holders of a claim on the keys and pads
 };
 
 // Each runtime reads its own keys, pointer and pads (a test may run a server and two clients in one process).
 RuntimeLocal<State> state;
 
 State& S() { return *state; }
+
+bool Claimed() { return !S().claims.empty(); }
 
 void WarnOnce(std::string_view what, std::string_view name) {
     std::string line = "No input " + std::string(what) + " named " + std::string(name);
@@ -118,7 +122,30 @@ void HandleKey(const SDL_KeyboardEvent& key) {
     State& s = S();
     const std::int32_t code = key.keysym.sym;
     if (key.type == SDL_KEYDOWN) {
-        if (code == SDLK_BACKSPACE) s.edits += '\b';
+        const bool command = (key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+        switch (code) {
+            case SDLK_BACKSPACE: s.edits += TextEdit::kBackspace; break;
+            case SDLK_DELETE: s.edits += TextEdit::kDelete; break;
+            case SDLK_LEFT: s.edits += TextEdit::kLeft; break;
+            case SDLK_RIGHT: s.edits += TextEdit::kRight; break;
+            case SDLK_HOME:
+            case SDLK_UP: s.edits += TextEdit::kHome; break;
+            case SDLK_END:
+            case SDLK_DOWN: s.edits += TextEdit::kEnd; break;
+            case SDLK_a: if (command) s.edits += TextEdit::kSelectAll; break;
+            case SDLK_c: if (command) s.edits += TextEdit::kCopy; break;
+            case SDLK_x: if (command) s.edits += TextEdit::kCut; break;
+            case SDLK_v:
+                if (command && SDL_HasClipboardText()) {
+                    char* pasted = SDL_GetClipboardText();
+                    // One line: a pasted line break would end nothing in a one-line field.
+                    for (const char* c = pasted; c && *c; ++c)
+                        if (static_cast<unsigned char>(*c) >= 0x20) s.edits += *c;
+                    SDL_free(pasted);
+                }
+                break;
+            default: break;
+        }
         if (key.repeat || s.keysHeld.contains(code)) return;
         s.keysHeld.insert(code);
         s.keysDown.insert(code);
@@ -272,18 +299,21 @@ bool ButtonState(std::string_view name, KeySet keySet, PadBits padBits) {
 
 // --- Keys and named bindings -----------------------------------------------------------------------------
 
-bool Input::GetKey(Key key) { return Contains(S().keysHeld, key); }
-bool Input::GetKeyDown(Key key) { return Contains(S().keysDown, key); }
-bool Input::GetKeyUp(Key key) { return Contains(S().keysUp, key); }
-bool Input::AnyKeyDown() { return !S().keysDown.empty(); }
+bool Input::GetKey(Key key) { return !Claimed() && Contains(S().keysHeld, key); }
+bool Input::GetKeyDown(Key key) { return !Claimed() && Contains(S().keysDown, key); }
+bool Input::GetKeyUp(Key key) { return !Claimed() && Contains(S().keysUp, key); }
+bool Input::AnyKeyDown() { return !Claimed() && !S().keysDown.empty(); }
 
 bool Input::GetButton(std::string_view name) {
+    if (Claimed()) return false;
     return ButtonState(name, []() -> const auto& { return S().keysHeld; }, [](const ControllerState& c) { return c.held; });
 }
 bool Input::GetButtonDown(std::string_view name) {
+    if (Claimed()) return false;
     return ButtonState(name, []() -> const auto& { return S().keysDown; }, [](const ControllerState& c) { return c.down; });
 }
 bool Input::GetButtonUp(std::string_view name) {
+    if (Claimed()) return false;
     return ButtonState(name, []() -> const auto& { return S().keysUp; }, [](const ControllerState& c) { return c.up; });
 }
 
@@ -293,6 +323,7 @@ float Input::GetAxis(std::string_view name) {
         WarnOnce("axis", name);
         return 0.0f;
     }
+    if (Claimed()) return 0.0f;
     const AxisBinding& axis = S().map->axes[static_cast<std::size_t>(index)];
     const float digital = Strongest(Ramped(S().ramps[static_cast<std::size_t>(index)], axis, Time::UnscaledDelta()));
     float analog = Analog(axis);
@@ -327,20 +358,31 @@ void Input::SetScreenSize(Vec2 pixels, Vec2 pointsPerPixel) {
     s.pointsPerPixel = {pointsPerPixel.x > 0.0f ? pointsPerPixel.x : 1.0f, pointsPerPixel.y > 0.0f ? pointsPerPixel.y : 1.0f};
 }
 
-const std::string& Input::TextTyped() { return S().text; }
-const std::string& Input::TextEdits() { return S().edits; }
+const std::string& Input::TextTyped() {
+    static const std::string none;
+    return Claimed() ? none : S().text;
+}
+const std::string& Input::TextEdits() {
+    static const std::string none;
+    return Claimed() ? none : S().edits;
+}
 
 // --- Controllers -----------------------------------------------------------------------------------------
 
 int Input::ControllerCount() { return static_cast<int>(S().controllers.size()); }
 
 bool Input::GetPadButton(PadButton button) {
+    if (Claimed()) return false;
     for (const ControllerState& c : S().controllers)
         if (c.held[static_cast<std::size_t>(button)]) return true;
     return false;
 }
 
 bool Input::GetPadButtonDown(PadButton button) {
+    return !Claimed() && ClaimedPadButtonDown(button);
+}
+
+bool Input::ClaimedPadButtonDown(PadButton button) {
     for (const ControllerState& c : S().controllers)
         if (c.down[static_cast<std::size_t>(button)]) return true;
     return false;
@@ -348,12 +390,20 @@ bool Input::GetPadButtonDown(PadButton button) {
 
 float Input::GetPadAxis(PadAxis axis) {
     float strongest = 0.0f;
+    if (Claimed()) return strongest;
     for (const ControllerState& c : S().controllers) {
         const float value = c.axes[static_cast<std::size_t>(axis)];
         if (std::abs(value) > std::abs(strongest)) strongest = value;
     }
     return strongest;
 }
+
+// --- Claims ----------------------------------------------------------------------------------------------
+
+void Input::Claim(const void* holder) { S().claims.insert(holder); }
+void Input::Release(const void* holder) { S().claims.erase(holder); }
+bool Input::Claimed() { return ::engine::Claimed(); }
+bool Input::ClaimedKeyDown(Key key) { return Contains(S().keysDown, key); }
 
 void Input::ControllerConnected(std::int32_t instanceId) { Controller(instanceId); }
 

@@ -25,6 +25,20 @@ union SDL_Event;
 
 namespace engine {
 
+/// The editing keys as they come in Input::TextEdits, between the typed text: control characters, which typing
+/// never produces.
+namespace TextEdit {
+inline constexpr char kBackspace = '\b';
+inline constexpr char kDelete = '\x7f';
+inline constexpr char kLeft = '\x1c';
+inline constexpr char kRight = '\x1d';
+inline constexpr char kHome = '\x02';  ///< Home, or Up on a one-line field
+inline constexpr char kEnd = '\x05';   ///< End, or Down
+inline constexpr char kSelectAll = '\x01';  ///< Ctrl+A
+inline constexpr char kCopy = '\x03';       ///< Ctrl+C
+inline constexpr char kCut = '\x18';        ///< Ctrl+X
+}  // namespace TextEdit
+
 enum class PointerButton { Primary = 0, Secondary = 1, Middle = 2 };
 inline constexpr int kPointerButtonCount = 3;
 
@@ -84,8 +98,9 @@ public:
 
     /// UTF-8 text typed this frame.
     static const std::string& TextTyped();
-    /// The typing of this frame in the order it came: the text typed and a '\b' for each press of Backspace,
-    /// its key repeats included (several can come within one frame, and every one erases a character).
+    /// The typing of this frame in the order it came: the text typed (pasted text included) and one of the
+    /// TextEdit codes for each press of an editing key, its key repeats included (several can come within one
+    /// frame, and every one acts).
     static const std::string& TextEdits();
 
     // --- Game controllers ---------------------------------------------------------------------------
@@ -106,6 +121,18 @@ public:
     /// An analog value for a named axis from an on-screen stick, wheel or the device's tilt, -1..1, held until
     /// set again (0 lets go). GetAxis gives the strongest of the keys, the controllers and this.
     static void SetScreenAxis(std::string_view axis, float value);
+
+    // --- Claims ---------------------------------------------------------------------------------------
+    /// A screen that covers the game (a full-screen ad) claims the keys and pads: while any claim is held, the
+    /// reads above of keys, named buttons, axes, typing and controllers see nothing pressed, so no key reaches the
+    /// screen behind it. The pointer is not claimed: the covering screen's own plate stops it. Each holder
+    /// releases its own claim; claiming twice holds one.
+    static void Claim(const void* holder);
+    static void Release(const void* holder);
+    static bool Claimed();
+    /// For a claim's holder: the key or pad button went down this frame, claimed or not.
+    static bool ClaimedKeyDown(Key key);
+    static bool ClaimedPadButtonDown(PadButton button);
 
     // --- Feeding ------------------------------------------------------------------------------------
     /// Applies one SDL event: keys, mouse, fingers, controller input and removal, text, focus loss.

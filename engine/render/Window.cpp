@@ -10,6 +10,14 @@
 
 namespace engine {
 namespace {
+/// The area of the first display outside task bars; a plain 1920 x 1080 when SDL cannot tell.
+WindowRect UsableBounds() {
+    SDL_Rect area{0, 0, 1920, 1080};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0) SDL_GetDisplayBounds(0, &area);
+    return {area.x, area.y, area.w, area.h};
+}
+}  // namespace
+namespace {
 Window* currentWindow = nullptr;
 }
 
@@ -47,9 +55,13 @@ bool Window::Open(const WindowOptions& options) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
-    const int width = options.width > 0 ? options.width : 1280;
-    const int height = options.height > 0 ? options.height : 720;
-    window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    wantedWidth = options.width > 0 ? options.width : 1280;
+    wantedHeight = options.height > 0 ? options.height : 720;
+    // A hidden window keeps the size asked for (a screenshot's frame); a shown one fits the display.
+    WindowPlacement place{{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, wantedWidth, wantedHeight}, false};
+    if (!options.hidden) place = PlaceWindow(UsableBounds(), wantedWidth, wantedHeight, std::nullopt);
+    if (place.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window = SDL_CreateWindow(options.title.c_str(), place.rect.x, place.rect.y, place.rect.width, place.rect.height,
                               flags);
     if (window == nullptr) {
         Log::Error("render", std::string("Cannot create window: ") + SDL_GetError());
@@ -80,6 +92,32 @@ bool Window::Open(const WindowOptions& options) {
     Log::Info("render", std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " on " +
                             reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     return true;
+}
+
+void Window::Show(const std::optional<WindowRect>& saved) {
+    if (window == nullptr) return;
+    const WindowPlacement place = PlaceWindow(UsableBounds(), wantedWidth, wantedHeight, saved);
+    // Sized to the display as well: without a window manager full screen is only asked for, not granted.
+    SDL_SetWindowSize(window, place.rect.width, place.rect.height);
+    SDL_SetWindowPosition(window, place.rect.x, place.rect.y);
+    SDL_ShowWindow(window);
+    SDL_SetWindowFullscreen(window, place.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    resized = true;
+    Log::Info("render", (place.fullScreen ? "Full screen " : "Window ") + std::to_string(place.rect.width) + " x " +
+                            std::to_string(place.rect.height) + " at " + std::to_string(place.rect.x) + ", " +
+                            std::to_string(place.rect.y));
+}
+
+std::optional<WindowRect> Window::Placement() const {
+    if (window == nullptr) return std::nullopt;
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    if (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED |
+                 SDL_WINDOW_MINIMIZED))
+        return std::nullopt;
+    WindowRect rect;
+    SDL_GetWindowPosition(window, &rect.x, &rect.y);
+    SDL_GetWindowSize(window, &rect.width, &rect.height);
+    return rect;
 }
 
 void Window::Close() {

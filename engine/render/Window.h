@@ -9,6 +9,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
+#include "engine/render/WindowPlacement.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -17,7 +18,7 @@ namespace engine {
 
 struct WindowOptions {
     std::string title = "Countersteer";
-    int width = 1280;      ///< client area in screen units
+    int width = 1280;      ///< client area in screen units wanted; a shown window is fitted to its display
     int height = 720;
     bool hidden = false;   ///< tests and screenshots render into a window that is never shown
     bool vsync = true;     ///< wait for the display's refresh on SwapBuffers (ignored where unsupported)
@@ -39,6 +40,12 @@ public:
     bool Open(const WindowOptions& options);
     void Close();
     bool IsOpen() const { return window != nullptr; }
+
+    /// Shows a window opened hidden, placed as PlaceWindow says on its display (the saved place of a window the
+    /// player moved or resized, if it fits), and lays out the frame at once at that size.
+    void Show(const std::optional<WindowRect>& saved);
+    /// Where the window is now, for the next start; nothing while it is hidden, full screen or maximised.
+    std::optional<WindowRect> Placement() const;
 
     /// Polls every pending SDL event, raises OnSdlEvent for each, and remembers quit and resize requests.
     void PumpEvents();
@@ -72,6 +79,8 @@ private:
     bool quitRequested = false;
     bool resized = false;
     bool ownsVideoSubsystem = false;
+    int wantedWidth = 1280;
+    int wantedHeight = 720;
 };
 
 }  // namespace engine

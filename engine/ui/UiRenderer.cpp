@@ -28,6 +28,7 @@ namespace {
 constexpr float kTau = 2.0f * std::numbers::pi_v<float>;
 constexpr Color kTrack{0.22f, 0.22f, 0.22f, 0.85f};
 constexpr Color kInk{0.1f, 0.1f, 0.1f, 1.0f};
+constexpr Color kSelection{0.25f, 0.5f, 1.0f, 1.0f};  // behind selected text
 
 /// An element's rectangle in ImGui's space: points, origin top left, +Y down.
 struct Box {
@@ -267,16 +268,31 @@ void UiRenderer::DrawElement(ImDrawList& list, const UiElement& element) {
         const Box inner{{box.min.x + pad, box.min.y}, {box.max.x - pad, box.max.y}};
         const bool empty = field->Text().empty();
         ImFont* font = fonts.ForPixelSize(size * pixelsPerPoint.y);
-        DrawText(list, font, size, inner, empty ? field->placeholder : field->Text(), TextAlign::Left,
+        const std::string& text = field->Text();
+        const auto widthTo = [&](std::size_t bytes) {
+            return font ? font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + bytes).x : 0.0f;
+        };
+        // A text longer than the field scrolls so that the caret stays in sight; the rest is clipped at the edges.
+        const float caretX = widthTo(std::min(field->Caret(), text.size()));
+        const float scroll = std::max(0.0f, caretX - inner.Width() + 2.0f);
+        list.PushClipRect({inner.min.x, box.min.y}, {inner.max.x + 2.0f, box.max.y}, true);
+        if (field->HasSelection() && field->IsFocused()) {
+            const std::size_t from = std::min(field->SelectionStart(), field->Caret());
+            const std::size_t to = std::min(std::max(field->SelectionStart(), field->Caret()), text.size());
+            list.AddRectFilled({inner.min.x - scroll + widthTo(from), box.Center().y - size * 0.55f},
+                               {inner.min.x - scroll + widthTo(to), box.Center().y + size * 0.55f},
+                               ToImGui(WithAlpha(kSelection, 0.45f)));
+        }
+        const Box shifted{{inner.min.x - scroll, inner.min.y}, {inner.max.x, inner.max.y}};
+        DrawText(list, font, size, shifted, empty ? field->placeholder : text, TextAlign::Left,
                  empty ? WithAlpha(kInk, 0.5f) : kInk);
-        // The caret sits after the text (typing always appends) and blinks twice a second.
+        // The caret blinks twice a second.
         if (field->IsFocused() && std::fmod(seconds, 1.0) < 0.5 && font) {
-            const std::string& text = field->Text();
-            const float width = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
-            const float x = inner.min.x + width + 1.0f;
+            const float x = inner.min.x - scroll + caretX + 1.0f;
             list.AddLine({x, box.Center().y - size * 0.5f}, {x, box.Center().y + size * 0.5f}, ToImGui(kInk),
                          std::max(1.0f, 2.0f / pixelsPerPoint.x));
         }
+        list.PopClipRect();
     } else if (dynamic_cast<const Button*>(control) && !hasImage) {
         DrawShape(list, ImageShape::RoundedRectangle, box, box.Height() * 0.2f, controlColor, false, 1.0f);
     }

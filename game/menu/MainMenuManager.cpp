@@ -16,6 +16,7 @@
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/Toggle.h"
 #include "game/catalog/Achievements.h"
+#include "game/hud/ConfirmPrompt.h"
 #include "game/profile/CarOwnership.h"
 #include "game/shared/InfoDisplayer.h"
 #include "game/seams/MenuAds.h"
@@ -182,6 +183,27 @@ void MainMenuManager::BuyCar() {
     const std::string name = entry.CarName();
     if (name.empty()) return;
     const std::int32_t balance = KestrowAPI::GetCurrency();
+    if (balance >= entry.price)
+        if (ConfirmPrompt* prompt = confirm.Get(); prompt && !prompt->IsOpen()) {
+            const engine::Handle<MainMenuManager> self(this);
+            const std::int32_t index = selectedPlayerCarIndex;
+            prompt->Ask("Buy the " + name + " for " + std::to_string(entry.price) + " coins?", "BUY", [self, index] {
+                // Only the car that was asked about, and only if it is still the one on show.
+                if (MainMenuManager* live = self.Get(); live && live->selectedPlayerCarIndex == index) live->PayForCar();
+            });
+            return;
+        }
+    PayForCar();
+}
+
+void MainMenuManager::PayForCar() {
+    const auto cars = PlayerCars::Instance();
+    if (!cars || selectedPlayerCarIndex < 0 || static_cast<std::size_t>(selectedPlayerCarIndex) >= cars->playerCars.size())
+        return;
+    const SelectablePlayerCars& entry = cars->playerCars[static_cast<std::size_t>(selectedPlayerCarIndex)];
+    const std::string name = entry.CarName();
+    if (name.empty()) return;
+    const std::int32_t balance = KestrowAPI::GetCurrency();
     if (balance < entry.price) {
         if (InfoDisplayer* popup = InfoDisplayer::Instance())
             popup->ShowInfo("Not enough money",
@@ -278,6 +300,13 @@ void MainMenuManager::ShowRewardedInterstitial() {
 }
 
 void MainMenuManager::Quit() {
+    if (ConfirmPrompt* prompt = confirm.Get(); prompt && !prompt->IsOpen()) {
+        prompt->Ask("Quit Countersteer?", "QUIT", [] {
+            engine::Log::Info(kTag, "Quit");
+            RequestQuit();
+        });
+        return;
+    }
     engine::Log::Info(kTag, "Quit");
     RequestQuit();
 }

@@ -26,6 +26,8 @@ class VehicleController;
 
 namespace game {
 
+class ConfirmPrompt;
+
 enum class GameMode : std::int32_t { Single = 0, Multi = 1 };
 
 class MainMenuManager : public engine::Component {
@@ -49,6 +51,7 @@ public:
     engine::Handle<engine::Slider> speed, handling, brake;              ///< stat bars of the car on show
     engine::Handle<engine::Slider> loadingBar;                          ///< progress of the showroom build
     engine::Handle<engine::TextLabel> carNameText;                      ///< the name of the car on show
+    engine::Handle<ConfirmPrompt> confirm;  ///< asks before a car is bought and before the game ends; may be empty
 
     /// Makes a showroom car visible (body, wheels, lights, paint); set by the scene, may be empty.
     std::function<void(vehicle::VehicleController&)> dressCar;
@@ -61,6 +64,7 @@ public:
     static std::int32_t PlayCount() { return *playCount; }
 
     void SpawnPlayer();
+    /// Buys the car on show, once the player has said yes to its price (at once without a prompt).
     void BuyCar();
     void SelectPrevious();
     void SelectNext();
@@ -75,7 +79,7 @@ public:
     void OpenScene();
     void SkipIntro(const engine::Toggle& toggle);
     void ShowRewardedInterstitial();
-    /// Ends the application.
+    /// Ends the application, once the player has said yes (at once without a prompt).
     void Quit();
     /// Asks the app to end (OnQuitRequested): the menu's QUIT, and the options' QUIT GAME.
     static void RequestQuit();
@@ -99,6 +103,7 @@ protected:
     void OnDisable() override;
 
 private:
+    void PayForCar();
     void BuildShowroom();
     void ShowStats(const vehicle::VehicleController& car);
     void LoadTrack(std::int32_t buildIndex);

@@ -81,14 +81,16 @@ void ModHandler::ChangeWheels(std::int32_t wheelIndex) {
     car->UpdateStats();
 }
 
-void ModHandler::BuyProperty(std::int32_t price, const std::string& key) {
+bool ModHandler::BuyProperty(std::int32_t price, const std::string& key) {
+    bool stored = false;
     {
         engine::PreferenceStore::Batch batch;  // the mark and the payment together
         engine::PreferenceStore::SetInt(key, 1);
         KestrowAPI::ConsumeCurrency(price);
-        batch.Commit();
+        stored = batch.Commit();
     }
     if (OwnsEveryModification()) KestrowAPI::UnlockAchievementAt(kEveryModAchievement);
+    return stored;
 }
 
 }  // namespace game

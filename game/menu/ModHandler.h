@@ -36,7 +36,8 @@ public:
     void ChangeWheels(std::int32_t wheelIndex);
     /// Stores the ownership key and pays; every paint and every wheel set of the catalogue owned unlocks
     /// achievement 1.
-    void BuyProperty(std::int32_t price, const std::string& key);
+    /// Pays for a paint or wheel set and marks it owned, both or neither; false when the save refused them.
+    bool BuyProperty(std::int32_t price, const std::string& key);
 
     static constexpr engine::Color kPressedTab{0.65f, 1.0f, 0.0f, 1.0f};
 

@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
 #include "game/shared/InfoDisplayer.h"
+#include "game/menu/ModApplier.h"
 #include "game/menu/ModHandler.h"
 #include "game/menu/ShopPriceTag.h"
 #include "game/profile/KestrowAPI.h"
@@ -40,7 +42,8 @@ void ModificationColor::OnFrame() {
         unlocked = true;
     }
     unlocked = keys::Has(bought);
-    ShowPriceTag(priceLabel, priceImage, unlocked, colorPrice);
+    const ModApplier* car = engine::Runtime::Current().FindActiveComponent<ModApplier>();
+    ShowPriceTag(priceLabel, priceImage, unlocked, colorPrice, car && car->bodyColor == PaintColor(_pickedColor));
 }
 
 void ModificationColor::OnClick() {
@@ -52,7 +55,8 @@ void ModificationColor::OnClick() {
     }
     const std::int32_t balance = KestrowAPI::GetCurrency();
     if (balance >= colorPrice) {
-        shop->BuyProperty(colorPrice, keys::OwnedColor(colorIndex).name);
+        // What the player paid for goes on the car at once.
+        if (shop->BuyProperty(colorPrice, keys::OwnedColor(colorIndex).name)) shop->ChangeChassisColor(PaintColor(_pickedColor));
     } else if (InfoDisplayer* popup = InfoDisplayer::Instance()) {
         popup->ShowInfo("Not enough money",
                         "You have to earn " + std::to_string(std::int64_t{colorPrice} - balance) +

@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "game/shared/InfoDisplayer.h"
 #include "game/menu/MainMenuManager.h"
+#include "game/menu/ModApplier.h"
 #include "game/menu/ModHandler.h"
 #include "game/catalog/SelectableWheels.h"
 #include "game/menu/ShopPriceTag.h"
@@ -60,7 +62,8 @@ void ModificationWheel::OnFrame() {
         unlocked = true;
     }
     unlocked = keys::Has(bought) || wheel->unlocked;
-    ShowPriceTag(priceLabel, priceImage, unlocked, wheelPrice());
+    const ModApplier* car = engine::Runtime::Current().FindActiveComponent<ModApplier>();
+    ShowPriceTag(priceLabel, priceImage, unlocked, wheelPrice(), car && car->wheelIndex == wheelIndex);
 }
 
 void ModificationWheel::OnClick() {
@@ -73,7 +76,8 @@ void ModificationWheel::OnClick() {
     const std::int32_t price = wheelPrice();
     const std::int32_t balance = KestrowAPI::GetCurrency();
     if (balance >= price) {
-        shop->BuyProperty(price, keys::OwnedWheel(wheelIndex).name);
+        // What the player paid for goes on the car at once.
+        if (shop->BuyProperty(price, keys::OwnedWheel(wheelIndex).name)) shop->ChangeWheels(wheelIndex);
     } else if (InfoDisplayer* popup = InfoDisplayer::Instance()) {
         popup->ShowInfo("Not enough money",
                         "You have to earn " + std::to_string(std::int64_t{price} - balance) +

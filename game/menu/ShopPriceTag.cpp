@@ -21,10 +21,10 @@ void FindPriceTag(engine::SceneObject& button, engine::Handle<engine::TextLabel>
 }
 
 void ShowPriceTag(const engine::Handle<engine::TextLabel>& label, const engine::Handle<engine::Image>& image, bool owned,
-                  std::int32_t price) {
+                  std::int32_t price, bool fitted) {
     if (engine::Image* coin = image.Get(); coin && coin->Enabled() == owned) coin->SetEnabled(!owned);
     if (engine::TextLabel* text = label.Get()) {
-        const std::string shown = owned ? "UNLOCKED" : std::to_string(price);
+        const std::string shown = owned ? (fitted ? "FITTED" : "UNLOCKED") : std::to_string(price);
         if (text->text != shown) text->text = shown;
     }
 }

@@ -18,6 +18,6 @@ namespace game {
 void FindPriceTag(engine::SceneObject& button, engine::Handle<engine::TextLabel>& label, engine::Handle<engine::Image>& image);
 /// Changes the text and the image's visibility only when they differ.
 void ShowPriceTag(const engine::Handle<engine::TextLabel>& label, const engine::Handle<engine::Image>& image, bool owned,
-                  std::int32_t price);
+                  std::int32_t price, bool fitted = false);
 
 }  // namespace game

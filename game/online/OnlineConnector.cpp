@@ -24,10 +24,13 @@ constexpr const char* kTag = "online";
 constexpr engine::Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr engine::Color kRed{1.0f, 0.0f, 0.0f, 1.0f};
 constexpr engine::Color kGreen{0.0f, 1.0f, 0.0f, 1.0f};
+constexpr engine::Color kAmber{1.0f, 0.75f, 0.2f, 1.0f};
 // (px) the panel's place: 10 from the left, its 100 tall area lifted over the screens' bottom bars (their
 // buttons reach 12 % of the screen's height up), so it neither hides nor swallows their clicks.
-constexpr float kPanelX = 10.0f;
-constexpr float kPanelHeight = 100.0f;
+constexpr float kReferenceHeight = 1080.0f;  // (pixels) of the screen the panel's sizes are given for
+constexpr float kPanelX = 24.0f;
+constexpr float kPanelHeight = 160.0f;
+constexpr float kFontScale = 1.8f;  // the GUI's font is drawn this much larger on the reference screen
 constexpr float kBottomBarShare = 0.12f;
 
 engine::RuntimeLocal<engine::Handle<OnlineConnector>> live;
@@ -119,29 +122,43 @@ void OnlineConnector::UpdateMenuButton() const {
 ConnectionStatus OnlineConnector::Status() const {
     const multiplayer::RoomClient& client = RoomService::Client();
     const bool ready = client.IsConnectedAndReady();
+    const multiplayer::ClientState state = client.State();
+    const bool offline = state == multiplayer::ClientState::Disconnected || state == multiplayer::ClientState::Disconnecting;
     ConnectionStatus status;
-    status.showConnectButton = !ready;
-    status.lines.push_back({std::string("Connection: ") + multiplayer::ClientStateName(client.State()), ready ? kWhite : kRed});
-    if (client.InRoom())
-        status.lines.push_back({"Total Players Count: " + std::to_string(client.PlayerList().size()), kWhite});
-    status.lines.push_back({"Ping: " + std::to_string(client.PingMs()), kWhite});
+    // While a connection is being made a retry would only start it again.
+    status.showConnectButton = offline;
+    if (ready)
+        status.lines.push_back({"Online", kGreen});
+    else if (offline)
+        status.lines.push_back({"Offline", kRed});
+    else
+        status.lines.push_back({"Connecting...", kAmber});
+    if (client.InRoom()) status.lines.push_back({"Players in the room: " + std::to_string(client.PlayerList().size()), kWhite});
+    if (ready) status.lines.push_back({"Ping: " + std::to_string(client.PingMs()) + " ms", kWhite});
     return status;
+}
+
+bool OnlineConnector::StatusShown() {
+    // The online menus only: over a race, an ad or the garage it would cover what the player is looking at.
+    const MainMenuManager* garage = MainMenuManager::Instance();
+    const engine::SceneObject* online = garage ? garage->onlineMenu.Get() : nullptr;
+    return online && online->ActiveInHierarchy();
 }
 
 void OnlineConnector::OnGui() {
     if (Instance() != this) return;
     UpdateMenuButton();
-    if (!engine::UiSystem::GuiActive()) return;
-    // The status belongs to the menu and to a room's race; over an offline race it would only cover the
-    // on-screen controls.
-    if (!MainMenuManager::Instance() && !RoomService::Client().InRoom()) return;
+    if (!engine::UiSystem::GuiActive() || !StatusShown()) return;
     const ConnectionStatus status = Status();
     const engine::Vec2 screen = engine::Input::ScreenSize();
-    ImGui::SetNextWindowPos({kPanelX, screen.y * (1.0f - kBottomBarShare) - kPanelHeight});
+    // Scaled as the canvases are, by the screen's height.
+    const float scale = screen.y / kReferenceHeight;
+    ImGui::SetNextWindowPos({kPanelX * scale, screen.y * (1.0f - kBottomBarShare) - kPanelHeight * scale});
     // Only as large as its lines: the window takes the pointer wherever it lies.
     ImGui::Begin("##connection", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_AlwaysAutoResize |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing);
+    ImGui::SetWindowFontScale(scale * kFontScale);
     if (status.showConnectButton) {
         ImGui::PushStyleColor(ImGuiCol_Button, ToImGui(kGreen));
         ImGui::PushStyleColor(ImGuiCol_Text, ToImGui({0.0f, 0.0f, 0.0f, 1.0f}));

@@ -1,7 +1,8 @@
 #pragma once
 // The one long-lived link between the game and the room service: connects as the game starts, services the
 // client every frame, logs each connection and matchmaking callback, keeps the menu's ONLINE button usable
-// only while the client is connected and ready, and draws a small status panel with a "Connect" retry.
+// only while the client is connected and ready, and draws a small status panel with a "Connect" retry in the
+// online menus.
 
 #include <optional>
 #include <string>
@@ -22,7 +23,7 @@ struct ConnectionStatus {
         std::string text;
         engine::Color color;
     };
-    bool showConnectButton = false;  ///< green "Connect" above the lines
+    bool showConnectButton = false;  ///< green "Connect" above the lines, while offline
     std::vector<Line> lines;
 };
 
@@ -47,7 +48,10 @@ public:
     /// it runs on, and the connection moves once the room is left.
     void FollowSettings();
 
+    /// In the player's words: "Online", "Connecting..." or "Offline", the room's player count, the ping.
     ConnectionStatus Status() const;
+    /// The panel is drawn now: only while an online menu is open.
+    static bool StatusShown();
 
     void OnConnectedToMasterServer() override;
     void OnLobbyJoined() override;

@@ -29,8 +29,11 @@ public:
         std::int32_t score = 0;
         bool finished = false;
         bool isLocal = false;
+        bool left = false;    ///< finished, then left the room: the score stands
+        int rank = 0;         ///< 1 for the best score; equal scores share a rank
+        bool winner = false;  ///< the best finisher, once every player still in the room has finished
     };
-    /// Every player of the room now, best score first.
+    /// Every player of the room now and every finisher who has left since, best score first, ranked.
     std::vector<Standing> Standings() const;
     /// How many players' cars took part in this race (the own one included).
     int CarsRaced() const { return static_cast<int>(carOwners.size()); }
@@ -57,6 +60,7 @@ private:
     std::int32_t lastSent = -1;
     bool raceOver = false;
     std::map<std::int32_t, std::int32_t> finalScores;  // by actor number
+    std::map<std::int32_t, std::string> nicknames;     // of every player seen in the room, by actor number
     std::set<std::int32_t> carOwners;
 };
 

@@ -184,8 +184,9 @@ void OptionsManager::SetMusicVolume(engine::Slider& slider) {
 void OptionsManager::OnUpdate() { OnOptionsChanged.Raise(); }
 
 void OptionsManager::QuitGame() {
+    // The menu's own QUIT, which asks first; the app's frame loop ends on the request, windowed or headless.
+    if (MainMenuManager* garage = MainMenuManager::Instance()) return garage->Quit();
     engine::Log::Info(kTag, "Quitting the game");
-    // The same request as the menu's own QUIT, which the app's frame loop ends on, windowed or headless.
     MainMenuManager::RequestQuit();
 }
 

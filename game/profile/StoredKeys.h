@@ -124,6 +124,9 @@ inline constexpr StoredKey<bool> AntiAliasing{"AntiAliasing", true};
 inline constexpr StoredKey<bool> Shadows{"Shadows", false};              ///< the sun's shadows
 inline constexpr StoredKey<bool> SSR{"SSR", false};                      ///< screen-space reflections
 inline constexpr StoredKey<bool> RTReflections{"RTReflections", false};  ///< the high-quality reflections
+/// Where the player left the game's window: x, y, width, height in screen units; absent while it was never
+/// shown, or was left full screen or maximised.
+inline constexpr StoredIntList WindowPlace{"WindowPlace"};
 
 // --- 4. Progress and coins --------------------------------------------------------------------------------------
 

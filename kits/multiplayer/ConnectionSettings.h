@@ -26,7 +26,8 @@ struct ConnectionSettings {
     static bool StoredInPreferences();
     /// Stores both values; false when the save refused them.
     bool Store() const;
-    /// "host", "host:port" or ":port" as typed on a command line; nothing when the port is not 1..65535.
+    /// "host", "host:port" or ":port" as typed on a command line or in the options; nothing when the host is no
+    /// host name or IPv4 address or the port is not 1..65535.
     static std::optional<ConnectionSettings> Parse(std::string_view text);
     /// "host:port", as Parse reads it back.
     std::string Text() const { return host + ":" + std::to_string(port); }

@@ -316,7 +316,10 @@ TEST_F(EarnedInPlayTest, TheGarageAchievementsAreBoughtWithItsButtons) {
     // Every car for sale, each bought with its own button.
     for (std::size_t i = 0; i < cars->playerCars.size(); ++i) {
         while (static_cast<std::size_t>(garage->selectedPlayerCarIndex) != i) game.Click("Car Select/Next");
-        if (!cars->playerCars[i].unlocked && cars->playerCars[i].price > 0) game.Click("Car Select/Buy");
+        if (!cars->playerCars[i].unlocked && cars->playerCars[i].price > 0) {
+            game.Click("Car Select/Buy");
+            game.Click("Confirm Prompt/Card/Yes");
+        }
     }
     EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 0) << "everything was paid for";
     ExpectEarned(game, {"Collector's Garage"});

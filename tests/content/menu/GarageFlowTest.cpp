@@ -194,7 +194,22 @@ TEST_F(GarageFlowTest, BuyingWithExactlyThePriceLeavesNothingAndTooFewCoinsChang
     Click("Car Select/Next");
     Click("Car Select/Next");  // Ferrowind, 12000 coins
     ASSERT_EQ(garage.selectedPlayerCarIndex, 2);
+    // Asked first: NO or Escape spends nothing.
     Click("Car Select/Buy");
+    ASSERT_TRUE(Shown("Confirm Prompt"));
+    EXPECT_EQ(Find("Confirm Prompt/Card/Question")->FindComponent<engine::TextLabel>()->text,
+              "Buy the Ferrowind for 12000 coins?");
+    Click("Confirm Prompt/Card/No");
+    EXPECT_FALSE(Shown("Confirm Prompt"));
+    Click("Car Select/Buy");
+    Tap(Key::Escape);
+    StepFrames(1);
+    EXPECT_FALSE(Shown("Confirm Prompt"));
+    EXPECT_TRUE(Shown("Car Select")) << "the Escape that answered the prompt also went back a panel";
+    EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 12000);
+    EXPECT_FALSE(PreferenceStore::HasKey("FerrowindOwned"));
+    Click("Car Select/Buy");
+    Click("Confirm Prompt/Card/Yes");
     EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 0);
     EXPECT_EQ(PreferenceStore::GetInt("FerrowindOwned", 0), 1);
     EXPECT_TRUE(Shown("Car Select/Select"));
@@ -225,6 +240,8 @@ TEST_F(GarageFlowTest, BuyingTheLastCarUnlocksTheEveryCarAchievement) {
     Click("Car Select/Previous");  // Corvanta, the last one missing
     ASSERT_EQ(garage.selectedPlayerCarIndex, 6);
     Click("Car Select/Buy");
+    Tap(Key::Return);  // yes, from the keyboard
+    StepFrames(1);
     EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 10000);
     EXPECT_TRUE(PreferenceStore::HasKey(unlockKey));
 }
@@ -235,18 +252,18 @@ TEST_F(GarageFlowTest, APaintAndAWheelSetBoughtInTheGarageShowOnTheRacedCar) {
     Click("Entrance/Play");
     const std::string shop = "Car Select/Paint And Wheel Shop/";
     Click(shop + "PAINT");
-    Click(shop + "Paints/Paint 2");  // red, 1500: bought, not yet applied
+    // Bought with one click, and on the car at once: the tile says it is the fitted one.
+    Click(shop + "Paints/Paint 2");  // red, 1500
     EXPECT_EQ(PreferenceStore::GetInt("OwnedColor1", 0), 1);
     EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 3500);
     StepFrames(1);
-    EXPECT_EQ(Find(shop + "Paints/Paint 2/Price")->FindComponent<engine::TextLabel>()->text, "UNLOCKED");
-    Click(shop + "Paints/Paint 2");  // now it paints
+    EXPECT_EQ(Find(shop + "Paints/Paint 2/Price")->FindComponent<engine::TextLabel>()->text, "FITTED");
     Click(shop + "WHEELS");
     Click(shop + "Wheels/Wheel 2");  // Meshline, 1200
     EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 2300);
-    StepFrames(1);
-    Click(shop + "Wheels/Wheel 2");
     EXPECT_EQ(PreferenceStore::GetInt("QuillonSelectedWheel", -1), 2);
+    StepFrames(1);
+    EXPECT_EQ(Find(shop + "Wheels/Wheel 2/Price")->FindComponent<engine::TextLabel>()->text, "FITTED");
     // A wheel set for the other kind of car cannot be pressed here.
     EXPECT_FALSE(Find(shop + "Wheels/Wheel 27")->FindComponent<engine::Button>()->interactable);
 
@@ -307,7 +324,18 @@ TEST_F(GarageFlowTest, QuitAndFinishBothReturnToTheCarPanelWithTheClockRunning) 
     Tap(Key::Escape);
     ASSERT_TRUE(engine::AudioListener::Paused());
     ASSERT_EQ(engine::Time::Scale(), 0.0f);
+    // Asked first: N keeps the race paused, and the keys meanwhile reach nothing behind the prompt.
     Tap(Key::Q);
+    StepFrames(1);
+    ASSERT_TRUE(Shown("Pause Panel/Confirm Prompt", "Race Screen"));
+    Tap(Key::N);
+    StepFrames(2);
+    EXPECT_FALSE(Shown("Pause Panel/Confirm Prompt", "Race Screen"));
+    EXPECT_EQ(runtime.ActiveScene().BuildIndex(), 2);
+    EXPECT_TRUE(engine::AudioListener::Paused());
+    Tap(Key::Q);
+    StepFrames(1);
+    Tap(Key::Y);
     StepFrames(3);
     EXPECT_EQ(runtime.ActiveScene().BuildIndex(), 1);
     EXPECT_TRUE(Shown("Car Select"));

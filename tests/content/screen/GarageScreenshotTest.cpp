@@ -42,7 +42,8 @@ TEST(GarageScreenshotTest, TheGarageShowsTheCarItsStatBarsAndTheCoins) {
     ASSERT_EQ(frame.width, 1280);
     EXPECT_GT(frame.Share(0.38f, 0.3f, 0.62f, 0.6f, PaintLike), 0.2) << "the car on show in the middle";
     EXPECT_GT(frame.Share(0.1f, 0.4f, 0.26f, 0.62f, BarLike), 0.02) << "the stat bars on the left";
-    EXPECT_GT(frame.Share(0.8f, 0.0f, 1.0f, 0.12f, GoldLike), 0.05) << "the coin display at the top right";
+    // Below the strip kept clear for the ad banner.
+    EXPECT_GT(frame.Share(0.8f, 0.07f, 1.0f, 0.19f, GoldLike), 0.05) << "the coin display at the top right";
 }
 
 }  // namespace

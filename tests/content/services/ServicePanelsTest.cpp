@@ -34,6 +34,7 @@ protected:
         ASSERT_TRUE(engine::PreferenceStore::Open(save));
         content::PlatformServiceSettings settings;
         settings.primaryAds.fillRate = 1.0;
+        settings.interstitialCap.quietRaces = 0;  // a fresh save, played as if by a player of many races
         content::StartPlatformServices(runtime, save, settings);
         StepFrames(1);
         engine::SceneObject* root = runtime.PersistentScene().FindRoot("Platform Services");
@@ -75,6 +76,14 @@ TEST_F(ServicePanelsTest, TheBannerShowsOnceLoadedAndAFullScreenAdCoversIt) {
     StepFrames(1);
     EXPECT_FALSE(ads->fullScreen->ActiveSelf());
     EXPECT_TRUE(ads->banner->ActiveSelf());
+
+    // Leaving the results asks again at once: the frequency cap holds it back.
+    StepSeconds(3.0);
+    game::RaceHooks::Current().showInterstitial();
+    StepFrames(1);
+    EXPECT_FALSE(ads->fullScreen->ActiveSelf());
+    // Shown as the countdown began: 5 s on screen and 3 s since.
+    EXPECT_TRUE(engine::Log::Contains("Interstitial held back: shown 8 s ago"));
 }
 
 TEST_F(ServicePanelsTest, ARewardedHouseAdPaysOnlyWhenWatchedToTheEnd) {

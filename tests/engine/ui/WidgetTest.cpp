@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
@@ -78,6 +79,54 @@ TEST_F(WidgetTest, ButtonClicksOnlyWhileItTakesInput) {
     object.SetActive(false);
     button.PointerClick();
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(WidgetTest, ATextFieldEditsAtItsCaretAndTypingReplacesTheSelection) {
+    namespace edit = engine::TextEdit;
+    const std::string home(1, edit::kHome), end(1, edit::kEnd), left(1, edit::kLeft), right(1, edit::kRight),
+        back(1, edit::kBackspace), del(1, edit::kDelete), all(1, edit::kSelectAll);
+    struct Case {
+        const char* what;
+        std::string start;
+        std::string edits;
+        std::string text;
+        std::size_t caret;
+    };
+    const Case cases[] = {
+        // Typing appends while the caret is at the end, as a fresh field has it.
+        {"append", "127.0", ".0.1", "127.0.0.1", 9},
+        // Select-all then typing replaces the whole text: no more "127.0.0.1:779127.0.0.1:7777".
+        {"replace all", "127.0.0.1:7791", all + "127.0.0.1:7777", "127.0.0.1:7777", 14},
+        {"select all and erase", "rooms.example.org", all + back, "", 0},
+        // The caret moves with the arrows, Home and End; typing goes in where it is.
+        {"insert in the middle", "rooms.org", left + left + left + "example.", "rooms.example.org", 14},
+        {"home and type", "example.org", home + "rooms.", "rooms.example.org", 6},
+        {"delete after the caret", "roooms", home + right + right + del, "rooms", 2},
+        {"backspace before the caret", "roooms", home + right + right + right + back, "rooms", 2},
+        {"end after home", "rooms", home + end + "!", "rooms!", 6},
+        // Arrows over a two-byte character move a whole character.
+        {"utf-8", "h\xC3\xA9", left + back, "\xC3\xA9", 0},
+        // An arrow ends a selection at its side.
+        {"left ends the selection", "abc", all + left + "x", "xabc", 1},
+        {"right ends the selection", "abc", all + right + "x", "abcx", 4},
+        {"nothing to erase", "", back + del + left + home, "", 0},
+    };
+    for (const Case& c : cases) {
+        auto& field = Create(c.what).AddComponent<engine::InputField>();
+        field.SetText(c.start);
+        field.Edit(c.edits);
+        EXPECT_EQ(field.Text(), c.text) << c.what;
+        EXPECT_EQ(field.Caret(), c.caret) << c.what;
+        EXPECT_FALSE(field.HasSelection()) << c.what;
+    }
+
+    // The limit holds for text typed into the middle too.
+    auto& limited = Create("limited").AddComponent<engine::InputField>();
+    limited.characterLimit = 5;
+    limited.SetText("abcd");
+    limited.Edit(home + "xyz");
+    EXPECT_EQ(limited.Text(), "xabcd");  // what does not fit is not typed
+    EXPECT_EQ(limited.Caret(), 1u);
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ protected:
             auto& button = scene.CreateObject("Online").AddComponent<engine::Button>();
             garage.multiplayerButton = &button;
             onlineButton = engine::Handle<engine::Button>(&button);
+            engine::SceneObject& online = scene.CreateObject("Online Menu");
+            online.SetActive(false);
+            garage.onlineMenu = &online;
             scene.CreateObject("Connector").AddComponent<OnlineConnector>().playerName = "Tester";
     }
 
@@ -81,14 +84,13 @@ protected:
 TEST_F(OnlineConnectorTest, ConnectsAtStartAndUnlocksTheMenuButtonOnlyOnceReady) {
     runtime.LoadScene(1);
     StepFrames(2);
-    // Before the server answered: the retry button, the red state, the ping, no player count.
+    // Before the server answered: in the player's words, no retry while it is still trying, no ping yet.
     const game::ConnectionStatus before = OnlineConnector::Instance()->Status();
-    EXPECT_TRUE(before.showConnectButton);
+    EXPECT_FALSE(before.showConnectButton);
     ASSERT_FALSE(before.lines.empty());
-    EXPECT_EQ(before.lines.front().text.rfind("Connection: ", 0), 0u);
-    EXPECT_EQ(before.lines.front().color, (engine::Color{1.0f, 0.0f, 0.0f, 1.0f}));
-    EXPECT_TRUE(HasLine(before, "Ping: "));
-    EXPECT_FALSE(HasLine(before, "Total Players Count: "));
+    EXPECT_EQ(before.lines.front().text, "Connecting...");
+    EXPECT_FALSE(HasLine(before, "Ping: "));
+    EXPECT_FALSE(HasLine(before, "Players in the room: "));
     EXPECT_FALSE(onlineButton->interactable);
     EXPECT_EQ(LinesContaining("ConnectNow()"), 1u);
 
@@ -99,7 +101,13 @@ TEST_F(OnlineConnectorTest, ConnectsAtStartAndUnlocksTheMenuButtonOnlyOnceReady)
     EXPECT_EQ(LinesContaining("Now this client is connected and could join a room."), 1u);
     const game::ConnectionStatus after = OnlineConnector::Instance()->Status();
     EXPECT_FALSE(after.showConnectButton);
-    EXPECT_EQ(after.lines.front().text, "Connection: ConnectedToMaster");
+    EXPECT_EQ(after.lines.front().text, "Online");
+    EXPECT_TRUE(HasLine(after, "Ping: "));
+
+    // Drawn in the online menus only.
+    EXPECT_FALSE(OnlineConnector::StatusShown());
+    game::MainMenuManager::Instance()->onlineMenu->SetActive(true);
+    EXPECT_TRUE(OnlineConnector::StatusShown());
 }
 
 TEST_F(OnlineConnectorTest, ASignedInPlayerIsKnownInTheRoomsByTheAccountsName) {
@@ -168,7 +176,7 @@ TEST_F(OnlineConnectorTest, CountsThePlayersOfTheRoomItIsIn) {
     ASSERT_TRUE(RunUntil([&] { return others[0]->IsConnectedAndReady() && others[1]->IsConnectedAndReady(); }));
     for (auto& other : others) other->JoinRoom("Harbour");
     ASSERT_TRUE(RunUntil([&] { return Client().PlayerList().size() == 3; }));
-    EXPECT_TRUE(HasLine(OnlineConnector::Instance()->Status(), "Total Players Count: 3"));
+    EXPECT_TRUE(HasLine(OnlineConnector::Instance()->Status(), "Players in the room: 3"));
     EXPECT_EQ(LinesContaining("Now this client is in a room."), 1u);
     EXPECT_EQ(LinesContaining("New room created."), 1u);
 
@@ -206,6 +214,7 @@ TEST_F(OnlineConnectorTest, AFailedConnectionIsLoggedWithItsCauseAndConnectTries
     ASSERT_TRUE(RunUntil([] { return LinesContaining("OnDisconnected(") == 1; }));
     EXPECT_EQ(LinesContaining("OnDisconnected(InvalidAddress)"), 1u);
     EXPECT_TRUE(OnlineConnector::Instance()->Status().showConnectButton);
+    EXPECT_EQ(OnlineConnector::Instance()->Status().lines.front().text, "Offline");
     EXPECT_FALSE(onlineButton->interactable);
     RoomService::OverrideSettings(server->Address());
     OnlineConnector::Instance()->Connect();

@@ -236,6 +236,26 @@ TEST_F(OnlineRaceTest, ScoresAndTheFinishReachEveryPlayer) {
     // The guest races on and leads nobody's table but its own: both players are listed on both sides.
     EXPECT_EQ(guest->In([&](auto&) { return guest->Scores()->Standings().size(); }), 2u);
     EXPECT_EQ(host->In([&](auto&) { return host->Scores()->Standings().size(); }), 2u);
+    EXPECT_FALSE(hostStanding().winner) << "a winner named while a player still races";
+
+    // The guest finishes lower, and the host leaves: the results keep the host, ranked first and the winner.
+    guest->In([&](auto&) {
+        guest->OwnCar()->Object().FindComponent<game::PlayerManager>()->totalDriftPoints = 300.0f;
+        game::GameplayManager::Instance()->FinishRace();
+        return 0;
+    });
+    ASSERT_TRUE(RunUntil([&] { return hostStanding().winner; }));
+    host->In([](auto& c) { return c.LeaveRoom(); });
+    ASSERT_TRUE(RunUntil([&] { return hostStanding().left; }));
+    const auto results = guest->In([&](auto&) { return guest->Scores()->Standings(); });
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].actorNumber, hostActor);
+    EXPECT_EQ(results[0].rank, 1);
+    EXPECT_TRUE(results[0].winner && results[0].finished);
+    EXPECT_FALSE(results[0].nickname.empty());
+    EXPECT_EQ(results[1].rank, 2);
+    EXPECT_TRUE(results[1].isLocal && results[1].finished && !results[1].winner);
+    EXPECT_EQ(results[1].score, 300);
 }
 
 void ExpectColorNear(engine::Color shown, engine::Color expected, float tolerance) {

@@ -66,6 +66,7 @@ TEST(StoredKeysTest, EveryKeyIsSpelledAndDefaultedAsSavesHoldIt) {
         Pin(keys::Shadows, "Shadows", false),
         Pin(keys::SSR, "SSR", false),
         Pin(keys::RTReflections, "RTReflections", false),
+        Pin(keys::WindowPlace, "WindowPlace"),
         Pin(keys::TotalPoints, "TotalPoints", 0),
         Pin(keys::BestScore, "BestScore", 0),
         Pin(keys::BestScores, "BestScores"),

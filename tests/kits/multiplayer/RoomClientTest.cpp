@@ -363,6 +363,15 @@ TEST(ConnectionSettingsTest, CommandLineFormsAndTheirErrors) {
         {"host:0", std::nullopt},
         {"host:65536", std::nullopt},
         {"host:80x", std::nullopt},
+        // Two addresses typed into one another: the host part is no host.
+        {"127.0.0.1:779127.0.0.1:7777", std::nullopt},
+        {"my rooms.example.org", std::nullopt},
+        {"rooms..example.org", std::nullopt},
+        {"-rooms.example.org", std::nullopt},
+        {"300.0.0.1", std::nullopt},
+        {"10.0.5", std::nullopt},
+        {"room-server-2:7777", ConnectionSettings{"room-server-2", 7777}},
+        {"localhost", ConnectionSettings{"localhost", kDefaultServerPort}},
     };
     for (const Case& c : cases) {
         const auto parsed = ConnectionSettings::Parse(c.text);
