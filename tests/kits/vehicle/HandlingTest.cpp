@@ -51,10 +51,12 @@ TEST_P(Handling, BrakesFromAHundredWithinARoadCarsDistance) {
     EXPECT_LT(distance, 45.0f);
 }
 
-TEST_P(Handling, HoldsASkidpadLikeARoadCar) {
-    const float g = SkidpadLateralG(car);
-    EXPECT_GT(g, 0.8f);
-    EXPECT_LT(g, 1.1f);
+TEST_P(Handling, HoldsASkidpadLikeARoadCarWithItsLoadOnTheOuterWheels) {
+    const SkidpadResponse skidpad = Skidpad(car);
+    EXPECT_GT(skidpad.lateralG, 0.8f);
+    EXPECT_LT(skidpad.lateralG, 1.1f);
+    // The tyres push where they touch the road, so the load moves across as far as the body's height asks.
+    EXPECT_NEAR(skidpad.outerLoadShare, skidpad.rigidOuterShare, 0.05f);
 }
 
 TEST_P(Handling, AnswersASmallStepOfTheWheelsAtSpeedWithoutSliding) {
