@@ -303,8 +303,9 @@ struct StillThumbResponse {
 
 /// A pad player on a right-hand drift: the trigger full on up to 45 km/h, then a flick (the stick full right and
 /// the handbrake button) until the body is 15 degrees sideways, then the stick and the trigger held still for
-/// 12 s. Searched over Steer -1..1 and Throttle 0.3..1 on the axes (the stick and the trigger sit where their
-/// dead zones give those values) for the longest 20-40 degree hold.
+/// 12 s. Searched over Steer -1..1 in tenths and Throttle 0.3..1 in twentieths on the axes, as finely as a thumb
+/// rests (the stick and the trigger sit where their dead zones give those values), for the longest 20-40 degree
+/// hold.
 inline StillThumbResponse StillThumbDrift(std::shared_ptr<const vehicle::CarTemplate> car,
                                           std::shared_ptr<const engine::InputMap> map) {
     using engine::InputSimulator;
@@ -316,9 +317,9 @@ inline StillThumbResponse StillThumbDrift(std::shared_ptr<const vehicle::CarTemp
         return value == 0.0f ? 0.0f : std::copysign(dead + std::fabs(value) * (1.0f - dead), value);
     };
     StillThumbResponse response;
-    for (int s = -5; s <= 5; ++s) {
-        for (int t = 3; t <= 10; ++t) {
-            const float steer = 0.2f * static_cast<float>(s), throttle = 0.1f * static_cast<float>(t);
+    for (int s = -10; s <= 10; ++s) {
+        for (int t = 6; t <= 20; ++t) {
+            const float steer = 0.1f * static_cast<float>(s), throttle = 0.05f * static_cast<float>(t);
             PlayedRig played(car, map);
             HandlingRig& rig = played.Rig();
             InputSimulator::PadAxisMove(0, PadAxis::RightTrigger, 1.0f);
