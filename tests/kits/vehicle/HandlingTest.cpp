@@ -94,6 +94,25 @@ TEST_P(Handling, HoldsAThirtyDegreeDriftOnACircle) {
     }
 }
 
+TEST_P(Handling, ADriftIsHeldSwungAndLeftAsPlayersDriveIt) {
+    // Through the shipped input map, assist on: a keyboard player holds it, swings it to the other side without a
+    // spin, and a player who lets go of the wheel comes out of it.
+    const auto previous = engine::Resources::Root();
+    engine::Resources::SetRoot(CS_TEST_RESOURCES);
+    const auto map = engine::Resources::Load<engine::InputMap>("InputMap");
+    engine::Resources::SetRoot(previous);
+    ASSERT_NE(map, nullptr);
+    EXPECT_GE(KeyboardDriftHold(car, map).heldSeconds, 5.0f) << "a 20-40 degree drift on a 30 m circle";
+    const TransitionResponse swing = KeyboardTransition(car, map).best;
+    ASSERT_TRUE(swing.entered);
+    EXPECT_FALSE(swing.spun);
+    EXPECT_LE(swing.overshootDeg, 45.0f);
+    EXPECT_GE(swing.newSideHeldSeconds, 3.0f);
+    const HandsOffResponse handsOff = HandsOffAfterFlick(car);
+    ASSERT_FALSE(std::isnan(handsOff.slipAtReleaseDeg)) << "the flick did not start a slide";
+    EXPECT_LE(handsOff.secondsToTen, 3.0f) << "below 10 degrees of slip after letting go";
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, Handling, ::testing::ValuesIn(kShippedCars));
 
 TEST(PlayedRig, KeysReachTheCarThroughTheShippedInputMap) {
