@@ -120,7 +120,7 @@ void HandlingAsPlayed(benchmark::State& state, const std::string& name) {
         state.counters["swing_styles_entered"] = transition.stylesEntered;
         state.counters["swing_styles_spun"] = transition.stylesSpun;
 
-        const vt::ThrottleMapResponse map = vt::ThrottleMap(car);
+        const vt::ThrottleMapResponse map = vt::ThrottleMap(car, thumb);
         for (std::size_t i = 0; i < map.slipDeg.size(); ++i)
             state.counters["map_slip_t" + std::to_string(2 + i) + "_deg"] = map.slipDeg[i];
         state.counters["map_largest_step_deg"] = map.largestStepDeg;

@@ -197,6 +197,9 @@ void Autopilot::HoldSlide(const Situation& now, float heldSlip, Controls& contro
     const float angleThrottle = h.throttle + h.throttlePerAngle * (wanted - heldSlip) - h.throttlePerGrowth * growth;
     controls.throttle = std::clamp(angleThrottle + speedTrim, 0.0f, 1.0f);
     if (heldSlip > wanted + h.liftBeyond) controls.throttle = 0.0f;
+    // The steering answers first: into the bend for a slide coming in short, out of it for one running past.
+    const float comingShortBy = wanted - (heldSlip + h.slipLookAhead * growth);
+    controls.wheelAngle += driftSide * h.steerPerAngle * comingShortBy;
     controls.brake = 0.0f;
     // A slide that never came (a heavy car, a short flick) is given up for grip and the brakes.
     if (phaseTime > h.noSlideTime && heldSlip < h.noSlideAngle) {

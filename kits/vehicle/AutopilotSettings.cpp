@@ -81,6 +81,8 @@ std::vector<Section> Layout(AutopilotSettings& s) {
           {"trimMaxCut", &hold.trimMaxCut, 0.0f, 1.0f},
           {"trimMaxAdd", &hold.trimMaxAdd, 0.0f, 1.0f},
           {"liftBeyond", &hold.liftBeyond, 0.0f, 1.5f},
+          {"steerPerAngle", &hold.steerPerAngle, 0.0f, 10.0f},
+          {"slipLookAhead", &hold.slipLookAhead, 0.0f, 2.0f},
           {"noSlideTime", &hold.noSlideTime, 0.0f, 5.0f},
           {"noSlideAngle", &hold.noSlideAngle, 0.0f, 1.0f},
           {"maxSlip", &hold.maxSlip, 0.2f, 3.2f},

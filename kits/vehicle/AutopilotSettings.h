@@ -76,6 +76,10 @@ struct AutopilotSettings : engine::Asset {
         float trimMaxCut = 1.0f;          ///< (0..1) the most throttle the speed trim takes off
         float trimMaxAdd = 0.25f;         ///< (0..1) the most throttle the speed trim adds
         float liftBeyond = 0.25f;         ///< (rad) this far past the wanted angle the throttle is off
+        /// (rad of wheel per rad of slip) the steering into the bend for a slide coming in short of the wanted angle,
+        /// out of it for one running past: a spinning rear answers the steering sooner than the throttle
+        float steerPerAngle = 0.0f;
+        float slipLookAhead = 0.0f;       ///< (s) the slide's growth this far ahead counts as slip already there
         float noSlideTime = 0.4f;         ///< (s) after which a slide that never came is given up
         float noSlideAngle = 0.1f;        ///< (rad) a slide shallower than this has not come
         float maxSlip = 1.0f;             ///< (rad) a deeper slide is brought back

@@ -170,7 +170,7 @@ void ForEachValue(Car& car, Visit&& visit) {
         visit(at + "grip.slideRatio", tyre.grip.slideRatio, AboveAtMost(0.0f, 1.0f));
         visit(at + "grip.relaxationLength", tyre.grip.relaxationLength, Above(0.0f, "m"));
         visit(at + "grip.spinRatio", tyre.grip.spinRatio, AboveAtMost(0.0f, 1.0f));
-        visit(at + "grip.lateralFloor", tyre.grip.lateralFloor, kShare);
+        visit(at + "grip.spinGripSlip", tyre.grip.spinGripSlip, Above(0.0f, "m/s"));
         visit(at + "grip.lockedSideFloor", tyre.grip.lockedSideFloor, kShare);
         visit(at + "grip.minRollingSpeed", tyre.grip.minRollingSpeed, Above(0.0f, "m/s"));
     }

@@ -168,7 +168,8 @@ void DriftVehicle::Record(WheelState& state, const TyreContact& contact, const T
 
 DriftVehicle::SideImpulse DriftVehicle::SideImpulseOf(const btWheelInfo& wheel, const WheelContact& contact,
                                                       const BodyMotion& motion, float sideForce, btScalar dt) {
-    // Sideways forces act closer to the centre of mass by the roll influence, so cornering does not roll the car over.
+    // Sideways forces act at the contact patch (roll influence 1), so cornering loads the outer wheels as a rigid
+    // body's height asks; a lower roll influence moves them up towards the centre of mass.
     const btVector3& up = motion.up;
     const btVector3 sideRel = contact.rel - up * (up.dot(contact.rel) * (1.0f - wheel.m_rollInfluence));
     return {contact.side * (sideForce * dt), sideRel};

@@ -54,16 +54,51 @@ PatchForce LockedSlide(float vForward, float vSide, float radius, const GripCurv
     return force;
 }
 
+/// 0..1, the share of a spinning tyre's friction that acts sideways. The tread slides over the road forwards and
+/// sideways, and sliding friction points along that slip. The drive first spins the tyre where the slip curve's side
+/// force (curveShare of the circle) leaves it no more forward room, so the slip starts out pointing where the
+/// rolling tyre's force did; every m/s of wheelspin (spin) on top turns it further forwards, away from the patch's
+/// sideways slide (vSide, m/s): more spin, less side grip, with no floor.
+float SpinningSideShare(float curveShare, float vSide, float spin) {
+    const float side = curveShare * std::fabs(vSide);
+    const float forward = std::sqrt(std::max(0.0f, 1.0f - curveShare * curveShare)) * std::fabs(vSide) +
+                          curveShare * std::max(spin, 0.0f);
+    const float slip = std::hypot(side, forward);
+    return slip > 1e-6f ? side / slip : 0.0f;
+}
+
 /// A rolling tyre: drive and brakes take their share of the circle (radius, N) first and cap the slip curve's side
-/// force at what is left (a spinning tyre keeps a floor of it); the side force is against the slip.
-PatchForce RollingGrip(float demand, float slipAngle, float radius, const TyreSettings& tyre) {
+/// force at what is left. A tyre the drive overpowers slides instead, its side force capped at the share its slip
+/// leaves sideways (SpinningSideShare). The side force is against the slip.
+PatchForce RollingGrip(float demand, bool overDriven, float spin, float vSide, float slipAngle, float radius,
+                       const TyreSettings& tyre) {
     const GripCurve& grip = tyre.grip;
+    const float curveShare = grip.SideShare(slipAngle, tyre.friction);
+    // Short of the curve's peak most of the patch still grips sideways and the spin takes little of it: a car at
+    // full throttle down a straight keeps its line; past the peak the whole patch slides along its slip.
+    const float slidingSpin = spin * glm::smoothstep(0.0f, grip.peakSlip, std::fabs(slipAngle));
     PatchForce force;
     force.forward = std::clamp(demand, -radius, radius);
     const float sideRoom = std::sqrt(std::max(0.0f, radius * radius - force.forward * force.forward));
-    const float sideCap = std::max(grip.lateralFloor * radius, sideRoom);
-    force.side = -std::copysign(std::min(grip.SideShare(slipAngle, tyre.friction) * radius, sideCap), slipAngle);
+    const float sideCap = overDriven ? SpinningSideShare(curveShare, vSide, slidingSpin) * radius : sideRoom;
+    force.side = -std::copysign(std::min(curveShare * radius, sideCap), slipAngle);
     return force;
+}
+
+/// 0..1, the share of its rolling grip a slipping tyre keeps: a locked one slides at spinRatio; a spinning one
+/// falls to it as the spin (m/s) grows, so the grip does not drop the moment the drive starts to overpower it.
+float SlidingGripShare(bool locked, float spin, const GripCurve& grip) {
+    const float spun = locked ? 1.0f : std::min(1.0f, std::max(spin, 0.0f) / grip.spinGripSlip);
+    return 1.0f - (1.0f - grip.spinRatio) * spun;
+}
+
+/// Whether the drive asks for more along the heading than the circle (N) leaves beside the slip curve's side force:
+/// the tyre then spins up rather than giving its side grip away to a drive it cannot pass.
+bool OverDriven(const ForwardDemand& demand, const WheelCommand& command, float slipAngle, float circle,
+                const TyreSettings& tyre) {
+    if (command.drive == 0.0f || demand.force * command.drive <= 0.0f) return false;
+    const float curveShare = tyre.grip.SideShare(slipAngle, tyre.friction);
+    return std::fabs(demand.force) > circle * std::sqrt(std::max(0.0f, 1.0f - curveShare * curveShare));
 }
 
 /// (N) what the relaxed side force passes to the road: only ever against the slide, and never more than stops it this
@@ -79,11 +114,13 @@ float ForwardWithinCircle(float forward, float side, float radius) {
     return std::clamp(forward, -forwardRoom, forwardRoom);
 }
 
-/// (m/s) the wheelspin after this step: it builds with the excess (drive beyond the grip, per newton of load) while
-/// the drive overpowers the tyre in the way it pushes, and dies away otherwise.
+/// (m/s) the wheelspin after this step: it builds with the excess (drive beyond what the tyre passes, per newton of
+/// load) while the drive overpowers the tyre in the way it pushes, and always dies away at the decay rate. So it
+/// settles at buildRate / decayRate m/s per unit of excess: more throttle, more spin, less side grip.
 float SpinAfter(float spin, bool spinningUp, float excess, const WheelSpinSettings& settings, float dt) {
-    if (spinningUp) return std::min(spin + excess * settings.buildRate * dt, settings.maxSpin);
-    return spin * std::max(0.0f, 1.0f - settings.decayRate * dt);
+    const float kept = spin * std::max(0.0f, 1.0f - settings.decayRate * dt);
+    if (spinningUp) return std::min(kept + excess * settings.buildRate * dt, settings.maxSpin);
+    return kept;
 }
 
 /// 0..1: sliding sideways past the curve's peak, or spinning or locked by more than the grip.
@@ -110,14 +147,16 @@ TyreForce TyreForceOnGround(const TyreContact& contact, const WheelCommand& comm
     const float vSide = contact.sideSpeed;
     const float circle = contact.friction * contact.load;
     const ForwardDemand demand = DemandOf(contact, command, circle, tuning);
-    const bool slipping = std::fabs(demand.force) > circle;
-    const float radius = slipping ? circle * grip.spinRatio : circle;
-
     TyreForce result;
     result.slipAngle = SlipAngle(vForward, vSide, grip);
+    const bool overDriven = OverDriven(demand, command, result.slipAngle, circle, tuning.tyre);
+    const bool slipping = std::fabs(demand.force) > circle || overDriven;
     result.locked = slipping && command.drive == 0.0f && demand.brakeCap > 0.0f && std::fabs(vForward) > 0.5f;
+    const float radius = slipping ? circle * SlidingGripShare(result.locked, last.spin, grip) : circle;
+
     const PatchForce target = result.locked ? LockedSlide(vForward, vSide, radius, grip)
-                                            : RollingGrip(demand.force, result.slipAngle, radius, tuning.tyre);
+                                            : RollingGrip(demand.force, overDriven, last.spin, vSide, result.slipAngle,
+                                                          radius, tuning.tyre);
     const float follow = RelaxationShare(vForward, vSide, grip, dt);
     result.carry.lateralForce = last.lateralForce + (target.side - last.lateralForce) * follow;
     result.side = SideForceAgainstSlide(result.carry.lateralForce, vSide, contact.sideStopForce);

@@ -10,12 +10,13 @@
 //  3. Asking for more than the circle spins the tyre up (or locks it, braking without drive while the car moves);
 //     the circle then shrinks to the spinning grip.
 //  4. A locked tyre slides: all of its friction opposes the patch's motion, with a floor of sideways grip.
-//     A rolling one gives the drive and brakes their share of the circle first; the slip curve's side force gets
-//     what is left, and never less than the floor a spinning tyre keeps.
+//     A spinning one slides too, along its slip: forwards by its wheelspin, sideways with the patch, so the faster
+//     it spins the less of its friction holds it sideways. A rolling one gives the drive and brakes their share of
+//     the circle first; the slip curve's side force gets what is left.
 //  5. The side force follows that target over the relaxation length, acts only against the slide and never does
 //     more than stop it this step; the force along the heading then gets what the side force leaves of the circle.
-//  6. Wheelspin builds with the drive beyond the grip and dies away while the tyre grips; the skid (for marks and
-//     sound) follows the slip angle and the spin.
+//  6. Wheelspin builds with the drive beyond what the tyre passes and always dies away, so it settles in step with
+//     the throttle; the skid (for marks and sound) follows the slip angle and the spin.
 
 #include "kits/vehicle/CarTemplate.h"
 

@@ -114,10 +114,11 @@ void HoldThrottle(vehicle::VehicleController& car, game::PlayerManager&) {
     car.inputs = {.steer = 0.0f, .throttle = 1.0f};
 }
 
-/// Up to 20 km/h, then full right lock on full throttle: the rear wheels spin the car round on the wet road.
+/// Up to 26 km/h, then full right lock on full throttle: the rear wheels spin up, lose their side grip and swing the
+/// car round on the wet road. Turned in at 20 km/h the tyres still hold on and the car turns at under 2 rad/s.
 auto PowerDonut() {
     return [turning = false](vehicle::VehicleController& car, game::PlayerManager&) mutable {
-        turning = turning || car.SpeedKmh() > 20.0f;
+        turning = turning || car.SpeedKmh() > 26.0f;
         car.inputs = {.steer = turning ? 1.0f : 0.0f, .throttle = 1.0f};
     };
 }
@@ -146,41 +147,46 @@ std::shared_ptr<const vehicle::AutopilotSettings> SlidingStyle(const char* overr
 
 // Sliding styles found by a search over the autopilot's tuning on Canal City's wet streets, kept to the last digit:
 // a drive is chaotic, and a rounded value drives a different race.
-// Holds each slide near 0.71 rad and flicks into the next bend at once: a combo past 44000, 50000 points by 60 s.
-constexpr const char* kSprinter = R"({"drift": {"minSpeedKmh": 43.71091880925313, "bendRadius": 362.1178670838878,
-      "straightRadius": 341.0917476829602, "speedShare": 1.0242262186674052, "entryOverspeed": 0.6907063399339755,
-      "cooldown": 0.4612260288499882},
-    "flick": {"steerShare": 0.8722155237518231, "endSlip": 0.22391926781373558, "maxTime": 0.47023464011627353},
-    "hold": {"angle": 0.7106714033661372, "maxAngle": 0.7818080822084219, "throttle": 0.3005224015986065,
-      "throttlePerAngle": 0.8293612699892083, "maxSlip": 0.9732796203708867, "minSpeedShare": 0.6085031296172058,
-      "maxTime": 100},
-    "exit": {"liftSlip": 0.4492001565084448, "throttle": 0.14171276176529823, "maxTime": 1.678430965434427}})";
-// Calmer on the throttle through the slide: fewer points early, one long combo late, 70000 points by 90 s.
-constexpr const char* kStayer = R"({"drift": {"minSpeedKmh": 41.51100979368104, "bendRadius": 368.00747070521265,
-      "straightRadius": 475.471691722115, "speedShare": 1.1001164256860152, "entryOverspeed": 0.8696158137095488,
-      "cooldown": 0.7564502172864734},
-    "flick": {"steerShare": 0.8722155237518231, "endSlip": 0.17203512899688095, "maxTime": 0.47023464011627353},
-    "hold": {"angle": 0.7106714033661372, "maxAngle": 0.7330631248842684, "throttle": 0.2266605614049828,
-      "throttlePerAngle": 0.771645496794485, "maxSlip": 0.8671584806948349, "minSpeedShare": 0.716774897553103,
-      "maxTime": 100},
-    "exit": {"liftSlip": 0.4492001565084448, "throttle": 0.14171276176529823, "maxTime": 1.686952673525926}})";
-// Slides every bend tighter than 300 m and holds each slide at 0.72 rad for as long as the road bends: a combo past
-// 20000 before the first minute is out.
+// Holds each slide near 0.72 rad for as long as the road bends: a combo past 53000, 58000 points by 60 s and 68000
+// banked at the finish.
+constexpr const char* kSprinter = R"({
+    "drift": {"minSpeedKmh": 41.51100979368104, "bendRadius": 368.00747070521265,
+              "straightRadius": 423.12347898820394, "speedShare": 1.1001164256860152,
+              "entryOverspeed": 0.8696158137095488, "cooldown": 0.7564502172864734},
+    "flick": {"steerShare": 0.7591571603615668, "endSlip": 0.16803545987766846, "maxTime": 0.4916905707837938},
+    "hold": {"angle": 0.7185903723428235, "maxAngle": 0.9196191747611077, "throttle": 0.2266605614049828,
+             "throttlePerAngle": 0.771645496794485, "maxSlip": 0.8186455545661224, "minSpeedShare": 0.716774897553103,
+             "maxTime": 100},
+    "exit": {"liftSlip": 0.4492001565084448, "throttle": 0.14587280875277323, "maxTime": 1.5184310376390278}})";
+// The sprinter's slide, coming into each bend slower: one long combo past 55000, then 82000 points by 90 s.
+constexpr const char* kStayer = R"({
+    "drift": {"minSpeedKmh": 41.51100979368104, "bendRadius": 368.00747070521265,
+              "straightRadius": 423.12347898820394, "speedShare": 1.1001164256860152,
+              "entryOverspeed": 0.6095648770068425, "cooldown": 0.7564502172864734},
+    "flick": {"steerShare": 0.7591571603615668, "endSlip": 0.17577402192503092, "maxTime": 0.4916905707837938},
+    "hold": {"angle": 0.7185903723428235, "maxAngle": 0.9196191747611077, "throttle": 0.2266605614049828,
+             "throttlePerAngle": 0.771645496794485, "maxSlip": 0.8186455545661224, "minSpeedShare": 0.716774897553103,
+             "maxTime": 100},
+    "exit": {"liftSlip": 0.4492001565084448, "throttle": 0.14587280875277323, "maxTime": 1.5184310376390278}})";
+// Slides every bend tighter than 290 m and holds each slide at 0.72 rad for as long as the road bends: a combo past
+// 27000 before the first minute is out.
 constexpr const char* kCanalDrifter = R"({
-    "drift": {"minSpeedKmh": 40.42272055545444, "bendRadius": 304.0536764263302, "straightRadius": 341.0917476829602,
-              "speedShare": 1.0242262186674052, "entryOverspeed": 0.4046361788374425, "cooldown": 0.4774147127935187},
-    "flick": {"steerShare": 0.7540170813686002},
-    "hold": {"angle": 0.719903188147459, "maxAngle": 0.7344608031219482, "throttle": 0.3005224015986065,
-             "maxSlip": 0.9314381940411767, "minSpeedShare": 0.6101922360199963, "maxTime": 100},
-    "exit": {"liftSlip": 0.4546450017276917, "maxTime": 1.4692506610610578}})";
-// Slides from the first metres on: the line it follows weaves across the road, so the straights are bends too.
+    "drift": {"minSpeedKmh": 40.42272055545444, "bendRadius": 291.3766453158031, "straightRadius": 310.22427030833967,
+              "speedShare": 0.9766542605451299, "entryOverspeed": 0.4046361788374425, "cooldown": 0.4774147127935187},
+    "flick": {"steerShare": 0.7981652065086023, "endSlip": 0.27959014634115226},
+    "hold": {"angle": 0.719903188147459, "maxAngle": 0.6980662524033174, "throttle": 0.32732566478665004,
+             "maxSlip": 0.9309715716672904, "minSpeedShare": 0.6395777774608099, "maxTime": 100},
+    "exit": {"liftSlip": 0.4546450017276917, "maxTime": 1.4692506610610578, "throttle": 0.2545452147477631}})";
+// Slides from the first metres on: the line it follows weaves across the road, so the straights are bends too;
+// 10000 points by 30 s.
 constexpr const char* kWeaver = R"({
-    "drift": {"minSpeedKmh": 36.039523725921995, "bendRadius": 308.72058433607174, "straightRadius": 4579.762155631779,
+    "drift": {"minSpeedKmh": 40.84115327246534, "bendRadius": 308.72058433607174, "straightRadius": 5068.140443181272,
               "speedShare": 1.0434409622856342, "entryOverspeed": 2.72451128613189, "cooldown": 0.022397967379394233},
-    "flick": {"steerShare": 0.6696378706647561},
-    "hold": {"angle": 0.7470525629641722, "maxAngle": 0.7274073446783755, "throttle": 0.278653006137349,
-             "maxSlip": 1.2536600070474293, "minSpeedShare": 0.6994897510234982, "maxTime": 100},
-    "exit": {"liftSlip": 0.30452996947057503, "maxTime": 1.2374542167953462}})";
+    "flick": {"steerShare": 0.6057554969167035, "maxTime": 0.4234309916231556, "endSlip": 0.1886826237067314},
+    "hold": {"angle": 0.7470525629641722, "maxAngle": 0.7274073446783755, "throttle": 0.25800389576629207,
+             "maxSlip": 1.2536600070474293, "minSpeedShare": 0.6366970434624508, "maxTime": 100,
+             "throttlePerAngle": 0.7414238143002015},
+    "exit": {"liftSlip": 0.3142728612636957, "maxTime": 1.2374542167953462, "throttle": 0.2675656275455606}})";
 
 /// The track's centre line swung `amplitude` (m) either side every `wavelength` (m), with the speeds a car can hold.
 std::shared_ptr<const vehicle::RacingLine> WeavingLine(float amplitude, float wavelength) {
@@ -227,7 +233,7 @@ TEST_F(EarnedInPlayTest, EveryDrivingAchievementIsEarnedOnTheRealTracks) {
     const Drive drives[] = {
         // Lantern Quay's first bend has an escape road on its outside: straight on, the car leaves the road there.
         {"straight on into the first bend", {"Off the Map"}, kLanternQuay, nullptr, false, HoldThrottle},
-        // Under 30 km/h the car turns at 3 rad/s.
+        // Under 30 km/h the car turns at more than 3 rad/s.
         {"a power donut", {"Pirouette"}, kCanalCity, nullptr, false, PowerDonut()},
         // 10000 points by 30 s after the track loaded: one long combo from the start straight on.
         {"weaving from the start", {"Quick Spark"}, kCanalCity, kWeaver, true, nullptr},

@@ -297,12 +297,15 @@ struct StillThumbResponse {
     float heldSeconds = 0.0f;     ///< (s) the best grid cell's longest stretch 20-40 degrees sideways
     float steer = kNotReached;    ///< the Steer axis the still stick gave there (-1..1)
     float throttle = kNotReached; ///< the Throttle axis the still trigger gave there (0..1)
+    /// The car one second into that stretch: a drift that holds itself on still inputs
+    std::optional<vehicle::VehicleState> settled;
 };
 
 /// A pad player on a right-hand drift: the trigger full on up to 45 km/h, then a flick (the stick full right and
 /// the handbrake button) until the body is 15 degrees sideways, then the stick and the trigger held still for
-/// 12 s. Searched over Steer -1..1 and Throttle 0.3..1 on the axes (the stick and the trigger sit where their
-/// dead zones give those values) for the longest 20-40 degree hold.
+/// 12 s. Searched over Steer -1..1 in tenths and Throttle 0.3..1 in twentieths on the axes, as finely as a thumb
+/// rests (the stick and the trigger sit where their dead zones give those values), for the longest 20-40 degree
+/// hold.
 inline StillThumbResponse StillThumbDrift(std::shared_ptr<const vehicle::CarTemplate> car,
                                           std::shared_ptr<const engine::InputMap> map) {
     using engine::InputSimulator;
@@ -314,9 +317,9 @@ inline StillThumbResponse StillThumbDrift(std::shared_ptr<const vehicle::CarTemp
         return value == 0.0f ? 0.0f : std::copysign(dead + std::fabs(value) * (1.0f - dead), value);
     };
     StillThumbResponse response;
-    for (int s = -5; s <= 5; ++s) {
-        for (int t = 3; t <= 10; ++t) {
-            const float steer = 0.2f * static_cast<float>(s), throttle = 0.1f * static_cast<float>(t);
+    for (int s = -10; s <= 10; ++s) {
+        for (int t = 6; t <= 20; ++t) {
+            const float steer = 0.1f * static_cast<float>(s), throttle = 0.05f * static_cast<float>(t);
             PlayedRig played(car, map);
             HandlingRig& rig = played.Rig();
             InputSimulator::PadAxisMove(0, PadAxis::RightTrigger, 1.0f);
@@ -329,14 +332,18 @@ inline StillThumbResponse StillThumbDrift(std::shared_ptr<const vehicle::CarTemp
             InputSimulator::PadAxisMove(0, PadAxis::LeftX, position(steer, steerDead));
             InputSimulator::PadAxisMove(0, PadAxis::RightTrigger, position(throttle, throttleDead));
             BandHold hold;
+            std::optional<vehicle::VehicleState> settled;
             for (int i = 0; i < 12 * 60; ++i) {
                 played.Step();
+                const float before = hold.Seconds();
                 hold.Add(played.HeldSlip(1.0f));
+                if (!settled && before < 1.0f && hold.Seconds() >= 1.0f) settled = rig.Car().CaptureState();
             }
             if (hold.Seconds() > response.heldSeconds) {
                 response.heldSeconds = hold.Seconds();
                 response.steer = rig.Car().inputs.steer;
                 response.throttle = rig.Car().inputs.throttle;
+                response.settled = settled;
             }
         }
     }
@@ -373,20 +380,15 @@ inline std::pair<float, float> HoldFrom(std::shared_ptr<const vehicle::CarTempla
     return {slip / 60.0f / kDegree, yaw / 60.0f};
 }
 
-/// The drift's answer to the throttle from one state: the held drift on a 30 m circle (HoldDriftOnCircle, the assist
-/// on) is captured after 4 s, or as soon as it is 20-40 degrees sideways after that, with the steer input of that
-/// step; then from it, each on a fresh rig, the same steer with the throttle 0.2 to 1.0 for 3 s each, and two
-/// donuts (full lock into the bend) at throttle 0.6 and 1.0.
-inline ThrottleMapResponse ThrottleMap(std::shared_ptr<const vehicle::CarTemplate> car) {
+/// The drift's answer to the throttle from one state: the still thumb's best drift (StillThumbDrift), a slide that
+/// holds itself on a still stick and trigger, taken one second into its 20-40 degree stretch; then from it, each on
+/// a fresh rig, the same steer with the throttle 0.2 to 1.0 for 3 s each, and two donuts (full lock into the bend) at
+/// throttle 0.6 and 1.0. A state the player's controller is still steering (a held drift mid-correction) would show
+/// the correction's end rather than the throttle's answer.
+inline ThrottleMapResponse ThrottleMap(std::shared_ptr<const vehicle::CarTemplate> car, const StillThumbResponse& thumb) {
     ThrottleMapResponse response;
-    std::optional<vehicle::VehicleState> captured;
-    float steer = 0.0f;
-    HoldDriftOnCircle(car, true, 30.0f, 6.0f, [&](HandlingRig& rig, int step) {
-        const float slip = -rig.Dynamics().SlipAngle();
-        if (captured || step < 4 * 60 || slip <= 20.0f * kDegree || slip >= 40.0f * kDegree) return;
-        captured = rig.Car().CaptureState();
-        steer = rig.Car().AppliedInputs().steer;
-    });
+    const std::optional<vehicle::VehicleState>& captured = thumb.settled;
+    const float steer = thumb.steer;
     if (!captured) return response;
     response.captureSteer = steer;
     for (int i = 0; i < ThrottleMapResponse::kSteps; ++i)

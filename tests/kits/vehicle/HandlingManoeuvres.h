@@ -353,11 +353,14 @@ struct DriftHoldResponse {
 };
 
 /// A 30-degree drift held on a circle of `radius` m for 12 s with a simple controller, the counter-steer assist on
-/// or off. The car runs the circle on grip at 45 km/h and a handbrake flick swings the tail out; then the throttle
-/// holds the body's slip at 30 degrees (proportional, integral and on its rate) while the front wheels point where
-/// the front axle is going, turned further for the circle (pursuit from the path) and for the slip (too little
-/// slip steers into the bend, a slip that grows steers out of it). The controller asks for wheel angles, as the
-/// autopilot does, so with the assist on its steering is the same and the assist's yaw help comes on top.
+/// or off. The car runs the circle on grip at 45 km/h (half throttle at most: full throttle in first gear on the bend
+/// would spin the rear out) and a handbrake flick swings the tail out. Then the steering holds the slip, as a driver
+/// does: from where the wheels rest (where the assist puts them, or in line with where the front axle is going
+/// without it) into the bend when the slip coming (the slip plus its growth from the body's yaw beyond the circle's
+/// turn) falls short of 30 degrees, out of it when it runs past. The throttle holds the speed a sliding car keeps on
+/// the circle, less when it runs wide, and adds some for a slip that falls short; running wide also asks for a
+/// little more angle, which points the nose in and scrubs speed. The controller asks for wheel angles, as the
+/// autopilot does, so with the assist on the assist's yaw help comes on top.
 /// Counted while the slip stays within 20-40 degrees and the car within `lineTolerance` m of the circle's line.
 /// `watch`, when given, sees the rig after each step of the held drift (the step index from 0), to take its state.
 inline DriftHoldResponse HoldDriftOnCircle(std::shared_ptr<const vehicle::CarTemplate> car, bool assist,
@@ -375,27 +378,26 @@ inline DriftHoldResponse HoldDriftOnCircle(std::shared_ptr<const vehicle::CarTem
     const auto heldSlip = [&] { return -dynamics.SlipAngle(); };
     for (int i = 0; i < 8 * 60; ++i) {
         const float wheel = circle.PursuitAngle(rig, rig.NoseHeading(), wheelBase, 8.0f);
-        rig.Step({dynamics.SteerInputFor(wheel, assist), rig.CruiseThrottle(45.0f), 0.0f, 0.0f});
+        rig.Step({dynamics.SteerInputFor(wheel, assist), std::min(rig.CruiseThrottle(45.0f), 0.5f), 0.0f, 0.0f});
     }
     for (int i = 0; i < 60 && heldSlip() < 0.6f * wanted; ++i)
         rig.Step({dynamics.SteerInputFor(0.6f * lock, assist), 0.0f, 0.0f, 1.0f});
 
-    float integral = 0.0f, lastSlip = heldSlip();
+    // (m/s) what a car sliding at 0.8 g keeps on the circle
+    const float slidingSpeed = std::sqrt(0.8f * kGravity * radius);
     float run = 0.0f, slipSum = 0.0f, speedSum = 0.0f, yawSum = 0.0f, worst = 0.0f;
     int samples = 0;
     for (int i = 0; i < 12 * 60; ++i) {
-        const float held = heldSlip();
-        const float error = wanted - held;
-        const float growth = (held - lastSlip) / HandlingRig::kStep;  // (rad/s)
-        lastSlip = held;
-        integral = std::clamp(integral + 0.5f * error * HandlingRig::kStep, -0.5f, 0.5f);
-        const float pedal = std::clamp(0.35f + integral + 0.8f * error - 0.7f * growth, 0.0f, 1.0f);
+        const float outside = circle.Distance(rig) - radius;  // (m) positive outside the line
+        const float coming = heldSlip() + 0.2f * (rig.YawRate() - dynamics.Speed() / radius);
+        const float shortBy = wanted + 2.0f * kDegree * outside - coming;  // (rad)
+        const float speedShort = slidingSpeed - 0.3f * outside - dynamics.Speed();  // (m/s)
+        const float pedal = std::clamp(0.4f + 0.4f * speedShort + shortBy, 0.0f, 1.0f);
         // Where the front axle is going, from the nose: the steered wheels' heading plus their slip angle.
         const float frontPath =
             dynamics.SteerAngle() + 0.5f * (dynamics.Wheel(0).slipAngle + dynamics.Wheel(1).slipAngle);
-        const float pursuit = circle.PursuitAngle(rig, rig.PathHeading(), wheelBase, 8.0f);
-        const float wheel = frontPath + 1.5f * pursuit + 0.3f * error - 0.05f * growth;
-        rig.Step({dynamics.SteerInputFor(wheel, assist), pedal, 0.0f, 0.0f});
+        const float rest = assist ? dynamics.WheelAngleFor(0.0f, true) : frontPath;
+        rig.Step({dynamics.SteerInputFor(rest + 3.0f * shortBy, assist), pedal, 0.0f, 0.0f});
         if (watch) watch(rig, i);
 
         const float slip = heldSlip();

@@ -51,10 +51,12 @@ TEST_P(Handling, BrakesFromAHundredWithinARoadCarsDistance) {
     EXPECT_LT(distance, 45.0f);
 }
 
-TEST_P(Handling, HoldsASkidpadLikeARoadCar) {
-    const float g = SkidpadLateralG(car);
-    EXPECT_GT(g, 0.8f);
-    EXPECT_LT(g, 1.1f);
+TEST_P(Handling, HoldsASkidpadLikeARoadCarWithItsLoadOnTheOuterWheels) {
+    const SkidpadResponse skidpad = Skidpad(car);
+    EXPECT_GT(skidpad.lateralG, 0.8f);
+    EXPECT_LT(skidpad.lateralG, 1.1f);
+    // The tyres push where they touch the road, so the load moves across as far as the body's height asks.
+    EXPECT_NEAR(skidpad.outerLoadShare, skidpad.rigidOuterShare, 0.05f);
 }
 
 TEST_P(Handling, AnswersASmallStepOfTheWheelsAtSpeedWithoutSliding) {
@@ -90,6 +92,25 @@ TEST_P(Handling, HoldsAThirtyDegreeDriftOnACircle) {
     if (!frontDriven) {
         EXPECT_GE(HoldDriftOnCircle(car, false).heldSeconds, 5.0f) << "assist off";
     }
+}
+
+TEST_P(Handling, ADriftIsHeldSwungAndLeftAsPlayersDriveIt) {
+    // Through the shipped input map, assist on: a keyboard player holds it, swings it to the other side without a
+    // spin, and a player who lets go of the wheel comes out of it.
+    const auto previous = engine::Resources::Root();
+    engine::Resources::SetRoot(CS_TEST_RESOURCES);
+    const auto map = engine::Resources::Load<engine::InputMap>("InputMap");
+    engine::Resources::SetRoot(previous);
+    ASSERT_NE(map, nullptr);
+    EXPECT_GE(KeyboardDriftHold(car, map).heldSeconds, 5.0f) << "a 20-40 degree drift on a 30 m circle";
+    const TransitionResponse swing = KeyboardTransition(car, map).best;
+    ASSERT_TRUE(swing.entered);
+    EXPECT_FALSE(swing.spun);
+    EXPECT_LE(swing.overshootDeg, 45.0f);
+    EXPECT_GE(swing.newSideHeldSeconds, 3.0f);
+    const HandsOffResponse handsOff = HandsOffAfterFlick(car);
+    ASSERT_FALSE(std::isnan(handsOff.slipAtReleaseDeg)) << "the flick did not start a slide";
+    EXPECT_LE(handsOff.secondsToTen, 3.0f) << "below 10 degrees of slip after letting go";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Handling, ::testing::ValuesIn(kShippedCars));

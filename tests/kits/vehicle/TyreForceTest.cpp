@@ -1,5 +1,5 @@
 // One tyre's force law on its own, without a physics world: the friction circle, which way the forces push, the
-// side force building over distance, wheelspin, a locked wheel and a wheel in the air.
+// side force building over distance, wheelspin and the side grip it leaves, a locked wheel and a wheel in the air.
 
 #include "kits/vehicle/TyreForce.h"
 
@@ -98,10 +98,9 @@ class TyreForceCase : public ::testing::TestWithParam<Case> {};
 TEST_P(TyreForceCase, StaysInsideTheCircleAndPushesTheWayTheTyreIsAsked) {
     const Case& row = GetParam();
     const TyreTuning tuning = RearTyre();
-    // A spinning tyre grips less; a locked one's sideways floor comes on top of its sliding friction, so only the
-    // full circle bounds it.
-    const bool spinning = row.beyondGrip && !row.locked;
-    const float circle = row.patch.friction * row.patch.load * (spinning ? tuning.tyre.grip.spinRatio : 1.0f);
+    // A spinning tyre loses grip only as its spin grows, and a locked one's sideways floor comes on top of its
+    // sliding friction, so only the full circle bounds either.
+    const float circle = row.patch.friction * row.patch.load;
     // The first step from a fresh tyre, and one long after, when the side force it carries has built up.
     for (const int steps : {1, 240}) {
         SCOPED_TRACE(std::to_string(steps) + " steps");
@@ -141,7 +140,7 @@ TEST(TyreForce, TheFootbrakeNeverLocksAndTheHandbrakeDoes) {
 
 TEST(TyreForce, ALockedTyreSlidesAgainstThePatchsMotion) {
     const TyreTuning tuning = RearTyre();
-    const float radius = tuning.tyre.grip.spinRatio * kLoad;  // a locked tyre grips like a spinning one
+    const float radius = tuning.tyre.grip.spinRatio * kLoad;  // a locked tyre grips like one spinning fast
     struct Slide {
         float forward, side;
     };
@@ -184,7 +183,7 @@ TEST(TyreForce, TheSideForceBuildsOverItsRelaxationLengthWhateverTheSpeed) {
 TEST(TyreForce, WheelspinBuildsWithTheDriveBeyondTheGripAndDiesAwayWhenItGrips) {
     const TyreTuning tuning = RearTyre();
     const vehicle::WheelSpinSettings& spin = tuning.spin;
-    const float spinning = tuning.tyre.grip.spinRatio * kLoad;  // (N) what a spinning tyre still passes
+    const vehicle::GripCurve& grip = tuning.tyre.grip;
     struct Row {
         const char* what;
         float forwardSpeed, drive, handbrake, spinBefore;
@@ -203,15 +202,56 @@ TEST(TyreForce, WheelspinBuildsWithTheDriveBeyondTheGripAndDiesAwayWhenItGrips) 
         const TyreForce force = Roll(patch, {.drive = row.drive, .handbrake = row.handbrake}, 1,
                                      {.spin = row.spinBefore});
         if (row.spinsUp) {
-            // Standing still, the tyre is asked for the whole drive; what it cannot pass builds the spin.
+            // Standing still, the tyre is asked for the whole drive; what it cannot pass builds the spin. Its grip
+            // falls towards the spinning tyre's as the spin it had grows.
+            const double spun = std::min(1.0, row.spinBefore / double(grip.spinGripSlip));
+            const double spinning = kLoad * (1.0 - (1.0 - grip.spinRatio) * spun);
             EXPECT_NEAR(force.forward, std::copysign(spinning, row.drive), 0.01f);
             const double excess = (std::fabs(row.drive) - spinning) / kLoad;
-            const double expected = std::min(row.spinBefore + excess * spin.buildRate * kDt, double(spin.maxSpin));
+            const double kept = row.spinBefore * (1.0 - spin.decayRate * kDt);
+            const double expected = std::min(kept + excess * spin.buildRate * kDt, double(spin.maxSpin));
             EXPECT_NEAR(force.carry.spin, expected, 1e-4);
             EXPECT_NEAR(force.skid, std::min(1.0, 0.4 + excess), 1e-5);
         } else {
             EXPECT_NEAR(force.carry.spin, row.spinBefore * (1.0 - spin.decayRate * kDt), 1e-5);
         }
+    }
+}
+
+TEST(TyreForce, ASpinningTyreSlidesAlongItsSlipSoMoreSpinLeavesLessSideGrip) {
+    // A tyre that takes up its new side force at once, so one step shows the law and not the relaxation.
+    TyreTuning tuning = RearTyre();
+    tuning.tyre.grip.relaxationLength = 1e-4f;
+    const float radius = tuning.tyre.grip.spinRatio * kLoad;
+    // A drift's rear tyre, well past the slip curve's peak, overpowered by the drive.
+    const TyreContact patch = Patch(12.0f, 6.0f);
+    float lastSide = radius * 1.01f;
+    for (const float spin : {2.0f, 4.0f, 8.0f, 16.0f, 28.0f}) {
+        SCOPED_TRACE(spin);
+        const TyreForce force = Roll(patch, {.drive = 20000.0f}, 1, {.spin = spin}, tuning);
+        const double alongSlip = radius * std::fabs(patch.sideSpeed) / std::hypot(patch.sideSpeed, spin);
+        EXPECT_LE(std::fabs(force.side), alongSlip * (1.0 + 1e-4)) << "no more sideways than its slip points";
+        EXPECT_LT(std::fabs(force.side), lastSide) << "falls with every step of spin";
+        EXPECT_LE(std::hypot(force.forward, force.side), radius * (1.0f + 1e-5f));
+        EXPECT_GT(force.forward, 0.0f);
+        lastSide = std::fabs(force.side);
+    }
+    EXPECT_LT(lastSide, 0.3f * radius) << "no floor of side grip, however fast it spins";
+}
+
+TEST(TyreForce, TheThrottleSetsTheSpinAndWithItTheSideGripAcrossTheWholePedal) {
+    // The same drift held with more and more drive: the spin settles higher and the side force lower each time, so
+    // the driver can choose the rear's grip, not only whether it spins.
+    const TyreContact patch = Patch(12.0f, 6.0f);
+    float lastSpin = -1.0f, lastSide = 2.0f * kLoad;
+    for (const float drive : {4000.0f, 5500.0f, 7500.0f, 10000.0f, 12000.0f}) {
+        SCOPED_TRACE(drive);
+        const TyreForce settled = Roll(patch, {.drive = drive}, 600);
+        EXPECT_GT(settled.carry.spin, lastSpin + 0.5f);
+        EXPECT_LT(std::fabs(settled.side), lastSide);
+        EXPECT_LT(settled.carry.spin, RearTyre().spin.maxSpin) << "settles short of its most";
+        lastSpin = settled.carry.spin;
+        lastSide = std::fabs(settled.side);
     }
 }
 
