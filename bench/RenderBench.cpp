@@ -77,6 +77,15 @@ const char* NameOf(Setting setting) {
     return "";
 }
 
+/// Opens a bench's hidden window without vsync, so frames run as fast as the renderer goes; without an OpenGL 3.3
+/// core context the bench is skipped with a line naming what (`what`) could not be measured.
+bool OpenBenchWindow(engine::Window& window, const char* title, const char* what, benchmark::State& state) {
+    if (window.Open({.title = title, .hidden = true, .vsync = false})) return true;
+    std::printf("RenderBench: skipped (%s): no OpenGL 3.3 core context\n", what);
+    state.SkipWithError("no GL context");
+    return false;
+}
+
 struct Sample {
     Vec3 position;
     Vec3 forward;
@@ -354,14 +363,8 @@ void BM_RenderRaceFrame(benchmark::State& state) {
     engine::Log::SetEchoToStderr(false);
     {
         engine::Window window;
-        engine::WindowOptions options;
-        options.title = "Countersteer render bench";
-        options.hidden = true;
-        options.vsync = false;
-        if (!window.Open(options)) {
+        if (!OpenBenchWindow(window, "Countersteer render bench", NameOf(setting), state)) {
             engine::Log::SetEchoToStderr(true);
-            std::printf("RenderBench: skipped (%s): no OpenGL 3.3 core context\n", NameOf(setting));
-            state.SkipWithError("no GL context");
             return;
         }
         engine::RuntimeOptions runtimeOptions;
@@ -492,15 +495,7 @@ void BM_RenderEffects(benchmark::State& state) {
                                                      {"lens flares, quality 2", 0.10f}};
     for (auto _ : state) {
         engine::Window window;
-        engine::WindowOptions options;
-        options.title = "Countersteer effects bench";
-        options.hidden = true;
-        options.vsync = false;
-        if (!window.Open(options)) {
-            std::printf("RenderBench: skipped (effects): no OpenGL 3.3 core context\n");
-            state.SkipWithError("no GL context");
-            break;
-        }
+        if (!OpenBenchWindow(window, "Countersteer effects bench", "effects", state)) break;
         engine::Runtime runtime(engine::RuntimeOptions{.headless = false});
         engine::RenderSystem render(runtime, window);
         engine::UiSystem ui(runtime);
@@ -609,11 +604,7 @@ void BM_RenderMeasures(benchmark::State& state) {
     };
     for (auto _ : state) {
         engine::Window window;
-        if (!window.Open({.title = "Countersteer render measures", .hidden = true, .vsync = false})) {
-            std::printf("RenderBench: skipped (measures): no OpenGL 3.3 core context\n");
-            state.SkipWithError("no GL context");
-            break;
-        }
+        if (!OpenBenchWindow(window, "Countersteer render measures", "measures", state)) break;
         engine::Runtime runtime(engine::RuntimeOptions{.headless = false});
         engine::RenderSystem render(runtime, window);
         engine::UiSystem ui(runtime);
