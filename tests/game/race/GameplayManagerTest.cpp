@@ -193,6 +193,8 @@ TEST_F(GameplayManagerTest, FinishStoresTotalHistoryBestScoreAndPaysTheCoins) {
         coinChanges.push_back(c);
         trackBestSeenByCoins.push_back(PreferenceStore::GetInt(game::keys::TrackBest(track).name));
     });
+    std::vector<int> bestRaised;
+    engine::Connection bestConnection = GameplayManager::OnBestScoreRaised.Connect([&](int best) { bestRaised.push_back(best); });
     PreferenceStore::SetInt(game::keys::TrackBest(track).name, 4000);  // beaten by this race
     PreferenceStore::SetInt(game::keys::TrackBest(track + 1).name, 9000);  // another track's, kept
     SetRun(4000.0f, 350.0f, 400);
@@ -205,6 +207,7 @@ TEST_F(GameplayManagerTest, FinishStoresTotalHistoryBestScoreAndPaysTheCoins) {
     EXPECT_EQ(trackBestSeenByCoins, (std::vector<int>{4350}));
     EXPECT_EQ(PreferenceStoreX::GetIntArray("BestScores"), (std::vector<std::int32_t>{3000, 5000, 4350}));
     EXPECT_EQ(PreferenceStore::GetInt("BestScore"), 5000);
+    EXPECT_EQ(bestRaised, std::vector<int>{5000}) << "the stored best went from none to the history's best";
     EXPECT_EQ(PreferenceStore::GetInt(game::keys::TrackBest(track).name), 4350);
     EXPECT_EQ(PreferenceStore::GetInt(game::keys::TrackBest(track + 1).name), 9000);
     ASSERT_EQ(finishes.size(), 1u);
@@ -416,7 +419,12 @@ TEST_F(GameplayManagerTest, FinishOverStoredValuesNeverLosesPointsOrLowersTheBes
         }
         GameplayManager& race = StartedTrack();
         SetRun(1010.4f, 20.0f, 99);
+        const std::int32_t bestBefore = PreferenceStore::GetInt("BestScore");
+        std::vector<int> bestRaised;
+        engine::Connection best = GameplayManager::OnBestScoreRaised.Connect([&](int b) { bestRaised.push_back(b); });
         race.FinishRace();
+        // The leaderboard hears of the finish only when the stored best went up.
+        EXPECT_EQ(bestRaised, c.bestAfter > bestBefore ? std::vector<int>{c.bestAfter} : std::vector<int>{});
 
         EXPECT_EQ(PreferenceStore::GetInt("TotalPoints"), c.totalAfter);
         EXPECT_EQ(PreferenceStore::GetInt("Currency"), c.currencyAfter);
@@ -515,8 +523,9 @@ TEST_F(GameplayManagerTest, AFinishTheSaveRefusesStoresNoneOfItsValues) {
         save->refuseCommit = failAtCommit;
         save->fillDiskAfterCoins = !failAtCommit;
         // Coins that were never stored are not announced either: the garage would show a balance the save lacks.
-        int coinsAnnounced = 0;
+        int coinsAnnounced = 0, bestAnnounced = 0;
         engine::Connection coins = game::KestrowAPI::OnPlayerCoinsChanged.Connect([&](int) { ++coinsAnnounced; });
+        engine::Connection best = GameplayManager::OnBestScoreRaised.Connect([&](int) { ++bestAnnounced; });
         std::vector<std::string> notSaved;
         engine::Connection notSavedConnection =
             GameplayManager::OnResultsNotSaved.Connect([&](const std::string& reason) {
@@ -545,6 +554,7 @@ TEST_F(GameplayManagerTest, AFinishTheSaveRefusesStoresNoneOfItsValues) {
         ASSERT_TRUE(popup.info->ActiveSelf());  // and the player is told
         EXPECT_EQ(popup.infoDescText->text, "Progress is not being saved: " + reason);
         EXPECT_EQ(coinsAnnounced, 0);
+        EXPECT_EQ(bestAnnounced, 0) << "a best the save refused would reach the leaderboard";
         prefs.contents->refuseWrites = false;
     }
 }
