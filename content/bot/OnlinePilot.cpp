@@ -47,6 +47,19 @@ bool OnlinePilot::Step(engine::Runtime& runtime) {
     }
     game::LobbyMainPanel* lobby = game::LobbyMainPanel::Instance();
     if (!lobby) return false;
+    // Nothing brings back what is lost before the race starts: the bot says so rather than wait for ever.
+    if (connected && client.State() == multiplayer::ClientState::Disconnected) {
+        stuck = std::string("the connection to the room server was lost before the race started (") +
+                multiplayer::DisconnectCauseName(client.LastDisconnectCause()) + ")";
+        return false;
+    }
+    connected = connected || client.IsConnectedAndReady();
+    const int inRoom = client.InRoom() ? static_cast<int>(client.PlayerList().size()) : 0;
+    if (roomFilled && inRoom < plan.players) {
+        stuck = "a player left the room before the race started";
+        return false;
+    }
+    roomFilled = roomFilled || inRoom >= plan.players;
 
     if (Shown(lobby->LoginPanel)) {
         if (loggedIn) return false;
