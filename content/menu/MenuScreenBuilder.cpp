@@ -12,6 +12,7 @@
 #include "content/options/OptionsPanelBuilder.h"
 #include "content/track/TrackGeometry.h"
 #include "content/ui/WidgetBlocks.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -32,6 +33,7 @@
 #include "game/online/OnlineOnlyButton.h"
 #include "game/options/OptionsManager.h"
 #include "game/profile/StoredKeys.h"
+#include "game/services/GP_Manager.h"
 
 namespace content {
 namespace {
@@ -65,6 +67,20 @@ std::function<void()> Open(MainMenuManager& garage, Handle<SceneObject> MainMenu
         if (withBars)
             if (SceneObject* bars = live.topAndButtomButtons.Get()) bars->SetActive(true);
     });
+}
+
+/// Opens one of the games services' screens; they do nothing while the player is signed out.
+std::function<void()> OnGamesServices(void (game::GP_Manager::*screen)()) {
+    return [screen] {
+        if (game::GP_Manager* services = engine::Runtime::Current().FindActiveComponent<game::GP_Manager>())
+            (services->*screen)();
+    };
+}
+
+/// A caption a size down, for a button whose word is long.
+void ShrinkCaption(engine::Button& button) {
+    if (SceneObject* caption = button.Object().FindChild("Caption"))
+        if (auto* label = caption->FindComponent<engine::TextLabel>()) label->fontSize = 34.0f;
 }
 
 SceneObject& Panel(SceneObject& root, const char* name) {
@@ -129,6 +145,12 @@ void BuildEntrance(SceneObject& root, MainMenuManager& garage) {
     garage.multiplayerButton = &online;
     MakeButton(panel, "Coin Shop", kBottom, {136.0f, 170.0f}, {248.0f, 96.0f}, "COINS", kSecondary,
                Open(garage, &MainMenuManager::shopMenu));
+    // The games services' own screens, in the bottom bar's middle, between CREDITS and QUIT.
+    const float y = kMargin + kButton.y * 0.5f;
+    ShrinkCaption(MakeButton(panel, "Leaderboard", kBottom, {-156.0f, y}, {300.0f, 96.0f}, "LEADERBOARD", kSecondary,
+                             OnGamesServices(&game::GP_Manager::ShowLeaderBoardsUI)));
+    ShrinkCaption(MakeButton(panel, "Achievements", kBottom, {156.0f, y}, {300.0f, 96.0f}, "ACHIEVEMENTS", kSecondary,
+                             OnGamesServices(&game::GP_Manager::ShowAchievementsUI)));
     garage.entranceMenu = &panel;
 }
 
