@@ -10,7 +10,7 @@
 #include "game/online/PlayerListEntry.h"
 #include "game/online/RoomListEntry.h"
 #include "game/online/RoomService.h"
-#include "game/online/UI_OnlineRooms.h"
+#include "game/online/PagedRoomList.h"
 
 namespace content {
 namespace {
@@ -69,7 +69,7 @@ bool OnlinePilot::Step(engine::Runtime& runtime) {
         framesOnTheList = 0;
         Press(ButtonIn(lobby->SelectionPanel, createNext ? "Create Room" : "Room List"));
     } else if (Shown(lobby->RoomListPanel) && lobby->RoomList) {
-        game::UI_OnlineRooms& rooms = *lobby->RoomList;
+        game::PagedRoomList& rooms = *lobby->RoomList;
         if (const auto line = rooms.Lines().find(plan.room); line != rooms.Lines().end()) {
             if (engine::SceneObject* object = line->second.Get())
                 if (auto* entry = object->FindComponent<game::RoomListEntry>()) Press(entry->JoinRoomButton.Get());

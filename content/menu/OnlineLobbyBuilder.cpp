@@ -12,7 +12,7 @@
 #include "game/online/LobbyTopPanel.h"
 #include "game/online/PlayerListEntry.h"
 #include "game/online/RoomListEntry.h"
-#include "game/online/UI_OnlineRooms.h"
+#include "game/online/PagedRoomList.h"
 
 namespace content {
 namespace {
@@ -90,7 +90,7 @@ game::PlayerListEntry& PlayerLine(SceneObject& parent, int row) {
 }
 
 /// The room list's pages: a caption between a previous and a next button, under the lines.
-void PageBar(SceneObject& list, game::UI_OnlineRooms& rooms) {
+void PageBar(SceneObject& list, game::PagedRoomList& rooms) {
     SceneObject& bar = Centered(list, "Pages", kBottom, {0.0f, 210.0f}, {1040.0f, 96.0f});
     // The list listens to its own page buttons.
     rooms.previousButton = &MakeButton(bar, "Previous", kCenter, {-330.0f, 0.0f}, {170.0f, 90.0f}, "<", kSecondary, {});
@@ -155,7 +155,7 @@ LobbyMainPanel& OnlineLobbyBuilder::Build(SceneObject& panel) {
     lobby.JoinRandomRoomPanel = &random;
 
     SceneObject& list = SubPanel(holder, "RoomListPanel");
-    auto& rooms = Widget(list, "Rooms", kTop, {0.0f, -110.0f}, {1040.0f, 420.0f}).AddComponent<game::UI_OnlineRooms>();
+    auto& rooms = Widget(list, "Rooms", kTop, {0.0f, -110.0f}, {1040.0f, 420.0f}).AddComponent<game::PagedRoomList>();
     rooms.lineTemplate = RoomLine;
     PageBar(list, rooms);
     lobby.RoomList = &rooms;

@@ -26,7 +26,7 @@ class TextLabel;
 namespace game {
 
 class PlayerListEntry;
-class UI_OnlineRooms;
+class PagedRoomList;
 
 class LobbyMainPanel : public engine::Component, public multiplayer::RoomCallbacks {
 public:
@@ -42,7 +42,7 @@ public:
     engine::Handle<engine::InputField> MaxPlayersInput;  ///< the typed maximum number of players
     engine::Handle<engine::SceneObject> JoinRandomRoomPanel;
     engine::Handle<engine::SceneObject> RoomListPanel;
-    engine::Handle<UI_OnlineRooms> RoomList;  ///< on the room list panel; fed with the lobby's room lists
+    engine::Handle<PagedRoomList> RoomList;  ///< on the room list panel; fed with the lobby's room lists
     engine::Handle<engine::SceneObject> InsideRoomPanel;  ///< also the parent of the player lines
     engine::Handle<engine::TextLabel> InsideRoomTitle;    ///< names the room
     engine::Handle<engine::Button> StartGameButton;
