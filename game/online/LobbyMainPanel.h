@@ -60,6 +60,9 @@ public:
     /// has no step left and the menu goes back itself.
     bool Back();
     void OnStartGameButtonClicked();
+    /// Shows exactly that one of the seven panels: the switcher of the lobby's panels, also for the online
+    /// menu's canvas that shares two of them.
+    void ShowPanel(const engine::SceneObject& panel) { SetActivePanel(&panel); }
     /// The own player line changed the local player's properties.
     void LocalPlayerPropertiesUpdated();
 
