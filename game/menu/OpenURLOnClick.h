@@ -36,6 +36,8 @@ public:
     void OnPointerDown(const engine::PointerEventData&) override;
     void OnPointerUp(const engine::PointerEventData&) override {}
 
+    // The credits offer OpenURL2 and OpenURL3. OpenURL1 and OpenURL4 open the addresses the credits' OUR WEBSITE
+    // and FOR WEBSITES already open; they wait for a browser build, whose page binds them to its own logos.
     void OpenURL1();
     void OpenURL2();
     void OpenURL3();
