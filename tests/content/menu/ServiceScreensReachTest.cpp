@@ -113,15 +113,30 @@ TEST_F(ServiceScreensReachTest, TheEntranceOpensTheLeaderboardAndTheAchievements
     EXPECT_FALSE(LeaderboardOpen());
     CloseBoth();
 
+    // The keys work the open card, not the garage behind it: Enter presses its CLOSE, and Escape or B close it.
     Tap(Key::Return);  // shows the focus, on PLAY
     FocusOn("Entrance/Leaderboard", [this] { Tap(Key::Right); });
     Tap(Key::Return);
     EXPECT_TRUE(LeaderboardOpen()) << "by the keyboard";
-    CloseBoth();
+    Tap(Key::Right);
+    Tap(Key::Return);
+    Tap(Key::Return);
+    EXPECT_FALSE(LeaderboardOpen()) << "closed by Enter on its CLOSE";
+    EXPECT_TRUE(game::MainMenuManager::Instance()->entranceMenu->ActiveSelf()) << "no garage button was pressed";
+    Tap(Key::Return);
+    FocusOn("Entrance/Leaderboard", [this] { Tap(Key::Right); });
+    Tap(Key::Return);
+    ASSERT_TRUE(LeaderboardOpen());
+    Tap(Key::Escape);
+    EXPECT_FALSE(LeaderboardOpen()) << "closed by Escape";
+
+    Press(PadButton::A);
     FocusOn("Entrance/Achievements", [this] { Press(PadButton::DPadRight); });
     Press(PadButton::A);
     EXPECT_TRUE(AchievementsOpen()) << "by the pad";
-    CloseBoth();
+    Press(PadButton::B);
+    EXPECT_FALSE(AchievementsOpen()) << "closed by B";
+    EXPECT_TRUE(game::MainMenuManager::Instance()->entranceMenu->ActiveSelf());
 
     const engine::UiFrame frame = engine::UiFrame::Build(runtime, engine::Input::ScreenSize());
     const engine::Vec2 board = frame.Find(Find("Entrance/Leaderboard"))->PixelRect().Center();
