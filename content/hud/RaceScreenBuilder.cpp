@@ -273,7 +273,7 @@ void BuildResultsPanel(SceneObject& root, game::UICanvasManager& overlay) {
                                            if (auto* services = engine::Runtime::Current().FindActiveComponent<game::GP_Manager>())
                                                services->ShowLeaderBoardsUI();
                                        });
-    board.Object().FindChild("Caption")->FindComponent<engine::TextLabel>()->fontSize = 26.0f;
+    board.Object().FindChild("Caption")->FindComponent<engine::TextLabel>()->fontSize = 28.0f;
     MakeButton(buttons, "Quit", kCenter, {333.0f, 0.0f}, {206.0f, 86.0f}, "QUIT", kSecondary,
                OnRace(&game::GameplayManager::Quit));
     previous = &Slide(buttons, game::SlideFrom::Buttom, previous);
