@@ -92,7 +92,8 @@ std::vector<Bytes> Seeds() {
         JoinRandomRoom{}, LeaveRoom{true}, LeaveRoom{false}, SetPlayerProperties{1, props},
         SetPlayerProperties{2, props}, SetRoomProperties{false, true, props}, LoadLevel{2},
         Instantiate{1001, "Cars/A", {}, engine::Quat(1, 0, 0, 0), 2}, Instantiate{2001, "Cars/B", {}, engine::Quat(1, 0, 0, 0), -1},
-        DestroyObject{1001}, RaiseEvent{1, -1, props}, SendCarState{car}, SendCarState{moving}, SubmitScore{1, "LB", 500},
+        DestroyObject{1001}, RaiseEvent{1, -1, props}, SendCarState{car}, SendCarState{moving},
+        SubmitScore{1, "LB", 500},
         RequestLeaderboard{2, "LB", 10}};
     for (const auto& m : client) seeds.push_back(Encode(m));
     const std::vector<ServerMessage> server = {
@@ -103,7 +104,8 @@ std::vector<Bytes> Seeds() {
         PlayerLeft{2, false}, PlayerLeft{3, true}, MasterChanged{3}, PlayerPropertiesChanged{1, props},
         NicknameChanged{1, "Z"}, RoomPropertiesChanged{true, false, props}, LevelLoaded{3},
         PlayerNumbers{{{1, 0}, {3, 1}}}, ObjectInstantiated{2, Instantiate{2001, "Cars/B", {}, engine::Quat(1, 0, 0, 0), 3}},
-        ObjectDestroyed{2001}, EventRaised{2, RaiseEvent{4, 3, props}}, CarStateRelayed{2, car}, CarStateRelayed{2, moving},
+        ObjectDestroyed{2001}, EventRaised{2, RaiseEvent{4, 3, props}}, CarStateRelayed{2, car},
+        CarStateRelayed{2, moving},
         ScoreSubmitted{1, true},
         LeaderboardPage{2, true, "LB", {{1, "A", 500}, {2, "B", 0}}, LeaderboardRow{9, "C", 0}}};
     for (const auto& m : server) seeds.push_back(Encode(m));

@@ -268,11 +268,11 @@ void BuildResultsPanel(SceneObject& root, game::UICanvasManager& overlay) {
     MakeButton(buttons, "Restart", kCenter, {-111.0f, 0.0f}, {206.0f, 86.0f}, "RESTART", kDrift,
                OnRace(&game::GameplayManager::Restart));
     // The board the finish's best score was just submitted to; it opens above the results.
-    engine::Button& board = MakeButton(buttons, "Leaderboard", kCenter, {111.0f, 0.0f}, {206.0f, 86.0f}, "LEADERBOARD",
-                                       kSecondary, [] {
-                                           if (auto* services = engine::Runtime::Current().FindActiveComponent<game::GP_Manager>())
-                                               services->ShowLeaderBoardsUI();
-                                       });
+    engine::Button& board =
+        MakeButton(buttons, "Leaderboard", kCenter, {111.0f, 0.0f}, {206.0f, 86.0f}, "LEADERBOARD", kSecondary, [] {
+            if (auto* services = engine::Runtime::Current().FindActiveComponent<game::GP_Manager>())
+                services->ShowLeaderBoardsUI();
+        });
     board.Object().FindChild("Caption")->FindComponent<engine::TextLabel>()->fontSize = 28.0f;
     MakeButton(buttons, "Quit", kCenter, {333.0f, 0.0f}, {206.0f, 86.0f}, "QUIT", kSecondary,
                OnRace(&game::GameplayManager::Quit));

@@ -422,17 +422,18 @@ void BuildSmallPanels(SceneObject& root, MainMenuManager& garage) {
     Caption(creditsCard, "Text", kCenter, {0.0f, 10.0f}, {820.0f, 260.0f},
             "Countersteer\nPhysics: Bullet   Sound: OpenAL Soft\nSave: SQLite   Windows and input: SDL2\nFont: DejaVu Sans",
             32.0f, kCaption);
-    engine::Button& site = MakeButton(creditsCard, "Website", kBottom, {-320.0f, 70.0f}, {300.0f, 96.0f}, "OUR WEBSITE",
-                                      kSecondary, {});
+    engine::Button& site =
+        MakeButton(creditsCard, "Website", kBottom, {-320.0f, 70.0f}, {300.0f, 96.0f}, "OUR WEBSITE", kSecondary, {});
     site.Object().AddComponent<game::OpenURLOnClick>().URL = game::PortalAddresses::Home();
     // The fixed links, on an object that takes no pointer: its own URL is never opened.
     Handle<game::OpenURLOnClick> links(&creditsCard.CreateChild("Links").AddComponent<game::OpenURLOnClick>());
     MakeButton(creditsCard, "App Store", kBottom, {0.0f, 70.0f}, {300.0f, 96.0f}, "APP STORE", kSecondary, [links] {
         if (game::OpenURLOnClick* live = links.Get()) live->OpenURL2();
     });
-    MakeButton(creditsCard, "For Websites", kBottom, {320.0f, 70.0f}, {300.0f, 96.0f}, "FOR WEBSITES", kSecondary, [links] {
-        if (game::OpenURLOnClick* live = links.Get()) live->OpenURL3();
-    });
+    MakeButton(creditsCard, "For Websites", kBottom, {320.0f, 70.0f}, {300.0f, 96.0f}, "FOR WEBSITES", kSecondary,
+               [links] {
+                   if (game::OpenURLOnClick* live = links.Get()) live->OpenURL3();
+               });
     BackButton(credits, toEntrance());
     garage.creditsMenu = &credits;
 

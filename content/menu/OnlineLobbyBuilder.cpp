@@ -161,12 +161,14 @@ LobbyMainPanel& OnlineLobbyBuilder::Build(SceneObject& panel) {
     // The quick form: a room for four under the typed name, as typed, whatever size is asked above. It reads
     // the name from a label that follows the field.
     auto& quick = create.AddComponent<game::UI_OnlineCreateRoom>();
-    engine::TextLabel& typedName = Caption(create, "Typed Name", kCenter, {0.0f, 170.0f}, {10.0f, 10.0f}, "", 1.0f, kText);
+    engine::TextLabel& typedName =
+        Caption(create, "Typed Name", kCenter, {0.0f, 170.0f}, {10.0f, 10.0f}, "", 1.0f, kText);
     typedName.Object().SetActive(false);
     quick.roomName = &typedName;
-    lobby.RoomNameInputField->onValueChanged.Add([label = Handle<engine::TextLabel>(&typedName)](const std::string& text) {
-        if (engine::TextLabel* live = label.Get()) live->text = text;
-    });
+    lobby.RoomNameInputField->onValueChanged.Add(
+        [label = Handle<engine::TextLabel>(&typedName)](const std::string& text) {
+            if (engine::TextLabel* live = label.Get()) live->text = text;
+        });
     MakeButton(create, "Create For Four", kCenter, {250.0f, -120.0f}, kWide, "QUICK ROOM FOR 4", kSecondary,
                [handle = Handle<game::UI_OnlineCreateRoom>(&quick)] {
                    if (game::UI_OnlineCreateRoom* live = handle.Get()) live->CreateRoom();

@@ -1,7 +1,8 @@
 #pragma once
 // Connects the game to the games services: makes sure they are usable, signs the player in (silently first,
 // through the services' own screen when they ask for it), submits the stored best score to the drift-score
-// leaderboard (at start, after a sign-in and when a finish raises it), and opens the leaderboard and achievement screens for the menu's buttons.
+// leaderboard (at start, after a sign-in and when a finish raises it), and opens the leaderboard and achievement
+// screens for the menu's buttons.
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"

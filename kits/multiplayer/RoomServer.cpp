@@ -492,7 +492,8 @@ void RoomServer::On(Client& client, const RaiseEvent& message) {
         const std::int32_t points = PropertyInt(message.content, kFinishPointsKey);
         if (points < 0 || points > settings.maxScore) {
             WarnOnce(client, BadValue::FinishPoints, "a finish of " + std::to_string(points) + " points");
-            return Fail(client, Operation::Other, kInvalidRequest, "a finish's points are 0 to " + std::to_string(settings.maxScore));
+            return Fail(client, Operation::Other, kInvalidRequest,
+                        "a finish's points are 0 to " + std::to_string(settings.maxScore));
         }
     }
     SendToRoom(*client.room, EventRaised{client.actor, message}, client.peer);

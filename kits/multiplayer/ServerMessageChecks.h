@@ -1,6 +1,7 @@
 #pragma once
 // What the room client refuses of a room server's messages: the numbers a server keeping its own rules never
-// sends (actors, players' numbers, levels, room sizes, view ids outside their owner's block, scores below 0) and the messages
+// sends (actors, players' numbers, levels, room sizes, view ids outside their owner's block, scores below 0) and
+// the messages
 // that would take this client's own objects from it. The decoder has already checked lengths and encodings;
 // these checks are the server's rules seen from the other end, so a hostile or broken server cannot make the
 // game show, score or save what no player did.

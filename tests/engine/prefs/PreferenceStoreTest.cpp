@@ -126,7 +126,8 @@ TEST_F(PreferenceStoreTest, WithoutAnOpenStoreEveryWriteFailsLoudly) {
 TEST_F(PreferenceStoreTest, BatchCommitsItsWritesTogetherAndReadsSeeThemBefore) {
     std::vector<std::string> told;  // what waited for the commit, with what the file held when it ran
     const auto tell = [&](std::string what) {
-        PreferenceStore::AfterCommit([&, what] { told.push_back(what + (Durable("Currency") ? " stored" : " unstored")); });
+        PreferenceStore::AfterCommit(
+            [&, what] { told.push_back(what + (Durable("Currency") ? " stored" : " unstored")); });
     };
     {
         PreferenceStore::Batch batch;

@@ -164,7 +164,8 @@ TEST(SystemUrlOpenerTest, StartsTheOpenerDetachedAndNeverWaitsForIt) {
     // Once the browser is closed the opener is reaped: no zombie is left behind.
     std::ofstream(dir / "close") << "";
     const std::filesystem::path entry = "/proc/" + std::to_string(pid);
-    for (int i = 0; i < 500 && std::filesystem::exists(entry); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && std::filesystem::exists(entry); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(std::filesystem::exists(entry)) << "the opener was left a zombie";
 }
 

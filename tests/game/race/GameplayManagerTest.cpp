@@ -194,7 +194,8 @@ TEST_F(GameplayManagerTest, FinishStoresTotalHistoryBestScoreAndPaysTheCoins) {
         trackBestSeenByCoins.push_back(PreferenceStore::GetInt(game::keys::TrackBest(track).name));
     });
     std::vector<int> bestRaised;
-    engine::Connection bestConnection = GameplayManager::OnBestScoreRaised.Connect([&](int best) { bestRaised.push_back(best); });
+    engine::Connection bestConnection =
+        GameplayManager::OnBestScoreRaised.Connect([&](int best) { bestRaised.push_back(best); });
     PreferenceStore::SetInt(game::keys::TrackBest(track).name, 4000);  // beaten by this race
     PreferenceStore::SetInt(game::keys::TrackBest(track + 1).name, 9000);  // another track's, kept
     SetRun(4000.0f, 350.0f, 400);

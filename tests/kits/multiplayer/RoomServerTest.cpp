@@ -530,7 +530,9 @@ TEST_F(RoomServerTest, LevelsAndScoresOutOfRangeAreRefusedAndWarnedOfOncePerKind
     Enter(guest, "R");
     const ServerSettings settings = Settings();
     auto score = [](std::int32_t value) { return SetPlayerProperties{1, {{std::string(kScoreKey), value}}}; };
-    auto finish = [](std::int32_t points) { return RaiseEvent{kFinishEventCode, -1, {{std::string(kFinishPointsKey), points}}}; };
+    auto finish = [](std::int32_t points) {
+        return RaiseEvent{kFinishEventCode, -1, {{std::string(kFinishPointsKey), points}}};
+    };
     struct Case {
         const char* what;
         ClientMessage request;
@@ -572,7 +574,8 @@ TEST_F(RoomServerTest, LevelsAndScoresOutOfRangeAreRefusedAndWarnedOfOncePerKind
         Send(other, SetPlayerProperties{1, {{std::string(kScoreKey), -5}}});
         Send(other, finish(-5));
     }
-    EXPECT_EQ(engine::Log::Messages(engine::LogLevel::Warning).size(), 3u) << "one for levels, scores and finishes each";
+    EXPECT_EQ(engine::Log::Messages(engine::LogLevel::Warning).size(), 3u)
+        << "one for levels, scores and finishes each";
 }
 
 }  // namespace
