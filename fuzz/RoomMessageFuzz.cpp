@@ -12,6 +12,8 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -76,6 +78,13 @@ std::vector<Bytes> Seeds() {
     const PropertyTable props{{"IsPlayerReady", true}, {"PlayerLives", std::int32_t{3}}, {"x", 0.5f}, {"t", std::string("txt")}};
     CarState car;
     car.viewId = 1001;
+    CarState moving = car;  // a car under way, so mutations meet every field of a real state
+    moving.position = {120.5f, 0.4f, -80.25f};
+    moving.rotation = engine::Quat(0.70710678f, 0.0f, 0.70710678f, 0.0f);
+    moving.linearVelocity = {20.0f, 0.0f, -4.0f};
+    moving.angularVelocity = {0.0f, 1.5f, 0.0f};
+    moving.steer = -0.5f;
+    moving.throttle = 1.0f;
     std::vector<Bytes> seeds;
     const std::vector<ClientMessage> client = {
         Hello{kProtocolMagic, kProtocolVersion, "Fuzz"}, SetNickname{"N"}, JoinLobby{}, LeaveLobby{},
@@ -83,7 +92,8 @@ std::vector<Bytes> Seeds() {
         JoinRandomRoom{}, LeaveRoom{true}, LeaveRoom{false}, SetPlayerProperties{1, props},
         SetPlayerProperties{2, props}, SetRoomProperties{false, true, props}, LoadLevel{2},
         Instantiate{1001, "Cars/A", {}, engine::Quat(1, 0, 0, 0), 2}, Instantiate{2001, "Cars/B", {}, engine::Quat(1, 0, 0, 0), -1},
-        DestroyObject{1001}, RaiseEvent{1, -1, props}, SendCarState{car}, SubmitScore{1, "LB", 500},
+        DestroyObject{1001}, RaiseEvent{1, -1, props}, SendCarState{car}, SendCarState{moving},
+        SubmitScore{1, "LB", 500},
         RequestLeaderboard{2, "LB", 10}};
     for (const auto& m : client) seeds.push_back(Encode(m));
     const std::vector<ServerMessage> server = {
@@ -94,7 +104,9 @@ std::vector<Bytes> Seeds() {
         PlayerLeft{2, false}, PlayerLeft{3, true}, MasterChanged{3}, PlayerPropertiesChanged{1, props},
         NicknameChanged{1, "Z"}, RoomPropertiesChanged{true, false, props}, LevelLoaded{3},
         PlayerNumbers{{{1, 0}, {3, 1}}}, ObjectInstantiated{2, Instantiate{2001, "Cars/B", {}, engine::Quat(1, 0, 0, 0), 3}},
-        ObjectDestroyed{2001}, EventRaised{2, RaiseEvent{4, 3, props}}, CarStateRelayed{2, car}, ScoreSubmitted{1, true},
+        ObjectDestroyed{2001}, EventRaised{2, RaiseEvent{4, 3, props}}, CarStateRelayed{2, car},
+        CarStateRelayed{2, moving},
+        ScoreSubmitted{1, true},
         LeaderboardPage{2, true, "LB", {{1, "A", 500}, {2, "B", 0}}, LeaderboardRow{9, "C", 0}}};
     for (const auto& m : server) seeds.push_back(Encode(m));
     return seeds;
@@ -108,7 +120,7 @@ public:
         Bytes bytes = seeds[Pick(seeds.size())];
         const int rounds = 1 + static_cast<int>(Pick(4));
         for (int r = 0; r < rounds; ++r) {
-            switch (Pick(8)) {
+            switch (Pick(9)) {
                 case 0: if (!bytes.empty()) bytes[Pick(bytes.size())] ^= static_cast<std::uint8_t>(1u << Pick(8)); break;
                 case 1: if (!bytes.empty()) bytes[Pick(bytes.size())] = Interesting(); break;
                 case 2: bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(Pick(bytes.size() + 1)), Byte()); break;
@@ -128,6 +140,13 @@ public:
                     }
                     break;
                 }
+                case 7: {  // a number from the dictionary over any four bytes: the edges of the car states' limits
+                    if (bytes.size() >= 4) {
+                        const float value = kFloats[Pick(std::size(kFloats))];
+                        std::memcpy(bytes.data() + Pick(bytes.size() - 3), &value, sizeof value);
+                    }
+                    break;
+                }
                 default: {  // pure noise
                     bytes.resize(Pick(64));
                     for (auto& b : bytes) b = Byte();
@@ -140,6 +159,11 @@ public:
     std::size_t Pick(std::size_t below) { return below == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, below - 1)(random); }
 
 private:
+    // Floats at and just beyond what a car state may hold, and those that break arithmetic on them.
+    static constexpr float kFloats[] = {0.0f,     -0.0f,   1.0f,     -1.0f,      1.01f,    0.99f,     1.011f,
+                                        1000.0f,  1001.0f, -1001.0f, 100000.0f,  -100000.0f, 100001.0f, 3e38f,
+                                        -3e38f,   1e-45f,  0.70710678f, std::numeric_limits<float>::infinity(),
+                                        std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::max()};
     std::uint8_t Byte() { return static_cast<std::uint8_t>(random()); }
     std::uint8_t Interesting() {
         static constexpr std::uint8_t kValues[] = {0x00, 0x01, 0x02, 0x7F, 0x80, 0x81, 0xFE, 0xFF, 0x20, 0x21, 0x40};

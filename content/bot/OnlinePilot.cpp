@@ -10,7 +10,7 @@
 #include "game/online/PlayerListEntry.h"
 #include "game/online/RoomListEntry.h"
 #include "game/online/RoomService.h"
-#include "game/online/UI_OnlineRooms.h"
+#include "game/online/PagedRoomList.h"
 
 namespace content {
 namespace {
@@ -47,6 +47,19 @@ bool OnlinePilot::Step(engine::Runtime& runtime) {
     }
     game::LobbyMainPanel* lobby = game::LobbyMainPanel::Instance();
     if (!lobby) return false;
+    // Nothing brings back what is lost before the race starts: the bot says so rather than wait for ever.
+    if (connected && client.State() == multiplayer::ClientState::Disconnected) {
+        stuck = std::string("the connection to the room server was lost before the race started (") +
+                multiplayer::DisconnectCauseName(client.LastDisconnectCause()) + ")";
+        return false;
+    }
+    connected = connected || client.IsConnectedAndReady();
+    const int inRoom = client.InRoom() ? static_cast<int>(client.PlayerList().size()) : 0;
+    if (roomFilled && inRoom < plan.players) {
+        stuck = "a player left the room before the race started";
+        return false;
+    }
+    roomFilled = roomFilled || inRoom >= plan.players;
 
     if (Shown(lobby->LoginPanel)) {
         if (loggedIn) return false;
@@ -56,7 +69,7 @@ bool OnlinePilot::Step(engine::Runtime& runtime) {
         framesOnTheList = 0;
         Press(ButtonIn(lobby->SelectionPanel, createNext ? "Create Room" : "Room List"));
     } else if (Shown(lobby->RoomListPanel) && lobby->RoomList) {
-        game::UI_OnlineRooms& rooms = *lobby->RoomList;
+        game::PagedRoomList& rooms = *lobby->RoomList;
         if (const auto line = rooms.Lines().find(plan.room); line != rooms.Lines().end()) {
             if (engine::SceneObject* object = line->second.Get())
                 if (auto* entry = object->FindComponent<game::RoomListEntry>()) Press(entry->JoinRoomButton.Get());

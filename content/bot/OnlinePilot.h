@@ -2,7 +2,8 @@
 // Takes the bot from the main menu into an online race as a player would, one press of the menu's own buttons
 // per frame: ONLINE, the lobby's LOG IN, the room list's line of the wanted room, paging on to find it (or,
 // when the room is not listed, CREATE ROOM with its name and size), the own READY, and, as the room's master once the wanted
-// number of players is in and ready, START RACE.
+// number of players is in and ready, START RACE. It gives up, saying why, when the connection is lost or a
+// player leaves the full room before the race starts: nothing would start the race then.
 
 #include <string>
 
@@ -34,6 +35,8 @@ private:
     bool readied = false;
     bool started = false;
     int framesOnTheList = 0;  // frames the room list was shown without the wanted room
+    bool connected = false;   // the client was connected and ready once
+    bool roomFilled = false;  // the room held the wanted number of players once
     std::string stuck;
 };
 

@@ -8,6 +8,7 @@
 #include "content/options/TouchControlsBuilder.h"
 #include "content/ui/WidgetBlocks.h"
 #include "engine/audio/AudioClips.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -31,6 +32,7 @@
 #include "game/options/OptionsManager.h"
 #include "game/race/GameplayManager.h"
 #include "game/services/GMA_Manager.h"
+#include "game/services/GP_Manager.h"
 
 namespace content {
 namespace {
@@ -261,11 +263,18 @@ void BuildResultsPanel(SceneObject& root, game::UICanvasManager& overlay) {
     }
 
     SceneObject& buttons = Centered(card, "Buttons", kBottom, {0.0f, 74.0f}, {880.0f, 96.0f});
-    MakeButton(buttons, "Replay", kCenter, {-295.0f, 0.0f}, {270.0f, 86.0f}, "REPLAY", kSecondary,
+    MakeButton(buttons, "Replay", kCenter, {-333.0f, 0.0f}, {206.0f, 86.0f}, "REPLAY", kSecondary,
                OnRace(&game::GameplayManager::Replay));
-    MakeButton(buttons, "Restart", kCenter, {0.0f, 0.0f}, {270.0f, 86.0f}, "RESTART", kDrift,
+    MakeButton(buttons, "Restart", kCenter, {-111.0f, 0.0f}, {206.0f, 86.0f}, "RESTART", kDrift,
                OnRace(&game::GameplayManager::Restart));
-    MakeButton(buttons, "Quit", kCenter, {295.0f, 0.0f}, {270.0f, 86.0f}, "QUIT", kSecondary,
+    // The board the finish's best score was just submitted to; it opens above the results.
+    engine::Button& board =
+        MakeButton(buttons, "Leaderboard", kCenter, {111.0f, 0.0f}, {206.0f, 86.0f}, "LEADERBOARD", kSecondary, [] {
+            if (auto* services = engine::Runtime::Current().FindActiveComponent<game::GP_Manager>())
+                services->ShowLeaderBoardsUI();
+        });
+    board.Object().FindChild("Caption")->FindComponent<engine::TextLabel>()->fontSize = 28.0f;
+    MakeButton(buttons, "Quit", kCenter, {333.0f, 0.0f}, {206.0f, 86.0f}, "QUIT", kSecondary,
                OnRace(&game::GameplayManager::Quit));
     previous = &Slide(buttons, game::SlideFrom::Buttom, previous);
 

@@ -12,6 +12,7 @@
 #include "content/options/OptionsPanelBuilder.h"
 #include "content/track/TrackGeometry.h"
 #include "content/ui/WidgetBlocks.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -33,6 +34,7 @@
 #include "game/online/OnlineOnlyButton.h"
 #include "game/options/OptionsManager.h"
 #include "game/profile/StoredKeys.h"
+#include "game/services/GP_Manager.h"
 
 namespace content {
 namespace {
@@ -66,6 +68,20 @@ std::function<void()> Open(MainMenuManager& garage, Handle<SceneObject> MainMenu
         if (withBars)
             if (SceneObject* bars = live.topAndButtomButtons.Get()) bars->SetActive(true);
     });
+}
+
+/// Opens one of the games services' screens; they do nothing while the player is signed out.
+std::function<void()> OnGamesServices(void (game::GP_Manager::*screen)()) {
+    return [screen] {
+        if (game::GP_Manager* services = engine::Runtime::Current().FindActiveComponent<game::GP_Manager>())
+            (services->*screen)();
+    };
+}
+
+/// A caption a size down, for a button whose word is long.
+void ShrinkCaption(engine::Button& button) {
+    if (SceneObject* caption = button.Object().FindChild("Caption"))
+        if (auto* label = caption->FindComponent<engine::TextLabel>()) label->fontSize = 34.0f;
 }
 
 SceneObject& Panel(SceneObject& root, const char* name) {
@@ -130,6 +146,12 @@ void BuildEntrance(SceneObject& root, MainMenuManager& garage) {
     garage.multiplayerButton = &online;
     MakeButton(panel, "Coin Shop", kBottom, {136.0f, 170.0f}, {248.0f, 96.0f}, "COINS", kSecondary,
                Open(garage, &MainMenuManager::shopMenu));
+    // The games services' own screens, in the bottom bar's middle, between CREDITS and QUIT.
+    const float y = kMargin + kButton.y * 0.5f;
+    ShrinkCaption(MakeButton(panel, "Leaderboard", kBottom, {-156.0f, y}, {300.0f, 96.0f}, "LEADERBOARD", kSecondary,
+                             OnGamesServices(&game::GP_Manager::ShowLeaderBoardsUI)));
+    ShrinkCaption(MakeButton(panel, "Achievements", kBottom, {156.0f, y}, {300.0f, 96.0f}, "ACHIEVEMENTS", kSecondary,
+                             OnGamesServices(&game::GP_Manager::ShowAchievementsUI)));
     garage.entranceMenu = &panel;
 }
 
@@ -393,13 +415,22 @@ void BuildSmallPanels(SceneObject& root, MainMenuManager& garage) {
     garage.shopMenu = &shop;
 
     SceneObject& credits = Panel(root, "Credits");
-    SceneObject& creditsCard = Card(credits, "CREDITS", {900.0f, 560.0f});
+    SceneObject& creditsCard = Card(credits, "CREDITS", {1020.0f, 560.0f});
     Caption(creditsCard, "Text", kCenter, {0.0f, 10.0f}, {820.0f, 260.0f},
             "Countersteer\nPhysics: Bullet   Sound: OpenAL Soft\nSave: SQLite   Windows and input: SDL2\nFont: DejaVu Sans",
             32.0f, kCaption);
-    engine::Button& site = MakeButton(creditsCard, "Website", kBottom, {0.0f, 70.0f}, {420.0f, 96.0f}, "OUR WEBSITE",
-                                      kSecondary, {});
+    engine::Button& site =
+        MakeButton(creditsCard, "Website", kBottom, {-320.0f, 70.0f}, {300.0f, 96.0f}, "OUR WEBSITE", kSecondary, {});
     site.Object().AddComponent<game::OpenURLOnClick>().URL = game::PortalAddresses::Home();
+    // The fixed links, on an object that takes no pointer: its own URL is never opened.
+    Handle<game::OpenURLOnClick> links(&creditsCard.CreateChild("Links").AddComponent<game::OpenURLOnClick>());
+    MakeButton(creditsCard, "App Store", kBottom, {0.0f, 70.0f}, {300.0f, 96.0f}, "APP STORE", kSecondary, [links] {
+        if (game::OpenURLOnClick* live = links.Get()) live->OpenURL2();
+    });
+    MakeButton(creditsCard, "For Websites", kBottom, {320.0f, 70.0f}, {300.0f, 96.0f}, "FOR WEBSITES", kSecondary,
+               [links] {
+                   if (game::OpenURLOnClick* live = links.Get()) live->OpenURL3();
+               });
     BackButton(credits, toEntrance());
     garage.creditsMenu = &credits;
 

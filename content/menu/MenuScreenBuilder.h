@@ -1,7 +1,8 @@
 #pragma once
 // Builds the main menu's screen on a 1920 x 1080 reference canvas that follows the window's height: the coin
-// display, the title and bottom bar, and the panels (entrance, car select with the stat bars, the buy and select
-// buttons and the paint and wheel shop, mode select, track select, options, shop, credits, online, loading),
+// display, the title and bottom bar, and the panels (entrance with the leaderboard and achievements buttons, car
+// select with the stat bars, the buy and select buttons and the paint and wheel shop, mode select, track select,
+// options, shop, credits with the game's links, online, loading),
 // all wired to the garage and driven by the pointer, touch, the keyboard and a game controller. Buttons are at
 // least 90 canvas units tall: 60 pixels at 1280 x 720.
 

@@ -12,7 +12,10 @@
 #include "game/online/LobbyTopPanel.h"
 #include "game/online/PlayerListEntry.h"
 #include "game/online/RoomListEntry.h"
-#include "game/online/UI_OnlineRooms.h"
+#include "game/online/UI_OnlineCanvas.h"
+#include "game/online/UI_OnlineCreateRoom.h"
+#include "game/online/UI_OnlineLobby.h"
+#include "game/online/PagedRoomList.h"
 
 namespace content {
 namespace {
@@ -90,7 +93,7 @@ game::PlayerListEntry& PlayerLine(SceneObject& parent, int row) {
 }
 
 /// The room list's pages: a caption between a previous and a next button, under the lines.
-void PageBar(SceneObject& list, game::UI_OnlineRooms& rooms) {
+void PageBar(SceneObject& list, game::PagedRoomList& rooms) {
     SceneObject& bar = Centered(list, "Pages", kBottom, {0.0f, 210.0f}, {1040.0f, 96.0f});
     // The list listens to its own page buttons.
     rooms.previousButton = &MakeButton(bar, "Previous", kCenter, {-330.0f, 0.0f}, {170.0f, 90.0f}, "<", kSecondary, {});
@@ -108,8 +111,16 @@ LobbyMainPanel& OnlineLobbyBuilder::Build(SceneObject& panel) {
     auto& top = card.AddComponent<game::LobbyTopPanel>();
     top.ConnectionStatusText = &Caption(card, "Status", kTop, {0.0f, -40.0f}, {1100.0f, 50.0f}, "", 30.0f, kCaption);
 
+    card.AddComponent<game::UI_OnlineLobby>();
+
     SceneObject& holder = Stretched(card, "Lobby Panels");
+    // The online menu's canvas shares the lobby's selection and room list, shown through the lobby's switcher;
+    // added first, it hears the connection before the lobby does, so the lobby has the last word on a panel.
+    auto& canvas = holder.AddComponent<game::UI_OnlineCanvas>();
     auto& lobby = holder.AddComponent<LobbyMainPanel>();
+    canvas.showPanel = [handle = Handle<LobbyMainPanel>(&lobby)](SceneObject& panel) {
+        if (LobbyMainPanel* live = handle.Get()) live->ShowPanel(panel);
+    };
 
     SceneObject& connecting = SubPanel(holder, "ConnectingPanel");
     Caption(connecting, "Text", kCenter, {0.0f, 0.0f}, {900.0f, 80.0f}, "CONNECTING...", 56.0f, kText);
@@ -136,6 +147,7 @@ LobbyMainPanel& OnlineLobbyBuilder::Build(SceneObject& panel) {
     MakeButton(selection, "Room List", kCenter, {0.0f, -80.0f}, kWide, "ROOM LIST", kSecondary,
                OnLobby(lobby, &LobbyMainPanel::OnRoomListButtonClicked));
     lobby.SelectionPanel = &selection;
+    canvas.entrancePanel = &selection;
 
     SceneObject& create = SubPanel(holder, "CreateRoomPanel");
     Caption(create, "Name Caption", kCenter, {0.0f, 240.0f}, {900.0f, 60.0f}, "ROOM NAME", 40.0f, kCaption);
@@ -144,8 +156,23 @@ LobbyMainPanel& OnlineLobbyBuilder::Build(SceneObject& panel) {
     engine::InputField& typedMax = Field(create, "Max Players", {0.0f, 10.0f});
     typedMax.SetText("8");
     lobby.MaxPlayersInput = &typedMax;
-    MakeButton(create, "Create", kCenter, {0.0f, -120.0f}, kWide, "CREATE", kAccent,
+    MakeButton(create, "Create", kCenter, {-250.0f, -120.0f}, kWide, "CREATE", kAccent,
                OnLobby(lobby, &LobbyMainPanel::OnCreateRoomButtonClicked));
+    // The quick form: a room for four under the typed name, as typed, whatever size is asked above. It reads
+    // the name from a label that follows the field.
+    auto& quick = create.AddComponent<game::UI_OnlineCreateRoom>();
+    engine::TextLabel& typedName =
+        Caption(create, "Typed Name", kCenter, {0.0f, 170.0f}, {10.0f, 10.0f}, "", 1.0f, kText);
+    typedName.Object().SetActive(false);
+    quick.roomName = &typedName;
+    lobby.RoomNameInputField->onValueChanged.Add(
+        [label = Handle<engine::TextLabel>(&typedName)](const std::string& text) {
+            if (engine::TextLabel* live = label.Get()) live->text = text;
+        });
+    MakeButton(create, "Create For Four", kCenter, {250.0f, -120.0f}, kWide, "QUICK ROOM FOR 4", kSecondary,
+               [handle = Handle<game::UI_OnlineCreateRoom>(&quick)] {
+                   if (game::UI_OnlineCreateRoom* live = handle.Get()) live->CreateRoom();
+               });
     MakeButton(create, "Back", kCenter, {0.0f, -240.0f}, kWide, "BACK", kSecondary,
                OnLobby(lobby, &LobbyMainPanel::OnBackButtonClicked));
     lobby.CreateRoomPanel = &create;
@@ -155,13 +182,14 @@ LobbyMainPanel& OnlineLobbyBuilder::Build(SceneObject& panel) {
     lobby.JoinRandomRoomPanel = &random;
 
     SceneObject& list = SubPanel(holder, "RoomListPanel");
-    auto& rooms = Widget(list, "Rooms", kTop, {0.0f, -110.0f}, {1040.0f, 420.0f}).AddComponent<game::UI_OnlineRooms>();
+    auto& rooms = Widget(list, "Rooms", kTop, {0.0f, -110.0f}, {1040.0f, 420.0f}).AddComponent<game::PagedRoomList>();
     rooms.lineTemplate = RoomLine;
     PageBar(list, rooms);
     lobby.RoomList = &rooms;
     MakeButton(list, "Back", kBottom, {0.0f, 80.0f}, kWide, "BACK", kSecondary,
                OnLobby(lobby, &LobbyMainPanel::OnBackButtonClicked));
     lobby.RoomListPanel = &list;
+    canvas.roomListPanel = &list;
 
     SceneObject& inside = SubPanel(holder, "InsideRoomPanel");
     lobby.InsideRoomTitle = &Caption(inside, "Title", kTop, {0.0f, -100.0f}, {900.0f, 60.0f}, "IN THE ROOM", 44.0f, kText);

@@ -1,6 +1,7 @@
 #pragma once
 // Builds the main menu's online panel: the connection line on top and the lobby's seven panels (connecting,
-// login, selection, create room, joining at random, the room list, inside the room) wired to LobbyMainPanel.
+// login, selection, create room, joining at random, the room list, inside the room) wired to LobbyMainPanel, with
+// the online menu's canvas over the selection and the room list and its four-player form on the create panel.
 
 namespace engine {
 class SceneObject;

@@ -12,6 +12,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectLayout.h"
 #include "engine/ui/TextLabel.h"
+#include "game/menu/MenuNavigator.h"
 
 namespace content {
 namespace {
@@ -177,6 +178,13 @@ ServicePanels ServicePanelsBuilder::Build(SceneObject& parent) {
     ServicePanels panels;
     panels.leaderboard = &BuildLeaderboard(canvas);
     panels.achievements = &BuildAchievements(canvas);
+    // The keyboard and the pad work an open card, above any screen: Enter or A on CLOSE, and Escape or B.
+    canvas.AddComponent<game::MenuNavigator>().onBack.Add(
+        [leaderboard = engine::Handle<LeaderboardPanel>(panels.leaderboard),
+         achievements = engine::Handle<AchievementsPanel>(panels.achievements)] {
+            if (LeaderboardPanel* live = leaderboard.Get()) live->Close();
+            if (AchievementsPanel* live = achievements.Get()) live->Close();
+        });
     // The ads go last: a full-screen ad covers an open leaderboard too.
     panels.secondaryAds = &BuildAds(canvas, mobile::AdNetwork::Secondary, "Secondary Ads");
     panels.primaryAds = &BuildAds(canvas, mobile::AdNetwork::Primary, "Primary Ads");

@@ -71,6 +71,8 @@ public:
     HandlerId Add(Handler handler) { return core->Add(std::move(handler)); }
     /// Unsubscribes the handler added with that id; false if it was not subscribed.
     bool Remove(HandlerId id) { return core->Remove(id); }
+    /// Unsubscribes every handler, whoever added it.
+    void RemoveAll() { core->RemoveAll(); }
     /// Subscribes for as long as the returned connection lives.
     [[nodiscard]] Connection Connect(Handler handler) { return Connection(core, Add(std::move(handler))); }
 
@@ -115,6 +117,8 @@ private:
                 return false;
             });
         }
+
+        void RemoveAll() { list.store(std::make_shared<const List>(), std::memory_order_release); }
 
     private:
         // Copy, change, and publish the copy only if nobody published another list meanwhile.

@@ -7,6 +7,8 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 #include <unordered_map>
 
 #include <pwd.h>
@@ -113,6 +115,7 @@ struct StoreState {
     Entries pending;  ///< writes of the open batch, stored in its transaction but not committed yet
     Damage damaged;   ///< values no read gives back as they are; kept aside before they are written over
     std::set<std::string, std::less<>> told;  ///< keys whose unusual read has been logged
+    std::vector<std::function<void()>> afterCommit;  ///< what waits for the open batch to be stored
     int batchDepth = 0;
     bool batchFailed = false;
     std::uint64_t generation = 0;
@@ -155,6 +158,7 @@ void Replaced(StoreState& state, std::string_view key) {
 void FailBatch(StoreState& state) {
     state.batchFailed = true;
     state.pending.clear();
+    state.afterCommit.clear();
     if (state.backend) state.backend->Rollback();
 }
 
@@ -378,6 +382,7 @@ void PreferenceStore::Batch::End(bool keep) {
     result = false;
     if (state.batchFailed || !state.backend) {
         state.batchFailed = false;
+        state.afterCommit.clear();
         return;
     }
     if (!state.backend->Commit()) {
@@ -393,6 +398,17 @@ void PreferenceStore::Batch::End(bool keep) {
     }
     state.pending.clear();
     result = true;
+    // Taken out first: what runs may open a batch of its own.
+    for (const std::function<void()>& then : std::exchange(state.afterCommit, {})) then();
+}
+
+void PreferenceStore::AfterCommit(std::function<void()> then) {
+    StoreState& state = State();
+    if (state.batchDepth == 0) {
+        then();
+        return;
+    }
+    if (!state.batchFailed) state.afterCommit.push_back(std::move(then));
 }
 
 }  // namespace engine

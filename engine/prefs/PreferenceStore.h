@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,6 +66,9 @@ public:
     /// When a write inside is refused, or the commit fails, the whole batch is rolled back: the write that failed
     /// and every later write in it return false, and reads show the values from before the batch again, so reads
     /// never show a value the file does not hold. Leaving the scope by an exception rolls back too.
+    ///
+    /// What a batch's writes mean to the rest of the game (an event saying coins changed) is told only once they
+    /// are stored: see AfterCommit.
     class Batch {
     public:
         Batch();
@@ -84,6 +88,10 @@ public:
         bool ended = false;
         bool result = false;
     };
+
+    /// Runs `then` once the open batch commits, after its writes are in the file and in reads, in the order
+    /// given; a batch that rolls back drops it. Outside a batch it runs at once.
+    static void AfterCommit(std::function<void()> then);
 
 private:
     static bool Write(std::string_view key, PreferenceValue value);

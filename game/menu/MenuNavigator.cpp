@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectLayout.h"
@@ -51,6 +54,31 @@ bool MenuNavigator::TypingNow() const {
     return &field->Object() == &Object() || Object().IsAncestorOf(field->Object());
 }
 
+namespace {
+
+// The sort order of the canvas the navigator's screen is drawn on.
+int SortOrderOf(const engine::SceneObject& object) {
+    for (const engine::SceneObject* at = &object; at; at = at->Parent())
+        if (const auto* canvas = at->FindComponent<engine::Canvas>()) return canvas->sortOrder;
+    return 0;
+}
+
+}  // namespace
+
+bool MenuNavigator::CoveredNow() const {
+    const int own = SortOrderOf(Object());
+    engine::Runtime& runtime = Object().OwnerScene().OwnerRuntime();
+    for (const engine::Scene* scene : {&runtime.ActiveScene(), &runtime.PersistentScene()})
+        for (std::size_t i = 0; i < scene->RootCount(); ++i) {
+            const engine::SceneObject& root = scene->Root(i);
+            const auto* other = root.FindComponent<MenuNavigator>();
+            if (other && other != this && other->IsActiveAndEnabled() && SortOrderOf(root) > own &&
+                !other->Controls().empty())
+                return true;
+        }
+    return false;
+}
+
 void MenuNavigator::Focus(engine::Selectable* control) {
     if (engine::Selectable* old = focused.Get(); old && old != control) old->PointerExit();
     focused = engine::Handle<engine::Selectable>(control);
@@ -62,6 +90,10 @@ void MenuNavigator::OnFrame() {
     // A control that went away (its panel closed) loses the focus.
     if (engine::Selectable* current = focused.Get(); current && !current->AcceptsInput()) Focus(nullptr);
     if (DrivingNow()) return;
+    if (CoveredNow()) {
+        Focus(nullptr);
+        return;
+    }
     if (TypingNow()) {
         PlaceMarker();
         return;

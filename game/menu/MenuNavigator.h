@@ -6,6 +6,8 @@
 // Those keys and pad buttons also drive a car, so the navigator takes no input while the player vehicle is
 // controllable and the clock runs: a race screen's buttons then answer only to the pointer and their own keys.
 // Nor while a text box of the screen has the typing focus: Backspace then deletes, Enter and Escape end typing.
+// Nor while a screen drawn above this one (a canvas of higher sort order, with a navigator of its own: the games
+// services' leaderboard over the garage) has controls to press: the keys work the screen the player looks at.
 
 #include <vector>
 
@@ -35,6 +37,8 @@ public:
     static bool DrivingNow();
     /// A text box of this screen takes the keys now.
     bool TypingNow() const;
+    /// A navigated screen drawn above this one has controls that can be pressed now.
+    bool CoveredNow() const;
 
 protected:
     void OnFrame() override;

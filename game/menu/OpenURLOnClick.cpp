@@ -1,10 +1,13 @@
 #include "game/menu/OpenURLOnClick.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/core/RuntimeLocal.h"
@@ -26,19 +29,33 @@ namespace {
 
 constexpr std::string_view kTag = "menu";
 
-// The desktop's opener, as its own process: no shell ever sees the address.
+// The desktop's opener, as its own process: no shell ever sees the address. Where no desktop is set up,
+// xdg-open runs the browser itself and stays until the browser is closed, so the game never waits for it: the
+// opener gets a session of its own (a Ctrl+C in the game's terminal does not reach the browser, nor does it
+// read the game's input) and a thread of its own reaps it whenever it ends.
 bool OpenWithXdgOpen(const std::string& address) {
     std::string program = "xdg-open";
     std::string argument = address;
     char* argv[] = {program.data(), argument.data(), nullptr};
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     pid_t child = 0;
-    if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+    const int failed = posix_spawnp(&child, "xdg-open", &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0) {
         engine::Log::Warning(kTag, "xdg-open could not be started to open " + address);
         return false;
     }
-    // The opener returns at once after handing the address on; waiting keeps no zombie behind.
-    int status = 0;
-    waitpid(child, &status, 0);
+    std::thread([child] {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
     return true;
 }
 
@@ -46,13 +63,15 @@ engine::RuntimeLocal<UrlOpener> openers;
 
 }  // namespace
 
+bool UrlOpener::System(const std::string& address) { return OpenWithXdgOpen(address); }
+
 std::string PortalAddresses::Home() { return CS_PORTAL_HOME; }
 std::string PortalAddresses::AppStore() { return CS_PORTAL_APP_STORE; }
 std::string PortalAddresses::ForSites() { return CS_PORTAL_FOR_SITES; }
 
 UrlOpener& UrlOpener::Current() {
     UrlOpener& opener = *openers;
-    if (!opener.open) opener.open = OpenWithXdgOpen;
+    if (!opener.open) opener.open = System;
     return opener;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Opens a web address from a button or a logo: its own `URL` when pressed (not on release), or one of the
 // game's fixed addresses from OpenURL1..4. Only http and https addresses are opened; anything else is refused
-// with a log line. On the desktop the address goes to the system's opener (xdg-open, started without a shell,
-// the address one argument); a browser build hands it to the page's window.open as data.
+// with a log line. On the desktop the address goes to the system's opener (xdg-open, started detached and without
+// a shell, the address one argument); a browser build hands it to the page's window.open as data.
 
 #include <functional>
 #include <string>
@@ -25,6 +25,8 @@ struct UrlOpener {
     /// Opens a checked address; false when the system's opener could not be started.
     std::function<bool(const std::string&)> open;
     static UrlOpener& Current();
+    /// The desktop's opener, the one `open` starts as: returns once xdg-open is started, never waiting for it.
+    static bool System(const std::string& address);
 };
 
 class OpenURLOnClick : public engine::Component, public engine::PointerListener {
@@ -34,6 +36,8 @@ public:
     void OnPointerDown(const engine::PointerEventData&) override;
     void OnPointerUp(const engine::PointerEventData&) override {}
 
+    // The credits offer OpenURL2 and OpenURL3. OpenURL1 and OpenURL4 open the addresses the credits' OUR WEBSITE
+    // and FOR WEBSITES already open; they wait for a browser build, whose page binds them to its own logos.
     void OpenURL1();
     void OpenURL2();
     void OpenURL3();

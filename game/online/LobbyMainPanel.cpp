@@ -13,7 +13,7 @@
 #include "game/menu/MainMenuManager.h"
 #include "game/online/CarLook.h"
 #include "game/online/PlayerListEntry.h"
-#include "game/online/UI_OnlineRooms.h"
+#include "game/online/PagedRoomList.h"
 #include "kits/multiplayer/ProtocolNames.h"
 
 namespace game {
@@ -159,11 +159,11 @@ void LobbyMainPanel::LocalPlayerPropertiesUpdated() { UpdateStartButton(); }
 // --- Room list -----------------------------------------------------------------------------------------------
 
 void LobbyMainPanel::OnRoomListChanged(const std::vector<multiplayer::RoomInfo>& rooms) {
-    if (UI_OnlineRooms* list = RoomList.Get()) list->Update(rooms);
+    if (PagedRoomList* list = RoomList.Get()) list->Update(rooms);
 }
 
 void LobbyMainPanel::OnLobbyLeft() {
-    if (UI_OnlineRooms* list = RoomList.Get()) list->Clear();
+    if (PagedRoomList* list = RoomList.Get()) list->Clear();
 }
 
 // --- Connection and matchmaking ------------------------------------------------------------------------------

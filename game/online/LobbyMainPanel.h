@@ -26,7 +26,7 @@ class TextLabel;
 namespace game {
 
 class PlayerListEntry;
-class UI_OnlineRooms;
+class PagedRoomList;
 
 class LobbyMainPanel : public engine::Component, public multiplayer::RoomCallbacks {
 public:
@@ -42,7 +42,7 @@ public:
     engine::Handle<engine::InputField> MaxPlayersInput;  ///< the typed maximum number of players
     engine::Handle<engine::SceneObject> JoinRandomRoomPanel;
     engine::Handle<engine::SceneObject> RoomListPanel;
-    engine::Handle<UI_OnlineRooms> RoomList;  ///< on the room list panel; fed with the lobby's room lists
+    engine::Handle<PagedRoomList> RoomList;  ///< on the room list panel; fed with the lobby's room lists
     engine::Handle<engine::SceneObject> InsideRoomPanel;  ///< also the parent of the player lines
     engine::Handle<engine::TextLabel> InsideRoomTitle;    ///< names the room
     engine::Handle<engine::Button> StartGameButton;
@@ -60,6 +60,9 @@ public:
     /// has no step left and the menu goes back itself.
     bool Back();
     void OnStartGameButtonClicked();
+    /// Shows exactly that one of the seven panels: the switcher of the lobby's panels, also for the online
+    /// menu's canvas that shares two of them.
+    void ShowPanel(const engine::SceneObject& panel) { SetActivePanel(&panel); }
     /// The own player line changed the local player's properties.
     void LocalPlayerPropertiesUpdated();
 

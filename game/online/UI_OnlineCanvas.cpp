@@ -21,11 +21,19 @@ void UI_OnlineCanvas::LeaveRoom() {
 }
 
 void UI_OnlineCanvas::OnConnectedToMasterServer() {
+    if (showPanel) {
+        if (engine::SceneObject* panel = entrancePanel.Get()) showPanel(*panel);
+        return;
+    }
     SetShown(entrancePanel, true);
     SetShown(roomListPanel, false);
 }
 
 void UI_OnlineCanvas::OnLobbyJoined() {
+    if (showPanel) {
+        if (engine::SceneObject* panel = roomListPanel.Get()) showPanel(*panel);
+        return;
+    }
     SetShown(entrancePanel, false);
     SetShown(roomListPanel, true);
 }

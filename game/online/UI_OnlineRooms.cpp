@@ -1,82 +1,31 @@
 #include "game/online/UI_OnlineRooms.h"
 
-#include <algorithm>
-#include <iterator>
+#include <string>
 
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/TextLabel.h"
-#include "game/online/RoomListEntry.h"
+#include "game/online/OnlineConnector.h"
+#include "game/online/UI_OnlineRoom.h"
 
 namespace game {
 
-void UI_OnlineRooms::OnEnable() {
-    if (engine::Button* button = previousButton.Get()) previousClicked = button->onClick.Connect([this] { ShowPreviousPage(); });
-    if (engine::Button* button = nextButton.Get()) nextClicked = button->onClick.Connect([this] { ShowNextPage(); });
-}
-
-void UI_OnlineRooms::OnDisable() {
-    previousClicked.Disconnect();
-    nextClicked.Disconnect();
-}
-
-void UI_OnlineRooms::Update(const std::vector<multiplayer::RoomInfo>& changes) {
-    for (const multiplayer::RoomInfo& room : changes) {
-        if (!room.open || !room.visible || room.removedFromList)
-            rooms.erase(room.name);
-        else
-            rooms[room.name] = room;
+void UI_OnlineRooms::OnRoomListChanged(const std::vector<multiplayer::RoomInfo>& list) {
+    engine::Log::Info("online", std::to_string(list.size()));
+    rooms = list;
+    // Whatever is below the list now goes, entry or not; the entries made below stay.
+    engine::SceneObject& own = Object();
+    for (std::size_t i = 0; i < own.ChildCount(); ++i) engine::Runtime::Current().Destroy(own.Child(i));
+    if (!roomTemplate) return;
+    for (const multiplayer::RoomInfo& room : rooms) {
+        UI_OnlineRoom& entry = roomTemplate(Object());
+        if (engine::Button* button = entry.Button())
+            button->onClick.Add([room] {
+                if (OnlineConnector* connector = OnlineConnector::Instance()) connector->OnClickJoinRoom(room.name);
+            });
+        entry.SetRoomName(room.name);
     }
-    ShowPage();
-}
-
-void UI_OnlineRooms::Clear() {
-    rooms.clear();
-    page = 0;
-    ShowPage();
-}
-
-int UI_OnlineRooms::PageCount() const {
-    return std::max(1, (static_cast<int>(rooms.size()) + kRoomsPerPage - 1) / kRoomsPerPage);
-}
-
-void UI_OnlineRooms::ShowNextPage() {
-    if (page + 1 >= PageCount()) return;
-    ++page;
-    ShowPage();
-}
-
-void UI_OnlineRooms::ShowPreviousPage() {
-    if (page == 0) return;
-    --page;
-    ShowPage();
-}
-
-void UI_OnlineRooms::DropLines() {
-    for (const auto& [name, line] : lines)
-        if (engine::SceneObject* object = line.Get()) engine::Runtime::Current().Destroy(*object);
-    lines.clear();
-}
-
-void UI_OnlineRooms::ShowPage() {
-    DropLines();
-    page = std::min(page, PageCount() - 1);
-    if (lineTemplate) {
-        auto room = rooms.begin();
-        std::advance(room, std::min<std::size_t>(rooms.size(), static_cast<std::size_t>(page * kRoomsPerPage)));
-        for (int row = 0; row < kRoomsPerPage && room != rooms.end(); ++row, ++room) {
-            RoomListEntry& line = lineTemplate(Object(), row);
-            line.Initialize(room->second.name, room->second.playerCount, room->second.maxPlayers);
-            lines[room->first] = engine::Handle<engine::SceneObject>(&line.Object());
-        }
-    }
-    const int pages = PageCount();
-    if (engine::SceneObject* bar = pageBar.Get()) bar->SetActive(pages > 1);
-    if (engine::TextLabel* label = pageText.Get())
-        label->text = "PAGE " + std::to_string(page + 1) + " / " + std::to_string(pages);
-    if (engine::Button* button = previousButton.Get()) button->interactable = page > 0;
-    if (engine::Button* button = nextButton.Get()) button->interactable = page + 1 < pages;
 }
 
 }  // namespace game

@@ -44,9 +44,12 @@ void KestrowAPI::ChangeCurrency(std::int32_t change) {
         const auto balance = static_cast<std::int32_t>(std::clamp<std::int64_t>(
             sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
         keys::Set(keys::Currency, balance);
+        // Told once the balance is stored: inside the finish's batch, when that commits; never when it rolls back.
+        engine::PreferenceStore::AfterCommit([change] {
+            if (OnPlayerCoinsChanged.HasHandlers()) OnPlayerCoinsChanged.Raise(change);
+        });
         batch.Commit();
     }
-    if (OnPlayerCoinsChanged.HasHandlers()) OnPlayerCoinsChanged.Raise(change);
 }
 
 void KestrowAPI::UnlockAchievement(const Achievement& entry) {

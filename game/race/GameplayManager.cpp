@@ -245,6 +245,7 @@ void GameplayManager::FinishRace() {
     bestScore = settled.result.bestScores;
     std::sort(bestScore.begin(), bestScore.end(), std::greater<>());
     if (!settled.saved) TellResultsNotSaved();
+    if (settled.bestScoreRaised && OnBestScoreRaised.HasHandlers()) OnBestScoreRaised.Raise(settled.result.BestScore());
     if (RaceHooks::Current().showInterstitial) RaceHooks::Current().showInterstitial();
     AnnounceFinish(settled.result);
     if (record) SetRecorder(vehicle::RecorderMode::Idle);

@@ -66,6 +66,9 @@ public:
     /// Raised at a finish the save refused (read-only, disk full, an I/O error), with the reason: none of the
     /// race's results were stored. The race screen shows the pop-up; the headless game exits with an error.
     static inline engine::RuntimeEvent<GameplayManager, const std::string&> OnResultsNotSaved;
+    /// Raised at a finish that stored a new best score of all tracks ("BestScore"), with that score, before
+    /// OnRaceSettled: the leaderboard takes it at once.
+    static inline engine::RuntimeEvent<GameplayManager, std::int32_t> OnBestScoreRaised;
 
     /// Sets the clock, applies the stored volume, spawns the car and starts the race sequence.
     void StartGame();

@@ -23,6 +23,7 @@ SavedRace SettleIntoSave(const RaceRun& run, const RaceTargets& targets, int tra
     keys::Set(keys::BestScore, result.BestScore());
     keys::Set(trackBest, result.trackBest);
     settled.saved = batch.Commit();
+    settled.bestScoreRaised = settled.saved && result.BestScore() > career.bestScore;
     return settled;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "game/profile/KestrowAPI.h"
 #include "game/profile/StoredKeys.h"
+#include "game/race/GameplayManager.h"
 
 namespace game {
 namespace {
@@ -67,9 +68,19 @@ void GP_Manager::SignInAnswered(const mobile::ServiceResult& result, bool silent
     if (silent && result.statusCode == mobile::kSignInRequired) InteractiveConnect();
 }
 
+void GP_Manager::OnEnable() {
+    bestScoreRaised = GameplayManager::OnBestScoreRaised.Connect([this](std::int32_t) { SubmitBestScore(); });
+}
+
+void GP_Manager::OnDisable() { bestScoreRaised.Disconnect(); }
+
 engine::Routine GP_Manager::SubmitScore() {
     co_await engine::WaitSeconds(kSubmitDelay);
-    if (!KestrowAPI::isSignedIn()) co_return;
+    SubmitBestScore();
+}
+
+void GP_Manager::SubmitBestScore() {
+    if (!KestrowAPI::isSignedIn()) return;
     const std::int32_t score = keys::Get(keys::BestScore);
     if (mobile::GamesServices::Current()->SubmitScore(kLeaderboardId, score, ""))
         engine::Log::Info(kTag, "Score " + std::to_string(score) + " Submited for " + kLeaderboardName);

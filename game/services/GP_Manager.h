@@ -1,9 +1,11 @@
 #pragma once
 // Connects the game to the games services: makes sure they are usable, signs the player in (silently first,
 // through the services' own screen when they ask for it), submits the stored best score to the drift-score
-// leaderboard, and opens the leaderboard and achievement screens for the menu's buttons.
+// leaderboard (at start, after a sign-in and when a finish raises it), and opens the leaderboard and achievement
+// screens for the menu's buttons.
 
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "kits/mobile/GamesServices.h"
 
 namespace game {
@@ -19,11 +21,16 @@ public:
 
     /// After kSubmitDelay, submits "BestScore" (0 when none) if the player is signed in.
     engine::Routine SubmitScore();
+    /// Submits "BestScore" now if the player is signed in; a finish that raised it does so, so the board shows
+    /// the new best right after the race (and a headless race, which ends with its finish, submits it too).
+    void SubmitBestScore();
     /// Open the services' screens; nothing happens while the player is signed out.
     void ShowLeaderBoardsUI();
     void ShowAchievementsUI();
 
 protected:
+    void OnEnable() override;
+    void OnDisable() override;
     void OnFirstFrame() override;
 
 private:
@@ -32,6 +39,8 @@ private:
     /// Logs the answer of a sign-in; success starts a submission, and a silent sign-in that needs the player
     /// moves on to the interactive one.
     void SignInAnswered(const mobile::ServiceResult& result, bool silent);
+
+    engine::Connection bestScoreRaised;
 };
 
 }  // namespace game

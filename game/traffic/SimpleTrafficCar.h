@@ -2,6 +2,10 @@
 // A traffic car without physics driving, for a straight road: it rolls ahead at a constant speed with its wheels
 // spinning, never passes the stop line across the world x axis (the road's end), and every trigger contact (the
 // player touching its trigger, a volume at the end of its road) sends it 150 to 250 m back along its road.
+//
+// No track places it yet: every track is a closed loop whose traffic follows the lanes (TrafficCarsSpawner with
+// the kit's AI cars), and a car that only rolls straight ahead would leave such a road at its first bend. It
+// waits for a track with a straight road of its own, such as a highway running beside a circuit along +x.
 
 #include <vector>
 

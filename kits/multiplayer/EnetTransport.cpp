@@ -12,9 +12,16 @@
 namespace multiplayer {
 namespace {
 
-// A peer that stops answering is dropped after 3 to 10 s rather than ENet's 5 to 30 s.
-constexpr enet_uint32 kTimeoutMinMs = 3000;
-constexpr enet_uint32 kTimeoutMaxMs = 10000;
+// A connection that stops answering is dropped after 10 to 30 s. A game on a starved machine (a phone in the
+// background, a computer swapping) can go unscheduled for several seconds: dropped after 3, a master starting
+// the race in that moment left the others alone in a room whose race never came. A player who quits says so
+// and leaves at once; only a peer that vanished waits this long.
+constexpr enet_uint32 kTimeoutMinMs = 10000;
+constexpr enet_uint32 kTimeoutMaxMs = 30000;
+// A server that does not answer a connection attempt is given up on sooner: nothing was lost yet, and the
+// player (or the shared leaderboard) learns within seconds that it is not there.
+constexpr enet_uint32 kConnectTimeoutMinMs = 3000;
+constexpr enet_uint32 kConnectTimeoutMaxMs = 10000;
 // A server takes the states of thousands of players; ENet's 256 KB socket buffers overflow in a burst while
 // the server thread is busy. The kernel caps this at net.core.rmem_max / wmem_max.
 constexpr int kServerSocketBufferBytes = 4 << 20;
@@ -262,7 +269,7 @@ bool EnetClientTransport::Connect(const std::string& host, std::uint16_t port) {
     if (enet_address_set_host(&address, host.c_str()) != 0) return false;
     state->server = enet_host_connect(state->host, &address, kChannelCount, kProtocolVersion);
     if (!state->server) return false;
-    enet_peer_timeout(state->server, 0, kTimeoutMinMs, kTimeoutMaxMs);
+    enet_peer_timeout(state->server, 0, kConnectTimeoutMinMs, kConnectTimeoutMaxMs);
     return true;
 }
 
@@ -277,6 +284,7 @@ bool EnetClientTransport::Poll(TransportEvent& event) {
     event = {};
     switch (raw.type) {
         case ENET_EVENT_TYPE_CONNECT:
+            enet_peer_timeout(raw.peer, 0, kTimeoutMinMs, kTimeoutMaxMs);
             KeepEveryUnreliablePacket(raw.peer);
             event.kind = TransportEvent::Kind::Connected;
             return true;

@@ -95,6 +95,10 @@ public:
         F32(q.y);
         F32(q.z);
     }
+    void Position(const engine::Vec3& v) { Vec3(v); }
+    void Rotation(const engine::Quat& q) { Quat(q); }
+    void Velocity(const engine::Vec3& v, float) { Vec3(v); }
+    void Input(const float& v, float) { F32(v); }
     void Properties(const PropertyTable& table, std::size_t = 0) {
         U8(static_cast<std::uint8_t>(table.size()));
         for (const auto& [key, value] : table) {
@@ -204,6 +208,30 @@ public:
         F32(q.y);
         F32(q.z);
     }
+    // The semantic limits of a car's state: only refused, never clamped or normalised, so whatever passes
+    // arrives exactly as it was sent.
+    void Position(engine::Vec3& v) {
+        Vec3(v);
+        if (!Failed() && (std::fabs(v.x) > Limits::kWorldExtent || std::fabs(v.y) > Limits::kWorldExtent ||
+                          std::fabs(v.z) > Limits::kWorldExtent))
+            Fail(DecodeError::OutOfRange);
+    }
+    void Rotation(engine::Quat& q) {
+        Quat(q);
+        // In double: the four squares of a float quaternion near 3e38 would overflow a float.
+        const double length = std::sqrt(double{q.w} * q.w + double{q.x} * q.x + double{q.y} * q.y + double{q.z} * q.z);
+        if (!Failed() && std::fabs(length - 1.0) > Limits::kRotationTolerance) Fail(DecodeError::OutOfRange);
+    }
+    void Velocity(engine::Vec3& v, float most) {
+        Vec3(v);
+        if (!Failed() && std::sqrt(double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z) > most)
+            Fail(DecodeError::OutOfRange);
+    }
+    /// A driver's input: `lowest` .. 1.
+    void Input(float& v, float lowest) {
+        F32(v);
+        if (!Failed() && (v < lowest || v > 1.0f)) Fail(DecodeError::OutOfRange);
+    }
     void Properties(PropertyTable& table, std::size_t limit = Limits::kPropertiesPerMessage) {
         std::uint8_t count = 0;
         U8(count);
@@ -278,14 +306,15 @@ template <class A> void Fields(A& a, SetPlayerProperties& m) { a.I32(m.actor); a
 template <class A> void Fields(A& a, SetRoomProperties& m) { a.OptionalBool(m.open); a.OptionalBool(m.visible); a.Properties(m.changes); }
 template <class A> void Fields(A& a, LoadLevel& m) { a.I32(m.buildIndex); }
 template <class A> void Fields(A& a, Instantiate& m) {
-    a.I32(m.viewId); a.Text(m.path, Limits::kPathBytes); a.Vec3(m.position); a.Quat(m.rotation); a.I32(m.level);
+    a.I32(m.viewId); a.Text(m.path, Limits::kPathBytes); a.Position(m.position); a.Rotation(m.rotation); a.I32(m.level);
 }
 template <class A> void Fields(A& a, DestroyObject& m) { a.I32(m.viewId); }
 template <class A> void Fields(A& a, RaiseEvent& m) { a.U8(m.code); a.I32(m.level); a.Properties(m.content); }
 template <class A> void Fields(A& a, CarState& s) {
     a.I32(s.viewId); a.U32(s.sequence); a.U32(s.sendTimeMs);
-    a.Vec3(s.position); a.Quat(s.rotation); a.Vec3(s.linearVelocity); a.Vec3(s.angularVelocity);
-    a.F32(s.steer); a.F32(s.throttle); a.F32(s.brake); a.Bool(s.handbrake);
+    a.Position(s.position); a.Rotation(s.rotation);
+    a.Velocity(s.linearVelocity, Limits::kMostSpeed); a.Velocity(s.angularVelocity, Limits::kMostSpin);
+    a.Input(s.steer, -1.0f); a.Input(s.throttle, 0.0f); a.Input(s.brake, 0.0f); a.Bool(s.handbrake);
 }
 template <class A> void Fields(A& a, SendCarState& m) { Fields(a, m.state); }
 template <class A> void Fields(A& a, SubmitScore& m) {

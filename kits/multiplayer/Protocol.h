@@ -46,6 +46,13 @@ struct Limits {
     static constexpr std::size_t kLeaderboardIdBytes = 32;      ///< the id of a shared leaderboard
     static constexpr std::size_t kLeaderboardRows = 50;         ///< rows one leaderboard request may ask for
     static constexpr std::size_t kPlayerKeyBytes = 16;          ///< the player key of a greeting
+    // What a car in the game can be: far beyond every track and every car, so no real state comes near them,
+    // and small enough that whatever a receiver works out from a state (distances, interpolation, the physics)
+    // stays a number.
+    static constexpr float kWorldExtent = 100000.0f;    ///< (m) each coordinate of a position, either side of 0
+    static constexpr float kMostSpeed = 1000.0f;        ///< (m/s) a linear velocity's length
+    static constexpr float kMostSpin = 1000.0f;         ///< (rad/s) an angular velocity's length
+    static constexpr float kRotationTolerance = 0.01f;  ///< how far a rotation's length may be from 1
 };
 
 /// Networked object ids are handed out by their owner: actor number * kViewIdsPerActor + a running number.
@@ -273,7 +280,9 @@ enum class DecodeError : std::uint8_t {
     TooManyEntries,   ///< more properties, players or rooms than a message may carry
     BadValueKind,     ///< a property value of no known kind
     NotFinite,        ///< NaN or infinity where a number is expected
-    OutOfRange,       ///< a number outside its range: a negative score, a row count of 0 or over the cap
+    OutOfRange,       ///< a number outside its range: a negative score, a row count of 0 or over the cap, a
+                      ///< position outside the world, a speed or spin beyond Limits, a rotation that is not
+                      ///< one (not of length 1), an input beyond its travel
     Count
 };
 const char* DecodeErrorName(DecodeError error);

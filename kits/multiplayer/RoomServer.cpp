@@ -487,6 +487,15 @@ void RoomServer::On(Client& client, const DestroyObject& message) {
 
 void RoomServer::On(Client& client, const RaiseEvent& message) {
     if (!client.room) return Fail(client, Operation::Other, kWrongState, "not in a room");
+    // A finish's points are a score like the player's own: the others would show and rank them.
+    if (message.code == kFinishEventCode) {
+        const std::int32_t points = PropertyInt(message.content, kFinishPointsKey);
+        if (points < 0 || points > settings.maxScore) {
+            WarnOnce(client, BadValue::FinishPoints, "a finish of " + std::to_string(points) + " points");
+            return Fail(client, Operation::Other, kInvalidRequest,
+                        "a finish's points are 0 to " + std::to_string(settings.maxScore));
+        }
+    }
     SendToRoom(*client.room, EventRaised{client.actor, message}, client.peer);
 }
 

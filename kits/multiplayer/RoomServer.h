@@ -108,7 +108,7 @@ private:
     struct Client;
 
     // Peers and their discipline.
-    enum class BadValue : std::uint8_t { Level, PlayerScore, SubmittedScore, Count };
+    enum class BadValue : std::uint8_t { Level, PlayerScore, SubmittedScore, FinishPoints, Count };
 
     void Connect(PeerId peer);
     void Disconnected(PeerId peer, std::uint64_t nowMs);

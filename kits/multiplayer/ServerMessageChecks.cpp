@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "kits/multiplayer/ProtocolNames.h"
 
 namespace multiplayer {
 namespace {
@@ -21,9 +22,14 @@ bool IsUnderOwner(std::int32_t viewId, std::int32_t owner) {
     return OwnerOfView(viewId) == owner && viewId % kViewIdsPerActor != 0;
 }
 
+// The server takes scores of 0 up to its own highest; what that is, is the server's setting.
+bool IsScore(std::int32_t score) { return score >= 0; }
+bool HoldsScores(const PropertyTable& properties) { return IsScore(PropertyInt(properties, kScoreKey)); }
+
 Fault Check(const PlayerRecord& record) {
     if (!IsActor(record.actor)) return ServerFault::ActorOutOfRange;
     if (!IsPlayerNumber(record.number)) return ServerFault::PlayerNumberOutOfRange;
+    if (!HoldsScores(record.properties)) return ServerFault::ScoreOutOfRange;
     return std::nullopt;
 }
 
@@ -39,7 +45,10 @@ Fault Check(const RoomJoined& m) {
 Fault Check(const PlayerEntered& m) { return Check(m.player); }
 Fault Check(const PlayerLeft& m) { return IsActor(m.actor) ? Fault() : ServerFault::ActorOutOfRange; }
 Fault Check(const MasterChanged& m) { return IsActor(m.actor) ? Fault() : ServerFault::ActorOutOfRange; }
-Fault Check(const PlayerPropertiesChanged& m) { return IsActor(m.actor) ? Fault() : ServerFault::ActorOutOfRange; }
+Fault Check(const PlayerPropertiesChanged& m) {
+    if (!IsActor(m.actor)) return ServerFault::ActorOutOfRange;
+    return HoldsScores(m.changes) ? Fault() : ServerFault::ScoreOutOfRange;
+}
 Fault Check(const NicknameChanged& m) { return IsActor(m.actor) ? Fault() : ServerFault::ActorOutOfRange; }
 Fault Check(const LevelLoaded& m) { return m.buildIndex >= 0 ? Fault() : ServerFault::LevelOutOfRange; }
 Fault Check(const PlayerNumbers& m) {
@@ -57,7 +66,10 @@ Fault Check(const ObjectInstantiated& m) {
 }
 Fault Check(const EventRaised& m) {
     if (!IsActor(m.sender)) return ServerFault::ActorOutOfRange;
-    return IsLevelOrNone(m.event.level) ? Fault() : ServerFault::LevelOutOfRange;
+    if (!IsLevelOrNone(m.event.level)) return ServerFault::LevelOutOfRange;
+    if (m.event.code == kFinishEventCode && !IsScore(PropertyInt(m.event.content, kFinishPointsKey)))
+        return ServerFault::ScoreOutOfRange;
+    return std::nullopt;
 }
 Fault Check(const CarStateRelayed& m) {
     if (!IsActor(m.sender)) return ServerFault::ActorOutOfRange;
@@ -79,6 +91,7 @@ const char* ServerFaultName(ServerFault fault) {
         case ServerFault::ForeignViewId: return "an object or car state under another player's view id";
         case ServerFault::OwnObjectClaimed: return "a claim on an object this client owns";
         case ServerFault::ViewIdTaken: return "a second object under a view id in use";
+        case ServerFault::ScoreOutOfRange: return "a score below 0";
         case ServerFault::Count: break;
     }
     return "?";

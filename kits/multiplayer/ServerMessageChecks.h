@@ -1,6 +1,7 @@
 #pragma once
 // What the room client refuses of a room server's messages: the numbers a server keeping its own rules never
-// sends (actors, players' numbers, levels, room sizes, view ids outside their owner's block) and the messages
+// sends (actors, players' numbers, levels, room sizes, view ids outside their owner's block, scores below 0) and
+// the messages
 // that would take this client's own objects from it. The decoder has already checked lengths and encodings;
 // these checks are the server's rules seen from the other end, so a hostile or broken server cannot make the
 // game show, score or save what no player did.
@@ -23,6 +24,7 @@ enum class ServerFault : std::uint8_t {
     ForeignViewId,          ///< an object outside its owner's view ids, or a car state from another than its owner
     OwnObjectClaimed,       ///< a message that would replace, remove or move an object this client owns
     ViewIdTaken,            ///< a second object under a view id already shown
+    ScoreOutOfRange,        ///< a player's score or a finish's points below 0
     Count
 };
 const char* ServerFaultName(ServerFault fault);

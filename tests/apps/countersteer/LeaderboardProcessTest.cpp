@@ -33,25 +33,25 @@ protected:
     fs::path save = dir / "save" / "prefs.sqlite";
 };
 
-// The score goes to the board when the player has signed in and three seconds have passed: the first race
-// submits the empty best (0) while it runs, the next race submits the first one's best, and the board shows
-// the player once, with the best.
+// The first race's finish raises the best score, which goes to the board at once, although the headless game
+// ends with the finish; the same race again raises nothing, and the board shows the player once, with the best.
 TEST_F(LeaderboardProcessTest, AHeadlessRacesBestScoreReachesTheLeaderboard) {
     GameLaunch race = testing_support::BotRace(save);
     race.environment = {"USER=Ada"};
+    const std::string best = "{\"rank\":1,\"player\":\"Ada\",\"score\":" +
+                             std::to_string(testing_support::SeedOneRace().entry) + "}\n";
     const GameOutcome first = testing_support::RunGame(race, dir.Path());
     ASSERT_EQ(first.exitCode, 0) << first.err;
     EXPECT_EQ(first.out, testing_support::BaselineFinishLine());
     GameOutcome board = Leaderboard();
     EXPECT_EQ(board.exitCode, 0) << board.err;
-    EXPECT_EQ(board.out, "{\"rank\":1,\"player\":\"Ada\",\"score\":0}\n");
+    EXPECT_EQ(board.out, best);
 
     const GameOutcome second = testing_support::RunGame(race, dir.Path());
     ASSERT_EQ(second.exitCode, 0) << second.err;
     board = Leaderboard();
     EXPECT_EQ(board.exitCode, 0) << board.err;
-    EXPECT_EQ(board.out, "{\"rank\":1,\"player\":\"Ada\",\"score\":" +
-                             std::to_string(testing_support::SeedOneRace().entry) + "}\n");
+    EXPECT_EQ(board.out, best);
 }
 
 // Listing only reads: a missing save stays missing, and a file that is no save is left as it was.

@@ -50,8 +50,9 @@ protected:
     testing_support::TempDir dir;
 };
 
-// Each race submits the save's best so far 3 s after it starts: Ada's one race submits 0, Bo's second race the
-// best of his first. The board shows each player once, by the name the game gave the connection, best first.
+// Each race submits the save's best so far 3 s after it starts, and a finish that raises it submits the new
+// best: Ada's one race and Bo's first reach the same best, Ada first. The board shows each player once, by the
+// name the game gave the connection, best first and equal bests in the order they were reached.
 TEST_F(SharedLeaderboardProcessTest, TwoPlayersOnTwoSavesSeeEachOthersBestFromTheServer) {
     testing_support::RoomServerProcess server(dir / "leaderboard.sqlite");
     const std::string port = server.Port();
@@ -70,9 +71,9 @@ TEST_F(SharedLeaderboardProcessTest, TwoPlayersOnTwoSavesSeeEachOthersBestFromTh
         EXPECT_NE(race.err.find("stored on the shared leaderboard at 127.0.0.1:" + port), std::string::npos) << race.err;
     }
 
-    const std::string expected = "{\"rank\":1,\"player\":\"Bo\",\"score\":" +
-                                 std::to_string(testing_support::SeedOneRace().entry) +
-                                 "}\n{\"rank\":2,\"player\":\"Ada\",\"score\":0}\n";
+    const std::string best = std::to_string(testing_support::SeedOneRace().entry);
+    const std::string expected = "{\"rank\":1,\"player\":\"Ada\",\"score\":" + best +
+                                 "}\n{\"rank\":2,\"player\":\"Bo\",\"score\":" + best + "}\n";
     const GameOutcome board = Listing(port);
     EXPECT_EQ(board.exitCode, 0) << board.err;
     EXPECT_EQ(board.out, expected);

@@ -31,6 +31,7 @@
 #include "game/seams/MenuAds.h"
 #include "game/menu/MenuNavigator.h"
 #include "game/menu/ModificationColor.h"
+#include "game/menu/OpenURLOnClick.h"
 #include "game/options/OptionsManager.h"
 #include "game/profile/PreferenceStoreX.h"
 #include "game/race/GameplayManager.h"
@@ -464,6 +465,25 @@ TEST_F(GarageFlowTest, TheTrackPopupSitsClearOfThePointsPanel) {
         EXPECT_TRUE(a.max.y < b.min.y || a.min.y > b.max.y || a.max.x < b.min.x || a.min.x > b.max.x);
         Find(kind, "Popup Canvas")->SetActive(false);
     }
+}
+
+// The credits' links open the game's page, its App Store page and the portal's page for other websites, each
+// once, on the player's press.
+TEST_F(GarageFlowTest, TheCreditsOpenTheGamesPages) {
+    std::vector<std::string> opened;
+    game::UrlOpener::Current().open = [&](const std::string& address) {
+        opened.push_back(address);
+        return true;
+    };
+    OpenGarage();
+    Click("Top And Bottom Bar/Credits");
+    ASSERT_TRUE(Shown("Credits"));
+    Click("Credits/Card/Website");
+    Click("Credits/Card/App Store");
+    Click("Credits/Card/For Websites");
+    EXPECT_EQ(opened, (std::vector<std::string>{game::PortalAddresses::Home(), game::PortalAddresses::AppStore(),
+                                                game::PortalAddresses::ForSites()}));
+    EXPECT_FALSE(engine::Log::Contains("Refused to open"));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/UiFrame.h"
 #include "engine/ui/UiSystem.h"
+#include "game/online/UI_OnlineCanvas.h"
+#include "game/online/UI_OnlineLobby.h"
 #include "tests/game/online/support/OnlineFixture.h"
 #include "tests/support/CatalogueScenes.h"
 #include "tests/support/MenuClicks.h"
@@ -108,6 +110,45 @@ TEST_F(OnlineMenuFlowTest, KeysTypeIntoTheRoomNameRatherThanMoveThroughTheMenu) 
     EXPECT_TRUE(Shown(panel));
     Tap(engine::Key::Escape);
     EXPECT_TRUE(Shown(std::string(kLobby) + "SelectionPanel"));
+}
+
+// The online menu's canvas and its four-player form live on the lobby's panels: whatever brings the selection or
+// the room list up, exactly one of the seven panels shows.
+TEST_F(OnlineMenuFlowTest, TheOnlineMenusCanvasAndQuickFormWorkOnTheLobbysPanels) {
+    const char* const panels[] = {"ConnectingPanel", "LoginPanel", "SelectionPanel", "CreateRoomPanel",
+                                  "JoinRandomRoomPanel", "RoomListPanel", "InsideRoomPanel"};
+    const auto onlyShown = [&](const std::string& wanted) {
+        std::string shown;
+        for (const char* panel : panels)
+            if (Shown(std::string(kLobby) + panel)) shown += (shown.empty() ? "" : ", ") + std::string(panel);
+        return shown == wanted ? testing::AssertionSuccess() : testing::AssertionFailure() << "shown: " << shown;
+    };
+    ASSERT_NE(Find("Online/Lobby")->FindComponent<game::UI_OnlineLobby>(), nullptr);
+    auto* canvas = Find("Online/Lobby/Lobby Panels")->FindComponent<game::UI_OnlineCanvas>();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->entrancePanel.Get(), Find(std::string(kLobby) + "SelectionPanel"));
+    EXPECT_EQ(canvas->roomListPanel.Get(), Find(std::string(kLobby) + "RoomListPanel"));
+
+    ASSERT_TRUE(RunUntil([&] { return Client().IsConnectedAndReady(); }));
+    StepFrames(1);
+    Click("Entrance/Online");
+    StepFrames(1);
+    EXPECT_TRUE(onlyShown("SelectionPanel"));
+    canvas->OpenRoomList();  // the canvas's own way into the lobby shows the list once the lobby is joined
+    ASSERT_TRUE(RunUntil([&] { return Client().InLobby(); }));
+    EXPECT_TRUE(onlyShown("RoomListPanel"));
+    Click(std::string(kLobby) + "RoomListPanel/Back");
+    ASSERT_TRUE(RunUntil([&] { return !Client().InLobby() && Client().IsConnectedAndReady(); }));
+    EXPECT_TRUE(onlyShown("SelectionPanel"));
+
+    Click(std::string(kLobby) + "SelectionPanel/Create Room");
+    Find(std::string(kLobby) + "CreateRoomPanel/Room Name")->FindComponent<engine::InputField>()->SetText("Slipway");
+    Click(std::string(kLobby) + "CreateRoomPanel/Create For Four");
+    ASSERT_TRUE(RunUntil([&] { return Client().InRoom(); }));
+    StepFrames(1);
+    EXPECT_EQ(Client().CurrentRoom()->name, "Slipway");
+    EXPECT_EQ(Client().CurrentRoom()->maxPlayers, 4) << "the quick form asks four, whatever size is typed";
+    EXPECT_TRUE(onlyShown("InsideRoomPanel"));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -122,22 +124,34 @@ TEST_F(PreferenceStoreTest, WithoutAnOpenStoreEveryWriteFailsLoudly) {
 }
 
 TEST_F(PreferenceStoreTest, BatchCommitsItsWritesTogetherAndReadsSeeThemBefore) {
+    std::vector<std::string> told;  // what waited for the commit, with what the file held when it ran
+    const auto tell = [&](std::string what) {
+        PreferenceStore::AfterCommit(
+            [&, what] { told.push_back(what + (Durable("Currency") ? " stored" : " unstored")); });
+    };
     {
         PreferenceStore::Batch batch;
         ASSERT_TRUE(PreferenceStore::SetInt("Currency", 10));
+        tell("outer");
         ASSERT_TRUE(PreferenceStore::SetString("Name", "a"));
         EXPECT_EQ(PreferenceStore::GetInt("Currency"), 10);
         EXPECT_TRUE(PreferenceStore::HasKey("Name"));
         {
             PreferenceStore::Batch inner;  // joins the outer batch: ending it stores nothing yet
             ASSERT_TRUE(PreferenceStore::SetInt("Currency", 11));
+            tell("inner");
+            EXPECT_TRUE(inner.Commit());
         }
+        EXPECT_TRUE(told.empty()) << "told before the outer batch committed";
         EXPECT_EQ(PreferenceStore::GetInt("Currency"), 11);
         EXPECT_FALSE(Durable("Currency"));
         EXPECT_FALSE(Durable("Name"));
         EXPECT_TRUE(batch.Commit());
         EXPECT_TRUE(batch.Commit());  // a second call reports the same outcome
     }
+    EXPECT_EQ(told, (std::vector<std::string>{"outer stored", "inner stored"}));
+    tell("alone");  // outside a batch there is nothing to wait for
+    EXPECT_EQ(told.back(), "alone stored");
     EXPECT_EQ(Durable("Currency"), PreferenceValue(11));
     EXPECT_EQ(Durable("Name"), PreferenceValue(std::string("a")));
     EXPECT_EQ(PreferenceStore::GetInt("Currency"), 11);
@@ -173,12 +187,15 @@ TEST_F(PreferenceStoreTest, AFailedBatchLeavesNoneOfItsWrites) {
         Reopen();
         ASSERT_TRUE(PreferenceStore::SetInt("Currency", 1));
         engine::Log::ClearMemory();
+        int told = 0;
         {
             PreferenceStore::Batch batch;
             ASSERT_TRUE(PreferenceStore::SetInt("Currency", 99));
+            PreferenceStore::AfterCommit([&] { ++told; });
             c.failInside(*contents);
             EXPECT_FALSE(c.end(batch, *contents));
         }
+        EXPECT_EQ(told, 0) << "what waited for a rolled back batch ran";
         contents->refuseWrites = false;
         EXPECT_EQ(PreferenceStore::GetInt("Currency"), 1);
         for (const char* key : {"Second", "Third"}) {
@@ -189,6 +206,12 @@ TEST_F(PreferenceStoreTest, AFailedBatchLeavesNoneOfItsWrites) {
         EXPECT_FALSE(Errors().empty());
         EXPECT_TRUE(PreferenceStore::SetInt("After", 5));  // the store works on after a failed batch
         EXPECT_EQ(Durable("After"), PreferenceValue(5));
+        {
+            PreferenceStore::Batch next;  // and the next batch tells only its own
+            PreferenceStore::AfterCommit([&] { told += 10; });
+            EXPECT_TRUE(next.Commit());
+        }
+        EXPECT_EQ(told, 10);
     }
 }
 

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +27,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryPrefs.h"
 #include "tests/support/RuntimeFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -120,6 +126,47 @@ TEST_F(MenuPiecesTest, LinksOpenOnPressOnlyAndOnlyWebAddresses) {
     EXPECT_EQ(opened[3], game::PortalAddresses::ForSites());
     EXPECT_EQ(opened[4], opened[3]);
     EXPECT_TRUE(game::OpenURLOnClick::IsWebAddress("HTTP://Example.org"));
+}
+
+// A stand-in opener that behaves as xdg-open does without a desktop: it stays until "its browser" is closed.
+TEST(SystemUrlOpenerTest, StartsTheOpenerDetachedAndNeverWaitsForIt) {
+    testing_support::TempDir dir;
+    const std::filesystem::path script = dir / "xdg-open";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\n"
+               "cut -d' ' -f6 /proc/$$/stat > \"" << (dir / "session").string() << ".part\"\n"
+               "echo $$ >> \"" << (dir / "session").string() << ".part\"\n"
+               "read line || echo eof >> \"" << (dir / "session").string() << ".part\"\n"
+               "mv \"" << (dir / "session").string() << ".part\" \"" << (dir / "session").string() << "\"\n"
+               "while [ ! -e \"" << (dir / "close").string() << "\" ]; do sleep 0.02; done\n";
+    }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir.Path().string() + ":" + path).c_str(), 1);
+    const bool started = game::UrlOpener::System("https://example.org/");
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(started);
+
+    // The opener runs on while the call has long returned: nothing waited for it.
+    std::ifstream report;
+    for (int i = 0; i < 500 && !std::filesystem::exists(dir / "session"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    report.open(dir / "session");
+    long session = 0, pid = 0;
+    std::string input;
+    report >> session >> pid >> input;
+    ASSERT_GT(pid, 0) << "the opener never ran";
+    EXPECT_NE(session, static_cast<long>(getsid(0))) << "the opener shares the game's session";
+    EXPECT_EQ(input, "eof") << "the opener reads the game's input";
+    EXPECT_TRUE(std::filesystem::exists("/proc/" + std::to_string(pid))) << "the opener ended too early to tell";
+
+    // Once the browser is closed the opener is reaped: no zombie is left behind.
+    std::ofstream(dir / "close") << "";
+    const std::filesystem::path entry = "/proc/" + std::to_string(pid);
+    for (int i = 0; i < 500 && std::filesystem::exists(entry); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(std::filesystem::exists(entry)) << "the opener was left a zombie";
 }
 
 }  // namespace

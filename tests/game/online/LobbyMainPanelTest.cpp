@@ -13,7 +13,7 @@
 #include "engine/ui/TextLabel.h"
 #include "game/online/PlayerListEntry.h"
 #include "game/online/RoomListEntry.h"
-#include "game/online/UI_OnlineRooms.h"
+#include "game/online/PagedRoomList.h"
 #include "tests/game/online/support/OnlineFixture.h"
 
 namespace {
@@ -40,7 +40,7 @@ protected:
         lobby->PlayerNameInput = &root.CreateChild("Name").AddComponent<engine::InputField>();
         lobby->RoomNameInputField = &root.CreateChild("Room").AddComponent<engine::InputField>();
         lobby->MaxPlayersInput = &root.CreateChild("Max").AddComponent<engine::InputField>();
-        auto& rooms = lobby->RoomListPanel->CreateChild("Rooms").AddComponent<game::UI_OnlineRooms>();
+        auto& rooms = lobby->RoomListPanel->CreateChild("Rooms").AddComponent<game::PagedRoomList>();
         engine::SceneObject& pages = lobby->RoomListPanel->CreateChild("Pages");
         rooms.pageBar = &pages;
         rooms.pageText = &pages.CreateChild("Page").AddComponent<engine::TextLabel>();
@@ -77,7 +77,7 @@ protected:
             if ((*slot)->ActiveSelf()) shown += (shown.empty() ? "" : "+") + (*slot)->Name();
         return shown;
     }
-    const game::UI_OnlineRooms& Rooms() const { return *lobby->RoomList; }
+    const game::PagedRoomList& Rooms() const { return *lobby->RoomList; }
     bool StartShown() const { return lobby->StartGameButton->Object().ActiveSelf(); }
     PlayerListEntry* LineOf(std::int32_t actor) const {
         const auto& lines = lobby->PlayerLines();

@@ -186,9 +186,16 @@ TEST_F(GameplayManagerTest, FinishStoresTotalHistoryBestScoreAndPaysTheCoins) {
     PreferenceStore::SetInt("TotalPoints", 10000);
     PreferenceStoreX::SetIntArray("BestScores", std::vector<std::int32_t>{3000, 5000});
     std::vector<int> coinChanges;
-    engine::Connection coinsConnection = game::KestrowAPI::OnPlayerCoinsChanged.Connect([&](int c) { coinChanges.push_back(c); });
+    std::vector<int> trackBestSeenByCoins;  // the coins are told once the whole finish is stored
     GameplayManager& race = StartedTrack();
     const int track = engine::Runtime::Current().ActiveScene().BuildIndex();
+    engine::Connection coinsConnection = game::KestrowAPI::OnPlayerCoinsChanged.Connect([&](int c) {
+        coinChanges.push_back(c);
+        trackBestSeenByCoins.push_back(PreferenceStore::GetInt(game::keys::TrackBest(track).name));
+    });
+    std::vector<int> bestRaised;
+    engine::Connection bestConnection =
+        GameplayManager::OnBestScoreRaised.Connect([&](int best) { bestRaised.push_back(best); });
     PreferenceStore::SetInt(game::keys::TrackBest(track).name, 4000);  // beaten by this race
     PreferenceStore::SetInt(game::keys::TrackBest(track + 1).name, 9000);  // another track's, kept
     SetRun(4000.0f, 350.0f, 400);
@@ -198,8 +205,10 @@ TEST_F(GameplayManagerTest, FinishStoresTotalHistoryBestScoreAndPaysTheCoins) {
     EXPECT_EQ(PreferenceStore::GetInt("TotalPoints"), 14350);
     EXPECT_EQ(PreferenceStore::GetInt("Currency"), 435);
     EXPECT_EQ(coinChanges, (std::vector<int>{435}));
+    EXPECT_EQ(trackBestSeenByCoins, (std::vector<int>{4350}));
     EXPECT_EQ(PreferenceStoreX::GetIntArray("BestScores"), (std::vector<std::int32_t>{3000, 5000, 4350}));
     EXPECT_EQ(PreferenceStore::GetInt("BestScore"), 5000);
+    EXPECT_EQ(bestRaised, std::vector<int>{5000}) << "the stored best went from none to the history's best";
     EXPECT_EQ(PreferenceStore::GetInt(game::keys::TrackBest(track).name), 4350);
     EXPECT_EQ(PreferenceStore::GetInt(game::keys::TrackBest(track + 1).name), 9000);
     ASSERT_EQ(finishes.size(), 1u);
@@ -411,7 +420,12 @@ TEST_F(GameplayManagerTest, FinishOverStoredValuesNeverLosesPointsOrLowersTheBes
         }
         GameplayManager& race = StartedTrack();
         SetRun(1010.4f, 20.0f, 99);
+        const std::int32_t bestBefore = PreferenceStore::GetInt("BestScore");
+        std::vector<int> bestRaised;
+        engine::Connection best = GameplayManager::OnBestScoreRaised.Connect([&](int b) { bestRaised.push_back(b); });
         race.FinishRace();
+        // The leaderboard hears of the finish only when the stored best went up.
+        EXPECT_EQ(bestRaised, c.bestAfter > bestBefore ? std::vector<int>{c.bestAfter} : std::vector<int>{});
 
         EXPECT_EQ(PreferenceStore::GetInt("TotalPoints"), c.totalAfter);
         EXPECT_EQ(PreferenceStore::GetInt("Currency"), c.currencyAfter);
@@ -459,15 +473,21 @@ TEST_F(GameplayManagerTest, AFinishAddsToWhatAnotherProcessStoredMeanwhile) {
 /// The save file's stand-in with a disk that fills up just when the batch commits.
 class CommitRefusingBackend final : public engine::PreferenceBackend {
 public:
-    explicit CommitRefusingBackend(std::shared_ptr<engine::MemoryPreferenceBackend::Contents> contents) : inner(contents) {}
+    explicit CommitRefusingBackend(std::shared_ptr<engine::MemoryPreferenceBackend::Contents> contents)
+        : contents(contents), inner(contents) {}
     bool refuseCommit = false;
+    bool fillDiskAfterCoins = false;  ///< every write after the coins' fails, as a disk filling up would
 
     std::optional<Entries> LoadAll() override { return inner.LoadAll(); }
     std::vector<engine::DamagedEntry> Damaged() const override { return inner.Damaged(); }
     std::optional<std::string> KeepAside(std::string_view key, std::string_view found) override {
         return inner.KeepAside(key, found);
     }
-    bool Write(std::string_view key, const engine::PreferenceValue& value) override { return inner.Write(key, value); }
+    bool Write(std::string_view key, const engine::PreferenceValue& value) override {
+        const bool written = inner.Write(key, value);
+        if (fillDiskAfterCoins && key == "Currency") contents->refuseWrites = true;
+        return written;
+    }
     bool Begin() override { return inner.Begin(); }
     bool Commit() override {
         if (!refuseCommit) return inner.Commit();
@@ -480,6 +500,7 @@ public:
     std::string Where() const override { return "memory"; }
 
 private:
+    std::shared_ptr<engine::MemoryPreferenceBackend::Contents> contents;
     engine::MemoryPreferenceBackend inner;
 };
 
@@ -501,9 +522,11 @@ TEST_F(GameplayManagerTest, AFinishTheSaveRefusesStoresNoneOfItsValues) {
         const auto before = prefs.contents->entries;
 
         save->refuseCommit = failAtCommit;
-        engine::Connection fillDisk = game::KestrowAPI::OnPlayerCoinsChanged.Connect([&](int) {
-            if (!failAtCommit) prefs.contents->refuseWrites = true;
-        });
+        save->fillDiskAfterCoins = !failAtCommit;
+        // Coins that were never stored are not announced either: the garage would show a balance the save lacks.
+        int coinsAnnounced = 0, bestAnnounced = 0;
+        engine::Connection coins = game::KestrowAPI::OnPlayerCoinsChanged.Connect([&](int) { ++coinsAnnounced; });
+        engine::Connection best = GameplayManager::OnBestScoreRaised.Connect([&](int) { ++bestAnnounced; });
         std::vector<std::string> notSaved;
         engine::Connection notSavedConnection =
             GameplayManager::OnResultsNotSaved.Connect([&](const std::string& reason) {
@@ -531,6 +554,8 @@ TEST_F(GameplayManagerTest, AFinishTheSaveRefusesStoresNoneOfItsValues) {
         EXPECT_EQ(announced, (std::vector<std::string>{"not saved", "settled", "finished"}));
         ASSERT_TRUE(popup.info->ActiveSelf());  // and the player is told
         EXPECT_EQ(popup.infoDescText->text, "Progress is not being saved: " + reason);
+        EXPECT_EQ(coinsAnnounced, 0);
+        EXPECT_EQ(bestAnnounced, 0) << "a best the save refused would reach the leaderboard";
         prefs.contents->refuseWrites = false;
     }
 }

@@ -4,7 +4,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "game/race/GameplayManager.h"
 #include "kits/mobile/ScriptedGamesServices.h"
+#include "tests/support/EventRaiser.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryPrefs.h"
 #include "tests/support/RuntimeFixture.h"
@@ -165,6 +167,28 @@ TEST_F(GP_ManagerTest, ARefusedSubmissionIsLoggedAsRefused) {
     manager.StartRoutine(manager.SubmitScore());
     StepSeconds(3.1);
     EXPECT_TRUE(engine::Log::Contains("Score 4200 Submited for leaderboard_drift_score"));
+}
+
+// A finish that raised the stored best score submits it at once, so the board shows it right after the race;
+// signed out, nothing goes anywhere.
+TEST_F(GP_ManagerTest, AFinishThatRaisesTheBestScoreSubmitsItAtOnce) {
+    services->silentResult = kOk;
+    game::GP_Manager& manager = Start();
+    StepSeconds(3.1);
+    ASSERT_EQ(Scores(), (std::vector<std::int64_t>{0, 0}));  // the start's and the sign-in's
+
+    engine::PreferenceStore::SetInt("BestScore", 7300);
+    testing_support::RaiseAsOwner(game::GameplayManager::OnBestScoreRaised, 7300);
+    EXPECT_EQ(Scores(), (std::vector<std::int64_t>{0, 0, 7300}));
+    EXPECT_TRUE(engine::Log::Contains("Score 7300 Submited for leaderboard_drift_score"));
+
+    services->account.reset();  // signed out
+    testing_support::RaiseAsOwner(game::GameplayManager::OnBestScoreRaised, 7300);
+    EXPECT_EQ(Scores().size(), 3u);
+    runtime.DestroyNow(manager.Object());  // and a manager that is gone no longer listens
+    services->account = mobile::PlayerAccount{};
+    testing_support::RaiseAsOwner(game::GameplayManager::OnBestScoreRaised, 7300);
+    EXPECT_EQ(Scores().size(), 3u);
 }
 
 // The interactive sign-in ends after the start-up routine looked: only the sign-in's routine submits, three

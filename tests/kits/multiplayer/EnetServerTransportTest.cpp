@@ -1,5 +1,6 @@
 // The server's ENet end on loopback against bare ENet clients: connections from one address stop at its limit,
-// and a client that starts a message longer than its channel allows is disconnected without it being handed on.
+// a client that starts a message longer than its channel allows is disconnected without it being handed on, and
+// one that goes silent for seconds keeps its connection.
 
 #include "kits/multiplayer/EnetTransport.h"
 
@@ -23,6 +24,7 @@ struct ServerSide {
     std::unique_ptr<EnetServerTransport> transport;
     int connected = 0;
     int disconnected = 0;
+    PeerId last = 0;  ///< the peer that connected last
     std::vector<std::size_t> receivedSizes;
 
     explicit ServerSide(std::size_t perAddress) {
@@ -33,7 +35,10 @@ struct ServerSide {
     void Poll() {
         TransportEvent event;
         while (transport->Poll(event, 0)) {
-            if (event.kind == TransportEvent::Kind::Connected) ++connected;
+            if (event.kind == TransportEvent::Kind::Connected) {
+                ++connected;
+                last = event.peer;
+            }
             if (event.kind == TransportEvent::Kind::Disconnected) ++disconnected;
             if (event.kind == TransportEvent::Kind::Received) receivedSizes.push_back(event.data.size());
         }
@@ -122,6 +127,49 @@ TEST(EnetServerTransportTest, AMessageLongerThanItsChannelAllowsDropsTheSender) 
             EXPECT_EQ(server.disconnected, 1) << c.what;
         }
     }
+}
+
+// A game the machine leaves unscheduled for seconds (a loaded computer, a phone in the background) keeps its
+// connection: the server's reliable message waits for it, and neither end calls the other gone.
+TEST(EnetServerTransportTest, AClientSilentForSecondsKeepsItsConnection) {
+    ServerSide server(0);
+    ASSERT_TRUE(server.transport);
+    EnetClientTransport client;
+    ASSERT_TRUE(client.Connect("127.0.0.1", server.transport->Port()));
+    int clientConnected = 0, clientLost = 0;
+    std::vector<std::size_t> clientReceived;
+    const auto pollClient = [&] {
+        TransportEvent event;
+        while (client.Poll(event)) {
+            if (event.kind == TransportEvent::Kind::Connected) ++clientConnected;
+            if (event.kind == TransportEvent::Kind::Disconnected) ++clientLost;
+            if (event.kind == TransportEvent::Kind::Received) clientReceived.push_back(event.data.size());
+        }
+        client.Flush();
+    };
+    for (const auto until = Clock::now() + std::chrono::seconds(3);
+         Clock::now() < until && !(clientConnected == 1 && server.connected == 1);) {
+        server.Poll();
+        pollClient();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(clientConnected, 1);
+    ASSERT_EQ(server.connected, 1);
+
+    const std::vector<std::uint8_t> message(40, 7);
+    server.transport->Send(server.last, Channel::Reliable, message);
+    for (const auto until = Clock::now() + std::chrono::seconds(6); Clock::now() < until;) {  // the client sleeps
+        server.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(server.disconnected, 0) << "the server gave the client up while it slept";
+    for (const auto until = Clock::now() + std::chrono::seconds(2); Clock::now() < until && clientReceived.empty();) {
+        server.Poll();
+        pollClient();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(clientLost, 0);
+    EXPECT_EQ(clientReceived, std::vector<std::size_t>{message.size()});
 }
 
 }  // namespace

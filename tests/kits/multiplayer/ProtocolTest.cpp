@@ -168,6 +168,14 @@ TEST(ProtocolTest, EachKindOfMalformedInputIsNamed) {
     twice[5] = 2;
     twice.insert(twice.end(), oneBool.begin() + 6, oneBool.end());  // the same key again
 
+    // A car state with one field taken beyond what any car can be.
+    const auto car = [](auto change) {
+        CarState state = SampleCar();
+        change(state);
+        return Bytes(SendCarState{state});
+    };
+    const float huge = 3e38f;
+
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
@@ -191,6 +199,29 @@ TEST(ProtocolTest, EachKindOfMalformedInputIsNamed) {
         {"a bool that is neither 0 nor 1", With(oneBool, 10, 2), DecodeError::BadValueKind},
         {"the same key twice", twice, DecodeError::BadValueKind},
         {"a position that is not a number", Bytes(SendCarState{notFinite}), DecodeError::NotFinite},
+        {"a position of 3e38", car([&](CarState& c) { c.position.x = huge; }), DecodeError::OutOfRange},
+        {"a position just outside the world", car([](CarState& c) { c.position.y = -Limits::kWorldExtent * 1.001f; }),
+         DecodeError::OutOfRange},
+        {"a car spawned outside the world",
+         Bytes(Instantiate{1001, "NetworkedCars/A", {0, 0, huge}, engine::Quat(1, 0, 0, 0), 2}),
+         DecodeError::OutOfRange},
+        {"a rotation of length 0", car([](CarState& c) { c.rotation = engine::Quat(0, 0, 0, 0); }),
+         DecodeError::OutOfRange},
+        {"a rotation of length 2", car([](CarState& c) { c.rotation = engine::Quat(2, 0, 0, 0); }),
+         DecodeError::OutOfRange},
+        {"a rotation of 3e38", car([&](CarState& c) { c.rotation = engine::Quat(huge, huge, 0, 0); }),
+         DecodeError::OutOfRange},
+        {"a car spawned with a rotation that is none",
+         Bytes(Instantiate{1001, "NetworkedCars/A", {}, engine::Quat(0.5f, 0, 0, 0), 2}), DecodeError::OutOfRange},
+        {"a speed no car reaches", car([](CarState& c) { c.linearVelocity = {0, 0, -Limits::kMostSpeed - 1}; }),
+         DecodeError::OutOfRange},
+        {"a speed over the limit only as a whole", car([](CarState& c) { c.linearVelocity = {800, 800, 0}; }),
+         DecodeError::OutOfRange},
+        {"a spin no car reaches", car([](CarState& c) { c.angularVelocity = {Limits::kMostSpin + 1, 0, 0}; }),
+         DecodeError::OutOfRange},
+        {"steering past full lock", car([](CarState& c) { c.steer = -1.5f; }), DecodeError::OutOfRange},
+        {"a throttle below 0", car([](CarState& c) { c.throttle = -0.1f; }), DecodeError::OutOfRange},
+        {"a brake past 1", car([](CarState& c) { c.brake = 2.0f; }), DecodeError::OutOfRange},
         {"a negative score", Bytes(SubmitScore{1, "LB", -1}), DecodeError::OutOfRange},
         {"an empty leaderboard id", Bytes(SubmitScore{1, "", 5}), DecodeError::TextTooLong},
         {"a leaderboard id over the limit", Bytes(SubmitScore{1, std::string(Limits::kLeaderboardIdBytes + 1, 'b'), 5}),
@@ -215,6 +246,24 @@ TEST(ProtocolTest, ValuesAtTheirLimitsDecode) {
     EXPECT_TRUE(DecodeClientMessage(Encode(ClientMessage{SetPlayerProperties{1, {{key, value}}}})).message);
     EXPECT_FALSE(DecodeClientMessage(Encode(ClientMessage{SetPlayerProperties{1, {{key, value + "v"}}}})).message);
     EXPECT_FALSE(DecodeClientMessage(Encode(ClientMessage{SetPlayerProperties{1, {{key + "k", value}}}})).message);
+    // A car state at every edge of the world and of its travel arrives bit for bit as it was sent, a rotation
+    // a little off length 1 (as a float quaternion is after many steps) included.
+    CarState edge = SampleCar();
+    edge.position = {Limits::kWorldExtent, -Limits::kWorldExtent, 0.0f};
+    edge.rotation = engine::Quat(1.0f + Limits::kRotationTolerance * 0.9f, 0.0f, 0.0f, 0.0f);
+    edge.linearVelocity = {0.0f, Limits::kMostSpeed, 0.0f};
+    edge.angularVelocity = {0.0f, 0.0f, -Limits::kMostSpin};
+    edge.steer = -1.0f;
+    edge.throttle = 0.0f;
+    edge.brake = 1.0f;
+    const auto sent = Encode(ServerMessage{CarStateRelayed{2, edge}});
+    const auto relayed = DecodeServerMessage(sent);
+    ASSERT_TRUE(relayed.message) << DecodeErrorName(relayed.error);
+    EXPECT_EQ(std::get<CarStateRelayed>(*relayed.message).state, edge);
+    EXPECT_EQ(Encode(*relayed.message), sent);
+    CarState beyond = edge;  // the server's relay is read with the same limits
+    beyond.steer = 1.01f;
+    EXPECT_EQ(DecodeServerMessage(Encode(ServerMessage{CarStateRelayed{2, beyond}})).error, DecodeError::OutOfRange);
     // The server's transport drops a client whose car-state message is longer than this.
     EXPECT_LE(Encode(ClientMessage{SendCarState{}}).size(), Limits::kCarStateMessageBytes);
 }

@@ -5,12 +5,14 @@
 #include "kits/multiplayer/RoomClient.h"
 
 #include <deque>
+#include <limits>
 #include <set>
 
 #include <gtest/gtest.h>
 
 #include "RoomTestKit.h"
 #include "engine/core/Log.h"
+#include "kits/multiplayer/ProtocolNames.h"
 #include "tests/support/LogCapture.h"
 
 namespace multiplayer {
@@ -147,6 +149,12 @@ TEST_F(RoomClientHostileServerTest, ForgedNumbersAndClaimsOnTheOwnCarAreRefusedW
         {"a room joined in level -2", Joined(1, 4, -2), ServerFault::LevelOutOfRange},
         {"a room for 9", Joined(1, 9), ServerFault::RoomSizeOutOfRange},
         {"a room joined as actor 0", Joined(0), ServerFault::ActorOutOfRange},
+        {"a negative score", PlayerPropertiesChanged{2, {{std::string(kScoreKey), -1}}}, ServerFault::ScoreOutOfRange},
+        {"a player entering with a negative score",
+         PlayerEntered{{3, "P3", false, 2, {{std::string(kScoreKey), std::numeric_limits<std::int32_t>::min()}}}},
+         ServerFault::ScoreOutOfRange},
+        {"a finish of negative points", EventRaised{2, {kFinishEventCode, 3, {{std::string(kFinishPointsKey), -5}}}},
+         ServerFault::ScoreOutOfRange},
     };
     // The any-scene car of the row that removes it: made while no scene was loaded.
     client.NotifyLevelLoaded(-1);
@@ -182,6 +190,24 @@ TEST_F(RoomClientHostileServerTest, ForgedNumbersAndClaimsOnTheOwnCarAreRefusedW
     Serve(Relayed(2, 2001));
     Serve(PlayerEntered{Record(3, 2)});
     EXPECT_EQ(journal.lines, (std::vector<std::string>{"spawned 2001", "player joined 3", "numbers changed"}));
+    EXPECT_EQ(journal.carStates.size(), 1u);
+}
+
+// A state no car can be in would reach the interpolation and the physics as it is: it is dropped as malformed,
+// as the server drops it from a client.
+TEST_F(RoomClientHostileServerTest, ACarStateBeyondTheWorldNeverReachesTheCar) {
+    InTheRoomWithACar();
+    Serve(Made(2, 2001));
+    CarStateRelayed far = Relayed(2, 2001);
+    far.state.position = {3e38f, 0.0f, 0.0f};
+    CarStateRelayed unturned = Relayed(2, 2001);
+    unturned.state.rotation = engine::Quat(0, 0, 0, 0);
+    Serve(far);
+    Serve(unturned);
+    EXPECT_TRUE(journal.carStates.empty());
+    EXPECT_EQ(engine::Log::Messages(engine::LogLevel::Warning),
+              std::vector<std::string>{"dropped a malformed message from the server (out of range)"});
+    Serve(Relayed(2, 2001));
     EXPECT_EQ(journal.carStates.size(), 1u);
 }
 

@@ -530,6 +530,9 @@ TEST_F(RoomServerTest, LevelsAndScoresOutOfRangeAreRefusedAndWarnedOfOncePerKind
     Enter(guest, "R");
     const ServerSettings settings = Settings();
     auto score = [](std::int32_t value) { return SetPlayerProperties{1, {{std::string(kScoreKey), value}}}; };
+    auto finish = [](std::int32_t points) {
+        return RaiseEvent{kFinishEventCode, -1, {{std::string(kFinishPointsKey), points}}};
+    };
     struct Case {
         const char* what;
         ClientMessage request;
@@ -546,6 +549,10 @@ TEST_F(RoomServerTest, LevelsAndScoresOutOfRangeAreRefusedAndWarnedOfOncePerKind
         {"over the highest score", score(static_cast<std::int32_t>(settings.maxScore) + 1), false},
         {"the largest score", score(2147483647), false},
         {"a negative score", score(-1), false},
+        {"a finish of 0 points", finish(0), true},
+        {"a finish of the highest score", finish(static_cast<std::int32_t>(settings.maxScore)), true},
+        {"a finish over the highest score", finish(static_cast<std::int32_t>(settings.maxScore) + 1), false},
+        {"a finish of negative points", finish(-1), false},
     };
     for (const Case& c : cases) {
         ClearAll();
@@ -565,8 +572,10 @@ TEST_F(RoomServerTest, LevelsAndScoresOutOfRangeAreRefusedAndWarnedOfOncePerKind
     for (int i = 0; i < 5; ++i) {
         Send(other, LoadLevel{-7});
         Send(other, SetPlayerProperties{1, {{std::string(kScoreKey), -5}}});
+        Send(other, finish(-5));
     }
-    EXPECT_EQ(engine::Log::Messages(engine::LogLevel::Warning).size(), 2u) << "one for levels, one for scores";
+    EXPECT_EQ(engine::Log::Messages(engine::LogLevel::Warning).size(), 3u)
+        << "one for levels, scores and finishes each";
 }
 
 }  // namespace
