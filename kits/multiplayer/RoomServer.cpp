@@ -73,7 +73,8 @@ struct RoomServer::Client {
     bool inLobby = false;
     Room* room = nullptr;
     std::int32_t actor = 0;
-    bool claimingName = false;  // the greeting waits for the store to settle the name
+    bool claimingName = false;  // the greeting or a rename waits for the store to settle the name
+    std::deque<std::vector<std::uint8_t>> held;  // what came in meanwhile, acted on once the name is settled
     bool creatingRoom = false;  // a room it creates waits for the directory to settle the name
     double tokens = 0.0;
     std::uint64_t refilledAtMs = 0;
@@ -235,6 +236,16 @@ void RoomServer::Disconnected(PeerId peer, std::uint64_t) {
 void RoomServer::Received(Client& client, std::span<const std::uint8_t> bytes, std::uint64_t nowMs) {
     ++stats.received;
     if (!WithinRate(client, nowMs)) return;
+    // A score or a request after a rename is the renamed player's: nothing overtakes the name's claim.
+    if (client.claimingName) {
+        if (client.held.size() < kMostHeld) client.held.emplace_back(bytes.begin(), bytes.end());
+        else ++stats.rateLimited;
+        return;
+    }
+    Act(client, bytes);
+}
+
+void RoomServer::Act(Client& client, std::span<const std::uint8_t> bytes) {
     if (!client.welcomed)
         if (const auto greeting = PeekGreeting(bytes); greeting && greeting->magic == kProtocolMagic &&
                                                        greeting->version != kProtocolVersion)
@@ -347,6 +358,7 @@ std::optional<RoomServer::NameRefusal> RoomServer::RefusalOf(PlayerNames::Claim 
 void RoomServer::On(Client& client, const SetNickname& message) {
     const PlayerNames::Answer answer = names.ClaimFor(message.nickname, client.key);
     if (answer.claim == PlayerNames::Claim::Waiting) {
+        client.claimingName = true;
         waitingNames[answer.ticket] = {client.peer, message.nickname, /*greeting=*/false};
         return;
     }
@@ -370,13 +382,18 @@ void RoomServer::NameSettled(std::uint64_t ticket, bool claimed) {
     const auto found = clients.find(waiting.peer);
     if (found == clients.end() || found->second->closing) return;
     Client& client = *found->second;
+    client.claimingName = false;
     const std::string taken = "the name " + Quoted(waiting.name) + " belongs to another player";
-    if (waiting.greeting) {
-        if (claimed) return Welcome(client, waiting.name);
-        return Refuse(client, RefusalReason::NameTaken, taken);
+    if (waiting.greeting && claimed) Welcome(client, waiting.name);
+    else if (waiting.greeting) Refuse(client, RefusalReason::NameTaken, taken);
+    else if (claimed) Rename(client, waiting.name);
+    else Fail(client, Operation::SetNickname, kNameTaken, taken);
+    // What waited is acted on in order, until one of it is a rename that waits in turn.
+    while (!client.closing && !client.claimingName && !client.held.empty()) {
+        const std::vector<std::uint8_t> bytes = std::move(client.held.front());
+        client.held.pop_front();
+        Act(client, bytes);
     }
-    if (claimed) return Rename(client, waiting.name);
-    Fail(client, Operation::SetNickname, kNameTaken, taken);
 }
 
 // --- 3. Lobby and matchmaking ------------------------------------------------------------------------------

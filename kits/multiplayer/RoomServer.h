@@ -113,6 +113,10 @@ private:
     void Connect(PeerId peer);
     void Disconnected(PeerId peer, std::uint64_t nowMs);
     void Received(Client& client, std::span<const std::uint8_t> bytes, std::uint64_t nowMs);
+    /// Decodes one message that passed the rate and hands it to its request.
+    void Act(Client& client, std::span<const std::uint8_t> bytes);
+    /// Messages a client may send while its name's claim waits; more are dropped as over its rate.
+    static constexpr std::size_t kMostHeld = 200;
     bool WithinRate(Client& client, std::uint64_t nowMs);
     void Malformed(Client& client, DecodeError error);
     void Refuse(Client& client, RefusalReason reason, const std::string& message);
