@@ -22,7 +22,7 @@
 #include "kits/multiplayer/ConnectionSettings.h"
 #include "kits/multiplayer/RoomClient.h"
 #include "tests/apps/countersteer/support/GameProcess.h"
-#include "tests/apps/support/RedisServerProcess.h"
+#include "tests/support/RedisServerProcess.h"
 #include "tests/apps/support/RoomServerProcess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "tests/apps/support/RedisServerProcess.h"
+#include "tests/support/RedisServerProcess.h"
 
 #include <netinet/in.h>
 #include <signal.h>
