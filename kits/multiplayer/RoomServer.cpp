@@ -67,6 +67,7 @@ struct RoomServer::Room {
 struct RoomServer::Client {
     PeerId peer = 0;
     bool welcomed = false;
+    bool greetedPlace = false;  // holds one of the greeted clients' places: welcomed, or its greeting's name waits
     bool closing = false;  // refused or shut down: what it still sends is ignored
     std::string nickname;
     KeyDigest key{};  // the digest of the greeting's key, which holds the nickname
@@ -196,7 +197,7 @@ void RoomServer::Connect(PeerId peer) {
 
 void RoomServer::ReleasePlace(Client& client) {
     if (client.closing) return;
-    if (client.welcomed) --greetedCount;
+    if (client.greetedPlace) --greetedCount;
     else --halfOpenCount;
 }
 
@@ -322,6 +323,9 @@ void RoomServer::On(Client& client, const Hello& message) {
     client.key = DigestOf(message.playerKey);
     const PlayerNames::Answer answer = names.ClaimFor(message.nickname, client.key);
     if (answer.claim == PlayerNames::Claim::Waiting) {
+        // It greeted as it should: while the store settles its name it holds a greeted client's place, not one of
+        // the few kept for connections that have not greeted.
+        TakeGreetedPlace(client);
         client.claimingName = true;
         waitingNames[answer.ticket] = {client.peer, message.nickname, /*greeting=*/true};
         return;
@@ -332,11 +336,15 @@ void RoomServer::On(Client& client, const Hello& message) {
     Welcome(client, message.nickname);
 }
 
-void RoomServer::Welcome(Client& client, const std::string& nickname) {
-    client.claimingName = false;
-    if (greetedCount >= settings.maxClients) return Refuse(client, RefusalReason::ServerFull, "the room server is full");
+void RoomServer::TakeGreetedPlace(Client& client) {
     --halfOpenCount;
     ++greetedCount;
+    client.greetedPlace = true;
+}
+
+void RoomServer::Welcome(Client& client, const std::string& nickname) {
+    client.claimingName = false;
+    if (!client.greetedPlace) TakeGreetedPlace(client);
     client.welcomed = true;
     client.nickname = nickname;
     Send(client.peer, multiplayer::Welcome{});

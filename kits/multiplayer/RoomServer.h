@@ -134,7 +134,9 @@ private:
     };
     /// Why the claim's answer keeps the name from the client; nothing when it is the client's or still waits.
     static std::optional<NameRefusal> RefusalOf(PlayerNames::Claim claim, const std::string& name);
-    /// The greeting's name is the client's: it takes a greeted client's place, or is refused for want of one.
+    /// Moves a greeting client from the half-open connections' places to the greeted ones'.
+    void TakeGreetedPlace(Client& client);
+    /// The greeting's name is the client's: it is welcomed.
     void Welcome(Client& client, const std::string& nickname);
     void Rename(Client& client, const std::string& nickname);
     /// A claim of a name the leaderboard's store settled: the greeting or rename that waited for it goes on.
