@@ -6,6 +6,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -61,6 +62,27 @@ public:
 
 private:
     sigset_t mask{};
+    int fd = -1;
+};
+
+/// An eventfd another thread raises to end the loop's wait for the network early.
+class WakeUp {
+public:
+    WakeUp() : fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~WakeUp() {
+        if (fd >= 0) close(fd);
+    }
+    WakeUp(const WakeUp&) = delete;
+    WakeUp& operator=(const WakeUp&) = delete;
+    bool Valid() const { return fd >= 0; }
+    int Fd() const { return fd; }
+    void Raise() const {
+        const std::uint64_t one = 1;
+        // It fails only when the count is full, and then the loop is woken already.
+        if (write(fd, &one, sizeof one) < 0) return;
+    }
+
+private:
     int fd = -1;
 };
 
@@ -262,11 +284,22 @@ int RunShared(const Options& options, StopSignals& signals) {
     }
     const std::optional<multiplayer::ServerAddress> self = PublicAddress(options, transport->Port());
     if (!self) return 2;
-    redisrooms::RedisLeaderboard leaderboard(*options.redis);
-    redisrooms::RedisRoomDirectory directory(*options.redis, *self);
+    // The Redis threads wake the loop when they have answers, so a page read there goes out at once. Made before
+    // them, so it outlives them.
+    const WakeUp wake;
+    if (!wake.Valid()) {
+        engine::Log::Error(kTag, "cannot make the event the Redis threads wake the server with");
+        return 1;
+    }
+    transport->WakeOn(wake.Fd());
+    const auto answered = [&wake] { wake.Raise(); };
+    redisrooms::RedisLeaderboard leaderboard(*options.redis, answered);
+    redisrooms::RedisRoomDirectory directory(*options.redis, *self, {}, answered);
     engine::Log::Info(kTag, "room directory and shared leaderboards in Redis at " + options.redis->Shown() +
                                 ", players redirected here reach " + self->host + ":" + std::to_string(self->port));
-    return Serve(options, signals, *transport, directory, leaderboard, &directory);
+    const int exit = Serve(options, signals, *transport, directory, leaderboard, &directory);
+    transport->WakeOn(-1);
+    return exit;
 }
 
 }  // namespace

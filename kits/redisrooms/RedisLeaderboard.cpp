@@ -101,8 +101,9 @@ std::optional<multiplayer::BoardPage> PageOf(const RedisReply& reply) {
 
 }  // namespace
 
-RedisLeaderboard::RedisLeaderboard(const RedisAddress& address)
-    : writeLink(address, {kStoreScore, kClaimName, kReadPage}),
+RedisLeaderboard::RedisLeaderboard(const RedisAddress& address, std::function<void()> answered)
+    : answered(std::move(answered)),
+      writeLink(address, {kStoreScore, kClaimName, kReadPage}),
       readLink(address, {kStoreScore, kClaimName, kReadPage}),
       writer([this] { Write(); }),
       reader([this] { Read(); }) {}
@@ -248,6 +249,7 @@ void RedisLeaderboard::Write() {
             lastWritten = firstTicket + batch.size() - 1;
         }
         written.notify_all();
+        if (answered) answered();
     }
 }
 
@@ -291,6 +293,7 @@ void RedisLeaderboard::Read() {
             replies = readLink.Run(commands, error);
             if (!replies) keeper.Lost(error);
         }
+        {
         std::lock_guard lock(mutex);
         for (std::size_t i = 0; i < batch.size(); ++i) {
             multiplayer::PageRead read{batch[i].ticket, false, {}};
@@ -302,6 +305,8 @@ void RedisLeaderboard::Read() {
                 }
             pages.push_back(std::move(read));
         }
+        }
+        if (answered) answered();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -29,7 +30,9 @@ public:
     /// Most writes in one pipeline.
     static constexpr std::size_t kMostPerBatch = 512;
 
-    explicit RedisLeaderboard(const RedisAddress& address);
+    /// `answered` is called from the board's threads whenever outcomes or pages are ready to take (to wake the
+    /// server's loop).
+    explicit RedisLeaderboard(const RedisAddress& address, std::function<void()> answered = {});
     /// Stores what still waits while Redis answers, then ends the threads.
     ~RedisLeaderboard() override;
 
@@ -58,6 +61,7 @@ private:
     void Read();
     std::optional<std::uint64_t> Enqueue(multiplayer::BoardWrite write);
 
+    const std::function<void()> answered;
     RedisLink writeLink;
     RedisLink readLink;
     mutable std::mutex mutex;

@@ -93,8 +93,10 @@ std::optional<std::pair<ServerAddress, RoomListing>> ParseEntry(const std::strin
 
 }  // namespace
 
-RedisRoomDirectory::RedisRoomDirectory(const RedisAddress& address, ServerAddress self, DirectoryTimes times)
-    : link(address, {kClaim, kPublish, kWithdraw, kReadAll}),
+RedisRoomDirectory::RedisRoomDirectory(const RedisAddress& address, ServerAddress self, DirectoryTimes times,
+                                       std::function<void()> answered)
+    : answered(std::move(answered)),
+      link(address, {kClaim, kPublish, kWithdraw, kReadAll}),
       self(std::move(self)),
       owner(this->self.host + ":" + std::to_string(this->self.port) + "\n"),
       times(times),
@@ -211,6 +213,7 @@ void RedisRoomDirectory::Run() {
         }
         std::string error;
         if (!Round(now, error)) keeper.Lost(error);
+        if (answered) answered();
         if (stop) return;
     }
 }

@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -36,8 +37,10 @@ struct DirectoryStats {
 
 class RedisRoomDirectory final : public multiplayer::RoomDirectory {
 public:
-    /// `self` is where this server's clients reach it: the address a redirect to it names.
-    RedisRoomDirectory(const RedisAddress& address, multiplayer::ServerAddress self, DirectoryTimes times = {});
+    /// `self` is where this server's clients reach it: the address a redirect to it names. `answered` is called
+    /// from the worker whenever claims are settled (to wake the server's loop).
+    RedisRoomDirectory(const RedisAddress& address, multiplayer::ServerAddress self, DirectoryTimes times = {},
+                       std::function<void()> answered = {});
     /// Takes this server's rooms out of the directory (while Redis answers), then ends the worker.
     ~RedisRoomDirectory() override;
 
@@ -70,6 +73,7 @@ private:
     /// One round: claims, withdrawals, listings due, and the read when due; false when Redis broke off.
     bool Round(std::uint64_t nowMs, std::string& error);
 
+    const std::function<void()> answered;
     RedisLink link;
     const multiplayer::ServerAddress self;
     const std::string owner;  ///< "host:port\n", how this server's entries begin
