@@ -148,7 +148,8 @@ std::optional<std::uint64_t> RedisLeaderboard::QueueScore(const std::string& lea
 
 std::optional<std::uint64_t> RedisLeaderboard::QueueNameClaim(const std::string& name, const KeyDigest& key) {
     const auto ticket = Enqueue(NameClaim{name, key});
-    if (!ticket) engine::Log::Warning(kTag, "could not claim \"" + name + "\" for its player now: too many writes wait");
+    if (!ticket)
+        engine::Log::Warning(kTag, "could not claim \"" + name + "\" for its player now: too many writes wait");
     return ticket;
 }
 
@@ -195,7 +196,8 @@ void RedisLeaderboard::Write() {
             if (outbox.empty()) continue;
             // Copied, not taken: a batch that does not reach Redis is sent again, in its place.
             firstTicket = lastQueued - outbox.size() + 1;
-            batch.assign(outbox.begin(), outbox.begin() + static_cast<std::ptrdiff_t>(std::min(outbox.size(), kMostPerBatch)));
+            batch.assign(outbox.begin(),
+                         outbox.begin() + static_cast<std::ptrdiff_t>(std::min(outbox.size(), kMostPerBatch)));
         }
         const bool up = keeper.Up(SteadyMs());
         if (up != writerUp) {
@@ -275,7 +277,8 @@ void RedisLeaderboard::Read() {
     for (;;) {
         {
             std::unique_lock lock(mutex);
-            queued.wait_for(lock, std::chrono::milliseconds(LinkKeeper::kRetryMs), [&] { return stopping || !asks.empty(); });
+            queued.wait_for(lock, std::chrono::milliseconds(LinkKeeper::kRetryMs),
+                            [&] { return stopping || !asks.empty(); });
             if (stopping) return;
             batch.assign(std::make_move_iterator(asks.begin()), std::make_move_iterator(asks.end()));
             asks.clear();
@@ -287,24 +290,25 @@ void RedisLeaderboard::Read() {
         if (up) {
             std::vector<RedisCommand> commands;
             for (const Ask& ask : batch)
-                commands.push_back(readLink.Script(kReadPageScript, {RankingKey(ask.leaderboard), MembersKey(ask.leaderboard)},
+                commands.push_back(readLink.Script(kReadPageScript,
+                                                   {RankingKey(ask.leaderboard), MembersKey(ask.leaderboard)},
                                                    {std::to_string(ask.rows), ask.forPlayer ? "1" : "0", ask.player}));
             std::string error;
             replies = readLink.Run(commands, error);
             if (!replies) keeper.Lost(error);
         }
         {
-        std::lock_guard lock(mutex);
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            multiplayer::PageRead read{batch[i].ticket, false, {}};
-            if (replies)
-                if (std::optional<multiplayer::BoardPage> page = PageOf((*replies)[i])) {
-                    read.available = true;
-                    read.page = std::move(*page);
-                    if (read.page.own) read.page.own->player = batch[i].player;
-                }
-            pages.push_back(std::move(read));
-        }
+            std::lock_guard lock(mutex);
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                multiplayer::PageRead read{batch[i].ticket, false, {}};
+                if (replies)
+                    if (std::optional<multiplayer::BoardPage> page = PageOf((*replies)[i])) {
+                        read.available = true;
+                        read.page = std::move(*page);
+                        if (read.page.own) read.page.own->player = batch[i].player;
+                    }
+                pages.push_back(std::move(read));
+            }
         }
         if (answered) answered();
     }

@@ -65,8 +65,8 @@ private:
     RedisLink writeLink;
     RedisLink readLink;
     mutable std::mutex mutex;
-    std::condition_variable queued;   ///< a write or an ask came in, or the threads are to stop
-    std::condition_variable written;  ///< writes have outcomes, or the writer lost Redis
+    std::condition_variable queued;              ///< a write or an ask came in, or the threads are to stop
+    std::condition_variable written;             ///< writes have outcomes, or the writer lost Redis
     std::deque<multiplayer::BoardWrite> outbox;  ///< tickets lastQueued - outbox.size() + 1 .. lastQueued
     std::vector<multiplayer::WrittenScore> outcomes;
     std::uint64_t lastQueued = 0;

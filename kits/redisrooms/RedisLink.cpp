@@ -13,13 +13,22 @@ namespace {
 RedisReply Copy(const redisReply& reply) {
     RedisReply copy;
     switch (reply.type) {
-        case REDIS_REPLY_INTEGER: copy.type = RedisReply::Type::Integer; copy.integer = reply.integer; break;
+        case REDIS_REPLY_INTEGER:
+            copy.type = RedisReply::Type::Integer;
+            copy.integer = reply.integer;
+            break;
         case REDIS_REPLY_STRING:
             copy.type = RedisReply::Type::Text;
             copy.text.assign(reply.str, reply.len);
             break;
-        case REDIS_REPLY_STATUS: copy.type = RedisReply::Type::Status; copy.text.assign(reply.str, reply.len); break;
-        case REDIS_REPLY_ERROR: copy.type = RedisReply::Type::Error; copy.text.assign(reply.str, reply.len); break;
+        case REDIS_REPLY_STATUS:
+            copy.type = RedisReply::Type::Status;
+            copy.text.assign(reply.str, reply.len);
+            break;
+        case REDIS_REPLY_ERROR:
+            copy.type = RedisReply::Type::Error;
+            copy.text.assign(reply.str, reply.len);
+            break;
         case REDIS_REPLY_ARRAY:
             copy.type = RedisReply::Type::Array;
             copy.elements.reserve(reply.elements);
@@ -158,7 +167,8 @@ std::optional<std::vector<RedisReply>> RedisLink::Run(const std::vector<RedisCom
 }
 
 RedisCommand RedisLink::Script(std::size_t index, std::vector<std::string> keys, std::vector<std::string> args) const {
-    RedisCommand command{"EVALSHA", index < digests.size() ? digests[index] : std::string(), std::to_string(keys.size())};
+    RedisCommand command{"EVALSHA", index < digests.size() ? digests[index] : std::string(),
+                         std::to_string(keys.size())};
     for (std::string& key : keys) command.push_back(std::move(key));
     for (std::string& arg : args) command.push_back(std::move(arg));
     return command;
@@ -181,8 +191,7 @@ bool LinkKeeper::Up(std::uint64_t nowMs) {
         }
         return false;
     }
-    if (down || !everUp)
-        engine::Log::Info("redis", "reached Redis at " + link.Address().Shown() + " for " + serves);
+    if (down || !everUp) engine::Log::Info("redis", "reached Redis at " + link.Address().Shown() + " for " + serves);
     down = false;
     everUp = true;
     return true;
@@ -192,8 +201,8 @@ void LinkKeeper::Lost(const std::string& reason) {
     link.Drop();
     if (down) return;
     down = true;
-    engine::Log::Warning("redis", "lost Redis at " + link.Address().Shown() + " for " + serves + " (" + reason + "): " +
-                                      whileDown + "; reconnecting");
+    engine::Log::Warning("redis", "lost Redis at " + link.Address().Shown() + " for " + serves + " (" + reason +
+                                      "): " + whileDown + "; reconnecting");
 }
 
 std::uint64_t SteadyMs() {

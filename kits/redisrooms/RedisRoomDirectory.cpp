@@ -13,7 +13,7 @@ using multiplayer::RoomListing;
 using multiplayer::ServerAddress;
 
 constexpr const char* kTag = "directory";
-const std::string kRoomsKey = "countersteer:rooms";        // a set of every listed room's name
+const std::string kRoomsKey = "countersteer:rooms";       // a set of every listed room's name
 const std::string kRoomKeyPrefix = "countersteer:room:";  // + name: the room's entry, with its time to live
 constexpr std::uint64_t kRoundMs = 50;
 
@@ -81,12 +81,17 @@ std::optional<std::pair<ServerAddress, RoomListing>> ParseEntry(const std::strin
     const std::size_t colon = fields[0].rfind(':');
     unsigned port = 0, players = 0, most = 0;
     if (colon == std::string_view::npos || colon == 0 || !Whole(fields[0].substr(colon + 1), port) || port == 0 ||
-        port > 65535 || !Whole(fields[3], players) || !Whole(fields[4], most) || most > multiplayer::kMaxPlayersPerRoom ||
-        players > most || (fields[1] != "0" && fields[1] != "1") || (fields[2] != "0" && fields[2] != "1"))
+        port > 65535 || !Whole(fields[3], players) || !Whole(fields[4], most) ||
+        most > multiplayer::kMaxPlayersPerRoom || players > most || (fields[1] != "0" && fields[1] != "1") ||
+        (fields[2] != "0" && fields[2] != "1"))
         return std::nullopt;
     server.host = std::string(fields[0].substr(0, colon));
     server.port = static_cast<std::uint16_t>(port);
-    RoomListing listing{name, fields[1] == "1", fields[2] == "1", false, static_cast<std::uint8_t>(players),
+    RoomListing listing{name,
+                        fields[1] == "1",
+                        fields[2] == "1",
+                        false,
+                        static_cast<std::uint8_t>(players),
                         static_cast<std::uint8_t>(most)};
     return std::make_pair(std::move(server), std::move(listing));
 }
@@ -244,7 +249,8 @@ bool RedisRoomDirectory::Round(std::uint64_t nowMs, std::string& error) {
         commands.push_back(link.Script(kWithdrawScript, {kRoomKeyPrefix + name, kRoomsKey}, {name, owner}));
     for (const std::string& name : claims) {
         RoomListing unlisted{name, false, false, false, 0, 0};
-        commands.push_back(link.Script(kClaimScript, {kRoomKeyPrefix + name, kRoomsKey}, {Entry(owner, unlisted), ttl, name}));
+        commands.push_back(
+            link.Script(kClaimScript, {kRoomKeyPrefix + name, kRoomsKey}, {Entry(owner, unlisted), ttl, name}));
     }
     for (const RoomListing& listing : due)
         commands.push_back(link.Script(kPublishScript, {kRoomKeyPrefix + listing.name, kRoomsKey},
@@ -263,7 +269,8 @@ bool RedisRoomDirectory::Round(std::uint64_t nowMs, std::string& error) {
     for (const std::string& name : claims) {
         const RedisReply& reply = (*replies)[at++];
         const bool claimed = reply.type == RedisReply::Type::Integer && reply.integer == 1;
-        if (reply.type == RedisReply::Type::Error) engine::Log::Warning(kTag, "Redis refused a room's claim: " + reply.text);
+        if (reply.type == RedisReply::Type::Error)
+            engine::Log::Warning(kTag, "Redis refused a room's claim: " + reply.text);
         claiming.erase(name);
         settled.push_back({name, claimed});
         if (claimed) own[name] = OwnRoom{{name, false, false, false, 0, 0}, false, false, nowMs};

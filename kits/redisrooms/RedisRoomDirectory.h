@@ -24,7 +24,7 @@
 namespace redisrooms {
 
 struct DirectoryTimes {
-    std::uint32_t roomTtlMs = 3000;   ///< (ms) a room not refreshed for this long leaves the directory
+    std::uint32_t roomTtlMs = 3000;    ///< (ms) a room not refreshed for this long leaves the directory
     std::uint32_t heartbeatMs = 1000;  ///< (ms) a room is written at most once in this time, and at least
     std::uint32_t readEveryMs = 250;   ///< (ms) how often the other servers' rooms are read
 };
@@ -80,9 +80,9 @@ private:
     const DirectoryTimes times;
     mutable std::mutex mutex;
     std::condition_variable wake;
-    std::map<std::string, OwnRoom> own;      ///< this server's rooms, by name
-    std::set<std::string> claiming;          ///< names asked of Redis for rooms being made
-    std::vector<std::string> withdrawn;      ///< names to take out of Redis
+    std::map<std::string, OwnRoom> own;  ///< this server's rooms, by name
+    std::set<std::string> claiming;      ///< names asked of Redis for rooms being made
+    std::vector<std::string> withdrawn;  ///< names to take out of Redis
     std::vector<SettledClaim> settled;
     std::map<std::string, OtherRoom> others;  ///< the other servers' rooms as last read
     std::uint64_t lastReadMs = 0;

@@ -59,9 +59,24 @@ bool RedisServerProcess::Start() {
     if (program.empty() || pid > 0) return false;
     const std::string portText = std::to_string(port), folder = scratch.Path().string();
     const std::string logFile = (scratch / "redis.log").string();
-    const char* argv[] = {program.c_str(), "--port", portText.c_str(), "--bind", "127.0.0.1", "--dir", folder.c_str(),
-                          "--appendonly", "yes", "--appendfsync", "always", "--save", "", "--logfile",
-                          logFile.c_str(), "--daemonize", "no", nullptr};
+    const char* argv[] = {program.c_str(),
+                          "--port",
+                          portText.c_str(),
+                          "--bind",
+                          "127.0.0.1",
+                          "--dir",
+                          folder.c_str(),
+                          "--appendonly",
+                          "yes",
+                          "--appendfsync",
+                          "always",
+                          "--save",
+                          "",
+                          "--logfile",
+                          logFile.c_str(),
+                          "--daemonize",
+                          "no",
+                          nullptr};
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
         pid = -1;
         return false;

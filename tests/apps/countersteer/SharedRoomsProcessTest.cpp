@@ -22,9 +22,9 @@
 #include "kits/multiplayer/ConnectionSettings.h"
 #include "kits/multiplayer/RoomClient.h"
 #include "tests/apps/countersteer/support/GameProcess.h"
-#include "tests/support/RedisServerProcess.h"
 #include "tests/apps/support/RoomServerProcess.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RedisServerProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -45,7 +45,7 @@ struct Player final : RoomCallbacks {
     std::map<std::string, RoomListing> lobby;  // the rooms the lobby lists now
     std::vector<std::int32_t> arrivals;        // actors that joined this player's room
     int events = 0;
-    std::map<std::uint32_t, bool> scores;      // request: stored
+    std::map<std::uint32_t, bool> scores;  // request: stored
 
     Player(const std::string& nickname, const std::string& port) {
         client.AddCallbackTarget(*this);
@@ -60,8 +60,10 @@ struct Player final : RoomCallbacks {
     void OnScoreSubmitted(std::uint32_t request, bool stored) override { scores[request] = stored; }
     void OnRoomListChanged(const std::vector<RoomInfo>& rooms) override {
         for (const RoomInfo& room : rooms)
-            if (room.removedFromList) lobby.erase(room.name);
-            else lobby[room.name] = room;
+            if (room.removedFromList)
+                lobby.erase(room.name);
+            else
+                lobby[room.name] = room;
     }
 };
 
@@ -111,8 +113,9 @@ protected:
 
 GameLaunch OnlineBot(const std::string& port, const fs::path& save, int seed) {
     GameLaunch launch;
-    launch.args = {"--headless", "--bot",  "--online", "--connect", "127.0.0.1:" + port, "--room", "Harbour",
-                   "--players",  "2",      "--seed",   std::to_string(seed), "--prefs", save.string()};
+    launch.args = {"--headless", "--bot",     "--online", "--connect", "127.0.0.1:" + port,  "--room",
+                   "Harbour",    "--players", "2",        "--seed",    std::to_string(seed), "--prefs",
+                   save.string()};
     return launch;
 }
 
@@ -131,7 +134,8 @@ TEST_F(SharedRoomsProcessTest, ABotOnTheOtherServerJoinsTheRoomThroughTheRedirec
 
     for (const GameOutcome* bot : {&one, &two}) {
         ASSERT_EQ(bot->exitCode, 0) << bot->err;
-        EXPECT_TRUE(std::regex_match(bot->out, std::regex(R"(\{"playerScore":.*"track":2,"players":2\}\n)"))) << bot->out;
+        EXPECT_TRUE(std::regex_match(bot->out, std::regex(R"(\{"playerScore":.*"track":2,"players":2\}\n)")))
+            << bot->out;
     }
     EXPECT_NE(two.err.find("the room \"Harbour\" is on the room server at 127.0.0.1:" + portA + "; joining it there"),
               std::string::npos)
@@ -165,9 +169,11 @@ TEST_F(SharedRoomsProcessTest, BothServersKeepOneBoardThroughAKilledServerAndAKi
         race.args.insert(race.args.end(), {"--player", player});
         const GameOutcome raced = testing_support::RunGame(race, dir.Path());
         ASSERT_EQ(raced.exitCode, 0) << raced.err;
-        EXPECT_NE(raced.err.find("stored on the shared leaderboard at 127.0.0.1:" + port), std::string::npos) << raced.err;
+        EXPECT_NE(raced.err.find("stored on the shared leaderboard at 127.0.0.1:" + port), std::string::npos)
+            << raced.err;
     }
-    const std::string both = "{\"rank\":1,\"player\":\"Ada\",\"score\":0}\n{\"rank\":2,\"player\":\"Bo\",\"score\":0}\n";
+    const std::string both =
+        "{\"rank\":1,\"player\":\"Ada\",\"score\":0}\n{\"rank\":2,\"player\":\"Bo\",\"score\":0}\n";
     EXPECT_EQ(Listing(portA).out, both);
     EXPECT_EQ(Listing(portB).out, both);
 
@@ -180,8 +186,9 @@ TEST_F(SharedRoomsProcessTest, BothServersKeepOneBoardThroughAKilledServerAndAKi
     redis->Stop(SIGKILL);
     ASSERT_TRUE(redis->Start()) << redis->Log();
 
-    const std::string all = "{\"rank\":1,\"player\":\"Cy\",\"score\":4321}\n{\"rank\":2,\"player\":\"Ada\",\"score\":0}\n"
-                            "{\"rank\":3,\"player\":\"Bo\",\"score\":0}\n";
+    const std::string all =
+        "{\"rank\":1,\"player\":\"Cy\",\"score\":4321}\n{\"rank\":2,\"player\":\"Ada\",\"score\":0}\n"
+        "{\"rank\":3,\"player\":\"Bo\",\"score\":0}\n";
     EXPECT_EQ(ListingBecomes(portB, all), all);
     a = Server();
     const std::string again = a->Port();
@@ -220,7 +227,8 @@ TEST_F(SharedRoomsProcessTest, AKilledServersRoomsLeaveTheDirectoryAndTheOtherSe
     a->StopWith(SIGKILL);
     // Its time to live is 3 s; the lobby hears of it within a read and a lobby update after that.
     const auto killed = Clock::now();
-    ASSERT_TRUE(ServiceUntil(all, [&] { return !lobbyist.lobby.count("Dock"); }, std::chrono::seconds(8)));
+    ASSERT_TRUE(ServiceUntil(
+        all, [&] { return !lobbyist.lobby.count("Dock"); }, std::chrono::seconds(8)));
     EXPECT_GT(Clock::now() - killed, std::chrono::milliseconds(1500)) << "the room went before its time ran out";
     // B's own room and players never noticed.
     EXPECT_TRUE(lobbyist.lobby.count("Quay"));
@@ -242,7 +250,8 @@ TEST_F(SharedRoomsProcessTest, RedisStoppedForTenSecondsUnderLoadLeavesTheRoomsG
     ASSERT_TRUE(host.client.CreateRoom("Pier"));
     ASSERT_TRUE(guest.client.JoinLobby());
     ASSERT_TRUE(watcher.client.JoinLobby());
-    ASSERT_TRUE(ServiceUntil(all, [&] { return host.joined && guest.lobby.count("Pier") && watcher.lobby.count("Pier"); }));
+    ASSERT_TRUE(
+        ServiceUntil(all, [&] { return host.joined && guest.lobby.count("Pier") && watcher.lobby.count("Pier"); }));
     ASSERT_TRUE(guest.client.JoinRoom("Pier"));
     ASSERT_TRUE(ServiceUntil(all, [&] { return guest.joined; })) << a->Log() << b->Log();
     EXPECT_FALSE(guest.disconnected) << "a redirect is no disconnection";
@@ -252,7 +261,8 @@ TEST_F(SharedRoomsProcessTest, RedisStoppedForTenSecondsUnderLoadLeavesTheRoomsG
         const int before = guest.events;
         for (const auto until = Clock::now() + time; Clock::now() < until;) {
             host.client.RaiseEvent(7, {});
-            ServiceUntil(all, [] { return false; }, std::chrono::milliseconds(50));
+            ServiceUntil(
+                all, [] { return false; }, std::chrono::milliseconds(50));
         }
         return guest.events - before;
     };
@@ -274,8 +284,8 @@ TEST_F(SharedRoomsProcessTest, RedisStoppedForTenSecondsUnderLoadLeavesTheRoomsG
     EXPECT_NE(b->Log().find("lost Redis at " + redis->Address()), std::string::npos) << b->Log();
 
     // Back: the waiting score is stored, and B's lobby lists A's room again.
-    EXPECT_TRUE(ServiceUntil(all, [&] { return guest.scores.count(request) && watcher.lobby.count("Pier"); },
-                             std::chrono::seconds(10)));
+    EXPECT_TRUE(ServiceUntil(
+        all, [&] { return guest.scores.count(request) && watcher.lobby.count("Pier"); }, std::chrono::seconds(10)));
     EXPECT_TRUE(guest.scores[request]);
     EXPECT_FALSE(host.disconnected || guest.disconnected || watcher.disconnected);
     EXPECT_EQ(a->StopWith(SIGTERM), 0) << a->Log();

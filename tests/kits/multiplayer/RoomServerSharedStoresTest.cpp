@@ -17,7 +17,8 @@ namespace {
 /// A board that knows no name's holder and answers whatever the test tells it to.
 class ScriptedBoard final : public SharedBoard {
 public:
-    std::optional<std::uint64_t> QueueScore(const std::string& board, const std::string& player, std::int64_t score) override {
+    std::optional<std::uint64_t> QueueScore(const std::string& board, const std::string& player,
+                                            std::int64_t score) override {
         scores.push_back({board, player, score});
         return ++last;
     }

@@ -74,7 +74,8 @@ protected:
     /// The outcomes of every ticket, waiting up to 5 s for them.
     static std::map<std::uint64_t, bool> Outcomes(SharedBoard& board, std::size_t count) {
         std::map<std::uint64_t, bool> outcomes;
-        for (const auto deadline = Clock::now() + std::chrono::seconds(5); Clock::now() < deadline && outcomes.size() < count;) {
+        for (const auto deadline = Clock::now() + std::chrono::seconds(5);
+             Clock::now() < deadline && outcomes.size() < count;) {
             for (const WrittenScore& written : board.TakeWritten()) outcomes[written.ticket] = written.stored;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -59,7 +59,7 @@ protected:
 TEST_F(RedisRoomDirectoryTest, ListsAnotherServersRoomsWithTheirServerAndLeavesOutWhatNoServerWrote) {
     Write("Far", "10.0.0.9:27016\n1\n1\n3\n8");
     Write("Junk", "nonsense");
-    Write("Crowded", "10.0.0.9:27016\n1\n1\n9\n8");       // more players than places
+    Write("Crowded", "10.0.0.9:27016\n1\n1\n9\n8");  // more players than places
     Write("Portless", "10.0.0.9:0\n1\n1\n1\n8");
     Write(std::string(40, 'x'), "10.0.0.9:27016\n1\n1\n1\n8");  // a name no lobby takes
     RedisRoomDirectory directory(address, {"127.0.0.1", 5000});
