@@ -561,8 +561,15 @@ void RoomClient::On(const LeaderboardPage& message) {
 void RoomClient::On(const Redirected& message) {
     // Followed only as the answer to this client's own JoinRoom, once: a server cannot send it anywhere at will.
     if (state != ClientState::JoiningRoom || joining != Operation::JoinRoom || message.room != joinRequest.name ||
-        redirected || message.host.empty() || message.port == 0) {
+        message.host.empty() || message.port == 0) {
         engine::Log::Warning(kTag, "ignored a redirect the room server sent out of turn");
+        return;
+    }
+    if (redirected) {
+        // The servers disagree where the room is (it moved, or closed meanwhile): the join ends here.
+        engine::Log::Warning(kTag, "the room \"" + message.room + "\" was redirected twice; not joined");
+        state = SettledState();
+        Raise([&](RoomCallbacks& t) { t.OnRoomJoinFailed(kRoomNotFound, "the room is no longer where it was listed"); });
         return;
     }
     redirected = true;

@@ -32,6 +32,7 @@ public:
     struct SettledClaim {
         std::string name;
         bool claimed = false;
+        bool reachable = true;  ///< false: not claimed because the directory could not be reached
     };
 
     virtual ~RoomDirectory() = default;

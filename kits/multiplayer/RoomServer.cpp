@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kTag = "rooms";
 constexpr std::uint64_t kFloodWindowMs = 10000;
 constexpr std::int32_t kGarageLevel = 1;  // the lowest level a room loads: the garage; the tracks follow it
+constexpr const char* kDirectoryUnreachable = "the room directory cannot be reached; try again in a few seconds";
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 }  // namespace
@@ -445,9 +446,7 @@ void RoomServer::On(Client& client, const CreateRoom& message) {
             client.creatingRoom = true;
             waitingRooms[name] = {client.peer, message};
             return;
-        case RoomDirectory::Claim::Unavailable:
-            return Fail(client, Operation::CreateRoom, kServerFull,
-                        "the room directory cannot be reached; try again in a few seconds");
+        case RoomDirectory::Claim::Unavailable: return Fail(client, Operation::CreateRoom, kServerFull, kDirectoryUnreachable);
     }
 }
 
@@ -468,6 +467,10 @@ void RoomServer::TakeSettledRoomNames() {
         }
         Client& client = *found->second;
         client.creatingRoom = false;
+        if (!settled.claimed && !settled.reachable) {
+            Fail(client, Operation::CreateRoom, kServerFull, kDirectoryUnreachable);
+            continue;
+        }
         if (!settled.claimed) {
             Fail(client, Operation::CreateRoom, kRoomNameTaken, "a room named " + Quoted(settled.name) + " exists");
             continue;

@@ -202,7 +202,7 @@ void RedisRoomDirectory::Run() {
                 // Nothing is known of the other servers now; claims that waited are refused.
                 reachable = false;
                 others.clear();
-                for (const std::string& name : claiming) settled.push_back({name, false});
+                for (const std::string& name : claiming) settled.push_back({name, false, false});
                 claiming.clear();
             }
             if (up && !reachable) {

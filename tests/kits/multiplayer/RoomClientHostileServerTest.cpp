@@ -238,9 +238,12 @@ TEST_F(RoomClientHostileServerTest, ARedirectNobodyAskedForIsNotFollowed) {
     EXPECT_EQ(server.connects.size(), 1u);
     Serve(Redirected{"R", "10.0.0.7", 27016});
     Serve(Welcome{});
-    Serve(Redirected{"R", "10.0.0.8", 27016});  // a second redirect of the same join
+    // A second redirect of the same join is not followed either: the join fails rather than going round.
+    journal.lines.clear();
+    Serve(Redirected{"R", "10.0.0.8", 27016});
     EXPECT_EQ(server.connects, (std::vector<std::string>{"127.0.0.1:7790", "10.0.0.7:27016"}));
-    EXPECT_EQ(client.State(), ClientState::JoiningRoom);
+    EXPECT_EQ(client.State(), ClientState::ConnectedToMaster);
+    EXPECT_EQ(journal.lines.size(), 1u);
 }
 
 }  // namespace
