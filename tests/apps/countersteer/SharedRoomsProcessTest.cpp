@@ -45,6 +45,7 @@ struct Player final : RoomCallbacks {
     std::map<std::string, RoomListing> lobby;  // the rooms the lobby lists now
     std::vector<std::int32_t> arrivals;        // actors that joined this player's room
     int events = 0;
+    std::int16_t createFailed = 0;
     std::map<std::uint32_t, bool> scores;  // request: stored
 
     Player(const std::string& nickname, const std::string& port) {
@@ -58,6 +59,7 @@ struct Player final : RoomCallbacks {
     void OnPlayerJoined(const multiplayer::Player& player) override { arrivals.push_back(player.actorNumber); }
     void OnRoomEvent(const RoomEvent&) override { ++events; }
     void OnScoreSubmitted(std::uint32_t request, bool stored) override { scores[request] = stored; }
+    void OnRoomCreateFailed(std::int16_t code, const std::string&) override { createFailed = code; }
     void OnRoomListChanged(const std::vector<RoomInfo>& rooms) override {
         for (const RoomInfo& room : rooms)
             if (room.removedFromList)
@@ -272,9 +274,14 @@ TEST_F(SharedRoomsProcessTest, RedisStoppedForTenSecondsUnderLoadLeavesTheRoomsG
     std::vector<int> perSecond;
     bool listedDuringPause = true;
     for (int second = 0; second < 10; ++second) {
+        // Halfway through, a room asked for on B cannot have its name claimed: it is refused, not made blind.
+        if (second == 5) {
+            EXPECT_TRUE(watcher.client.CreateRoom("Storm"));
+        }
         perSecond.push_back(traffic(std::chrono::seconds(1)));
         listedDuringPause = listedDuringPause && watcher.lobby.count("Pier") > 0;
     }
+    EXPECT_EQ(watcher.createFailed, kServerFull);
     EXPECT_EQ(guest.scores.count(request), 0u) << "a score was acknowledged while Redis answered nothing";
     redis->Resume();
     for (std::size_t second = 0; second < perSecond.size(); ++second)
