@@ -222,7 +222,16 @@ void RedisLeaderboard::Write() {
                 commands.push_back(writeLink.Script(kClaimNameScript, {kNamesKey}, {claim->name, Bytes(claim->key)}));
         }
         std::string error;
-        const auto replies = writeLink.Run(commands, error);
+        auto replies = writeLink.Run(commands, error);
+        // A Redis that refuses writes (its disk full, its append-only file failing) has not stored them: they wait
+        // in the outbox, unacknowledged, as while it is out of reach.
+        if (replies)
+            for (const RedisReply& reply : *replies)
+                if (reply.type == RedisReply::Type::Error) {
+                    error = "it refused the writes: " + reply.text;
+                    replies.reset();
+                    break;
+                }
         if (!replies) {
             keeper.Lost(error);
             std::lock_guard lock(mutex);
@@ -243,8 +252,6 @@ void RedisLeaderboard::Write() {
                         owners[claim->name] = holder;
                     }
                 }
-                if (reply.type == RedisReply::Type::Error)
-                    engine::Log::Warning(kTag, "Redis refused a write of the shared leaderboard: " + reply.text);
                 outcomes.push_back({firstTicket + i, stored});
             }
             outbox.erase(outbox.begin(), outbox.begin() + static_cast<std::ptrdiff_t>(batch.size()));

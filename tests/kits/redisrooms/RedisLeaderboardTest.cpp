@@ -155,4 +155,18 @@ TEST_F(RedisLeaderboardTest, ScoresWaitWhileRedisIsDownAndPagesSayUnavailable) {
     EXPECT_EQ(read.page.rows, (std::vector<LeaderboardRow>{{1, "Ada", 20}}));
 }
 
+// A Redis that answers but refuses writes (here for want of replicas; a full disk looks the same) has not stored
+// the score: it waits, unacknowledged, until Redis takes it.
+TEST_F(RedisLeaderboardTest, AScoreRedisRefusesToWriteWaitsUntilItTakesIt) {
+    RedisLeaderboard board(address);
+    ASSERT_TRUE(board.Submit("drift", "Ada", 10));
+    ASSERT_TRUE(redis->Command({"CONFIG", "SET", "min-replicas-to-write", "1"}));
+    const auto ticket = board.QueueScore("drift", "Ada", 20);
+    ASSERT_TRUE(ticket);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_TRUE(board.TakeWritten().empty()) << "a score Redis refused was answered";
+    ASSERT_TRUE(redis->Command({"CONFIG", "SET", "min-replicas-to-write", "0"}));
+    EXPECT_TRUE(Outcomes(board, 1)[*ticket]);
+}
+
 }  // namespace
