@@ -843,9 +843,10 @@ void Directory(const std::string& binary, int rounds) {
     std::printf("directory_redirect_adds_p50_ms %.2f\n", Percentile(redirectedMs, 0.5) - Percentile(directMs, 0.5));
 }
 
-/// (s) the CPU time a process has used, user and system, all threads.
-double CpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+/// (s) the CPU time a process has used, user and system: all threads, or with `mainThread` its main thread's.
+double CpuSeconds(pid_t pid, bool mainThread = false) {
+    const std::string folder = "/proc/" + std::to_string(pid) + (mainThread ? "/task/" + std::to_string(pid) : "");
+    std::ifstream stat(folder + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const std::size_t close = text.rfind(')');
     if (close == std::string::npos) return 0.0;
@@ -981,6 +982,7 @@ private:
 
 struct ClusterRun {
     std::vector<double> cpuPercent;  ///< per server, over the measured window
+    std::vector<double> mainThreadPercent;  ///< of that, the server's loop's thread
     int inRooms = 0;
     double statesPerSecond = 0.0;
     double directoryWritesPerRoomSecond = -1.0;
@@ -1010,12 +1012,13 @@ ClusterRun Cluster(const std::string& binary, int servers, int players, double s
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::this_thread::sleep_for(std::chrono::seconds(2));  // every car's object made, its states flowing
     run.inRooms = inRooms();
-    std::vector<double> cpuBefore;
+    std::vector<double> cpuBefore, mainBefore;
     std::vector<long long> writesBefore;
     long long statesBefore = 0;
     for (const auto& load : loads) statesBefore += load->StatesReceived();
     for (const auto& process : processes) {
         cpuBefore.push_back(CpuSeconds(process->Pid()));
+        mainBefore.push_back(CpuSeconds(process->Pid(), true));
         writesBefore.push_back(process->Stat("directory writes"));
     }
     const auto start = Clock::now();
@@ -1024,6 +1027,7 @@ ClusterRun Cluster(const std::string& binary, int servers, int players, double s
     long long writes = 0;
     for (std::size_t i = 0; i < processes.size(); ++i) {
         run.cpuPercent.push_back(100.0 * (CpuSeconds(processes[i]->Pid()) - cpuBefore[i]) / elapsed);
+        run.mainThreadPercent.push_back(100.0 * (CpuSeconds(processes[i]->Pid(), true) - mainBefore[i]) / elapsed);
         writes += processes[i]->Stat("directory writes") - writesBefore[i];
         run.rooms += std::max(0LL, processes[i]->Stat("rooms"));
     }
@@ -1036,32 +1040,41 @@ ClusterRun Cluster(const std::string& binary, int servers, int players, double s
     return run;
 }
 
+/// The mean CPU percent of a run's servers.
+double MeanCpu(const ClusterRun& run) {
+    double sum = 0;
+    for (const double percent : run.cpuPercent) sum += percent;
+    return run.cpuPercent.empty() ? 0.0 : sum / static_cast<double>(run.cpuPercent.size());
+}
+
 void Clusters(const std::string& binary, double seconds) {
-    constexpr int kServers = 4, kPlayers = 1000;
+    constexpr int kServers = 4, kPlayers = 1000, kRounds = 2;
     RedisProcess redis;
     if (!redis.Ready()) return void(std::puts("cluster_error redis_did_not_start"));
-    const ClusterRun alone = Cluster(binary, kServers, kPlayers, seconds, nullptr);
-    const ClusterRun shared = Cluster(binary, kServers, kPlayers, seconds, &redis);
     std::printf("cluster_servers %d\ncluster_players_per_server %d\n", kServers, kPlayers);
-    for (const auto& [name, run] : {std::pair{"alone", &alone}, std::pair{"shared", &shared}}) {
-        std::printf("cluster_%s_in_rooms %d\ncluster_%s_states_relayed_per_s %.0f\n", name, run->inRooms, name,
-                    run->statesPerSecond);
-        for (std::size_t i = 0; i < run->cpuPercent.size(); ++i)
-            std::printf("cluster_%s_cpu_percent_server%zu %.1f\n", name, i + 1, run->cpuPercent[i]);
-    }
-    if (alone.cpuPercent.size() == shared.cpuPercent.size() && !alone.cpuPercent.empty()) {
-        double sumAlone = 0, sumShared = 0;
-        for (std::size_t i = 0; i < alone.cpuPercent.size(); ++i) {
-            sumAlone += alone.cpuPercent[i];
-            sumShared += shared.cpuPercent[i];
+    // Alone and shared by turns, so that what else the machine runs meanwhile weighs on both alike.
+    double alone = 0, shared = 0, worst = 0;
+    for (int round = 1; round <= kRounds; ++round) {
+        const ClusterRun runs[2] = {Cluster(binary, kServers, kPlayers, seconds, nullptr),
+                                    Cluster(binary, kServers, kPlayers, seconds, &redis)};
+        for (const ClusterRun& run : runs) {
+            const char* name = &run == &runs[0] ? "alone" : "shared";
+            std::printf("cluster_round%d_%s_in_rooms %d\ncluster_round%d_%s_states_relayed_per_s %.0f\n", round, name,
+                        run.inRooms, round, name, run.statesPerSecond);
+            for (std::size_t i = 0; i < run.cpuPercent.size(); ++i)
+                std::printf("cluster_round%d_%s_cpu_percent_server%zu %.1f (loop thread %.1f)\n", round, name, i + 1,
+                            run.cpuPercent[i], run.mainThreadPercent[i]);
         }
-        std::printf("cluster_cpu_ratio_shared_to_alone %.3f\n", sumShared / sumAlone);
-        std::printf("cluster_cpu_ratio_worst_server %.3f\n",
-                    *std::max_element(shared.cpuPercent.begin(), shared.cpuPercent.end()) /
-                        (sumAlone / static_cast<double>(alone.cpuPercent.size())));
+        alone += MeanCpu(runs[0]);
+        shared += MeanCpu(runs[1]);
+        if (!runs[1].cpuPercent.empty())
+            worst = std::max(worst, *std::max_element(runs[1].cpuPercent.begin(), runs[1].cpuPercent.end()) /
+                                        MeanCpu(runs[0]));
+        std::printf("cluster_round%d_cpu_ratio_shared_to_alone %.3f\n", round, MeanCpu(runs[1]) / MeanCpu(runs[0]));
+        std::printf("cluster_round%d_shared_rooms %lld\ncluster_round%d_directory_writes_per_room_per_s %.3f\n", round,
+                    runs[1].rooms, round, runs[1].directoryWritesPerRoomSecond);
     }
-    std::printf("cluster_shared_rooms %lld\ncluster_directory_writes_per_room_per_s %.3f\n", shared.rooms,
-                shared.directoryWritesPerRoomSecond);
+    std::printf("cluster_cpu_ratio_shared_to_alone %.3f\ncluster_cpu_ratio_worst_server %.3f\n", shared / alone, worst);
 }
 
 }  // namespace

@@ -218,7 +218,13 @@ void RedisRoomDirectory::Run() {
         }
         std::string error;
         if (!Round(now, error)) keeper.Lost(error);
-        if (answered) answered();
+        // Only settled claims need the loop at once; listings wait for its next lobby update.
+        bool claimsSettled = false;
+        {
+            std::lock_guard lock(mutex);
+            claimsSettled = !settled.empty();
+        }
+        if (claimsSettled && answered) answered();
         if (stop) return;
     }
 }
