@@ -5,7 +5,7 @@ CS_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libsqlite3-dev sqlite3 nlohmann-json3-dev libfmt-dev libspdlog-dev libcli11-dev libssl-dev
   libbullet-dev libsdl2-dev libepoxy-dev libimgui-dev libopenal-dev libenet-dev
-  libglm-dev
+  libglm-dev redis-server libhiredis-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
   xvfb xauth
   clang libclang-rt-dev

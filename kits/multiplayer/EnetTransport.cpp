@@ -1,6 +1,8 @@
 #include "kits/multiplayer/EnetTransport.h"
 
 #include <enet/enet.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstring>
@@ -137,6 +139,7 @@ struct EnetServerTransport::State {
     std::unordered_map<PeerId, ENetPeer*> peers;
     PeerId nextPeer = 1;
     ENetPacket* received = nullptr;  // the packet the last Received event points into
+    int wakeFd = -1;                 // readable: a wait ends early
 
     ~State() {
         if (received) enet_packet_destroy(received);
@@ -175,6 +178,8 @@ std::unique_ptr<EnetServerTransport> EnetServerTransport::Listen(const EnetServe
 }
 
 EnetServerTransport::EnetServerTransport(std::unique_ptr<State> s) : state(std::move(s)) {}
+
+void EnetServerTransport::WakeOn(int fd) { state->wakeFd = fd; }
 EnetServerTransport::~EnetServerTransport() = default;
 
 bool EnetServerTransport::Poll(TransportEvent& event, int waitMs) {
@@ -183,7 +188,20 @@ bool EnetServerTransport::Poll(TransportEvent& event, int waitMs) {
         state->received = nullptr;
     }
     ENetEvent raw{};
-    if (enet_host_service(state->host, &raw, static_cast<enet_uint32>(std::max(waitMs, 0))) <= 0) return false;
+    int got = 0;
+    if (state->wakeFd < 0 || waitMs <= 0) {
+        got = enet_host_service(state->host, &raw, static_cast<enet_uint32>(std::max(waitMs, 0)));
+    } else if ((got = enet_host_service(state->host, &raw, 0)) == 0) {
+        // Nothing yet: wait for the socket or the wake-up, whichever comes first.
+        pollfd waits[2] = {{static_cast<int>(state->host->socket), POLLIN, 0}, {state->wakeFd, POLLIN, 0}};
+        poll(waits, 2, waitMs);
+        if (waits[1].revents & POLLIN) {
+            std::uint64_t count = 0;
+            if (read(state->wakeFd, &count, sizeof count) < 0) count = 0;  // drained; its count does not matter
+        }
+        if (waits[0].revents & POLLIN) got = enet_host_service(state->host, &raw, 0);
+    }
+    if (got <= 0) return false;
     event = {};
     switch (raw.type) {
         case ENET_EVENT_TYPE_CONNECT: {

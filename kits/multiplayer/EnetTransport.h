@@ -31,6 +31,9 @@ public:
     void Disconnect(PeerId peer) override;
     void Flush() override;
     std::uint16_t Port() const override;
+    /// A Poll that waits ends without an event as soon as `fd` turns readable (an eventfd another thread writes
+    /// when it has answers for the loop); Poll drains it.
+    void WakeOn(int fd);
 
 private:
     struct State;

@@ -16,30 +16,33 @@ bool SameKey(const KeyDigest& a, const KeyDigest& b) {
 
 }  // namespace
 
-PlayerNames::Claim PlayerNames::ClaimFor(const std::string& name, const KeyDigest& key) {
-    if (name.empty()) return Claim::Held;
-    if (const auto it = held.find(name); it != held.end()) return SameKey(it->second, key) ? Claim::Held : Claim::Taken;
+PlayerNames::Answer PlayerNames::ClaimFor(const std::string& name, const KeyDigest& key) {
+    if (name.empty()) return {Claim::Held};
+    if (const auto it = held.find(name); it != held.end()) return {SameKey(it->second, key) ? Claim::Held : Claim::Taken};
     if (!leaderboard) {
         held.emplace(name, key);
-        return Claim::Held;
+        return {Claim::Held};
     }
-    if (const std::optional<KeyDigest> owner = leaderboard->KeyOf(name))
-        return SameKey(*owner, key) ? Claim::Held : Claim::Taken;
-    const std::optional<std::uint64_t> ticket = leaderboard->QueueClaim(name, key);
-    if (!ticket) return Claim::Busy;
-    held.emplace(name, key);
+    const NameOwner owner = leaderboard->OwnerOf(name);
+    if (owner.known == NameOwner::Known::Held) return {SameKey(owner.key, key) ? Claim::Held : Claim::Taken};
+    const std::optional<std::uint64_t> ticket = leaderboard->QueueNameClaim(name, key);
+    if (!ticket) return {Claim::Busy};
     waiting.emplace(*ticket, name);
-    return Claim::Held;
+    if (owner.known == NameOwner::Known::Unknown) return {Claim::Waiting, *ticket};
+    held.emplace(name, key);
+    return {Claim::Held};
 }
 
-bool PlayerNames::Settle(const WrittenScore& written) {
+std::optional<bool> PlayerNames::Settle(const WrittenScore& written) {
     const auto it = waiting.find(written.ticket);
-    if (it == waiting.end()) return false;
-    // From here on the file answers for the name, whichever key it took.
-    if (!written.stored) engine::Log::Warning(kTag, "the claim of the name \"" + it->second + "\" was not stored");
-    held.erase(it->second);
+    if (it == waiting.end()) return std::nullopt;
+    // From here on the store answers for the name, whichever key it took.
+    const auto heldHere = held.find(it->second);
+    if (!written.stored && heldHere != held.end())
+        engine::Log::Warning(kTag, "the claim of the name \"" + it->second + "\" was not stored");
+    if (heldHere != held.end()) held.erase(heldHere);
     waiting.erase(it);
-    return true;
+    return written.stored;
 }
 
 }  // namespace multiplayer

@@ -385,6 +385,10 @@ template <class A> void Fields(A& a, LeaderboardPage& m) {
     if (m.own) Fields(a, *m.own);
 }
 
+template <class A> void Fields(A& a, Redirected& m) {
+    a.Name(m.room); a.Name(m.host, Limits::kHostBytes); a.U16(m.port);
+}
+
 // --- 4. Encode and decode -------------------------------------------------------------------------------
 // The type byte is the message's place in its variant, plus one; server messages set the high bit, so a
 // message sent the wrong way never decodes as another one.

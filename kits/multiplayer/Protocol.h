@@ -46,6 +46,7 @@ struct Limits {
     static constexpr std::size_t kLeaderboardIdBytes = 32;      ///< the id of a shared leaderboard
     static constexpr std::size_t kLeaderboardRows = 50;         ///< rows one leaderboard request may ask for
     static constexpr std::size_t kPlayerKeyBytes = 16;          ///< the player key of a greeting
+    static constexpr std::size_t kHostBytes = 253;              ///< a server's host name or address
     // What a car in the game can be: far beyond every track and every car, so no real state comes near them,
     // and small enough that whatever a receiver works out from a state (distances, interpolation, the physics)
     // stays a number.
@@ -257,6 +258,14 @@ struct LeaderboardPage {
     std::vector<LeaderboardRow> rows;   ///< best first
     std::optional<LeaderboardRow> own;  ///< the asker's row, also when it lies below `rows`; none without a score
 };
+/// The answer to a JoinRoom for a room another server of the same directory hosts: the client connects there,
+/// greets and asks for the room again. Sent only by servers that share a directory; added after the others, so
+/// every older message keeps its type byte.
+struct Redirected {
+    std::string room;  ///< the room asked for
+    std::string host;  ///< the other server's address, as its clients reach it
+    std::uint16_t port = 0;
+};
 
 using ClientMessage = std::variant<Hello, SetNickname, JoinLobby, LeaveLobby, CreateRoom, JoinRoom, JoinRandomRoom,
                                    LeaveRoom, SetPlayerProperties, SetRoomProperties, LoadLevel, Instantiate,
@@ -265,7 +274,7 @@ using ServerMessage = std::variant<Welcome, Refused, LobbyJoined, LobbyLeft, Roo
                                    RoomLeft, PlayerEntered, PlayerLeft, MasterChanged, PlayerPropertiesChanged,
                                    NicknameChanged, RoomPropertiesChanged, LevelLoaded, PlayerNumbers,
                                    ObjectInstantiated, ObjectDestroyed, EventRaised, CarStateRelayed, ScoreSubmitted,
-                                   LeaderboardPage>;
+                                   LeaderboardPage, Redirected>;
 
 /// Why a message did not decode; each kind is counted by the server.
 enum class DecodeError : std::uint8_t {

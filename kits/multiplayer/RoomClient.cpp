@@ -138,7 +138,7 @@ void RoomClient::Service() {
     while (transport->Poll(event)) {
         switch (event.kind) {
             case TransportEvent::Kind::Connected:
-                state = ClientState::Greeting;
+                if (!following) state = ClientState::Greeting;
                 greetedAs = nickname;
                 Send(Hello{kProtocolMagic, kProtocolVersion, nickname, playerKey.bytes});
                 break;
@@ -257,6 +257,8 @@ bool RoomClient::JoinRoom(const std::string& name) {
     }
     state = ClientState::JoiningRoom;
     joining = Operation::JoinRoom;
+    joinRequest = {name, 0};
+    redirected = false;
     return true;
 }
 
@@ -274,6 +276,8 @@ bool RoomClient::RejoinRoom(const std::string& name) {
     if (!Send(multiplayer::JoinRoom{name, token->second})) return false;
     state = ClientState::JoiningRoom;
     joining = Operation::JoinRoom;
+    joinRequest = {name, token->second};
+    redirected = false;
     return true;
 }
 
@@ -367,8 +371,15 @@ void RoomClient::On(const Welcome& message) {
         Lost(false);
         return;
     }
-    state = ClientState::ConnectedToMaster;
     if (nickname != greetedAs) Send(multiplayer::SetNickname{nickname});  // renamed while the greeting was on its way
+    if (std::exchange(following, false)) {
+        // Welcomed by the server the redirect named: the join goes on there, as if it had never stopped.
+        engine::Log::Info(kTag, "connected to the room server hosting \"" + joinRequest.name + "\"");
+        inLobby = false;
+        Send(joinRequest);
+        return;
+    }
+    state = ClientState::ConnectedToMaster;
     engine::Log::Info(kTag, "connected to the room server");
     Raise([](RoomCallbacks& t) { t.OnConnectedToMasterServer(); });
 }
@@ -547,6 +558,34 @@ void RoomClient::On(const LeaderboardPage& message) {
     Raise([&](RoomCallbacks& t) { t.OnLeaderboardReceived(message); });
 }
 
+void RoomClient::On(const Redirected& message) {
+    // Followed only as the answer to this client's own JoinRoom, once: a server cannot send it anywhere at will.
+    if (state != ClientState::JoiningRoom || joining != Operation::JoinRoom || message.room != joinRequest.name ||
+        message.host.empty() || message.port == 0) {
+        engine::Log::Warning(kTag, "ignored a redirect the room server sent out of turn");
+        return;
+    }
+    if (redirected) {
+        // The servers disagree where the room is (it moved, or closed meanwhile): the join ends here.
+        engine::Log::Warning(kTag, "the room \"" + message.room + "\" was redirected twice; not joined");
+        state = SettledState();
+        Raise([&](RoomCallbacks& t) { t.OnRoomJoinFailed(kRoomNotFound, "the room is no longer where it was listed"); });
+        return;
+    }
+    redirected = true;
+    engine::Log::Info(kTag, "the room \"" + message.room + "\" is on the room server at " + message.host + ":" +
+                                std::to_string(message.port) + "; joining it there");
+    transport->Reset();
+    if (!transport->Connect(message.host, message.port)) {
+        engine::Log::Warning(kTag, "cannot reach room server address " + message.host);
+        pendingCause = DisconnectCause::InvalidAddress;
+        Lost(false);
+        return;
+    }
+    following = true;
+    pendingCause = DisconnectCause::None;
+}
+
 void RoomClient::Lost(bool timedOut) {
     const ClientState was = state;
     if (pendingCause != DisconnectCause::None)
@@ -555,7 +594,9 @@ void RoomClient::Lost(bool timedOut) {
         disconnectCause = DisconnectCause::ServerUnreachable;
     else
         disconnectCause = timedOut ? DisconnectCause::ConnectionLost : DisconnectCause::ServerClosed;
+    if (following && pendingCause == DisconnectCause::None) disconnectCause = DisconnectCause::ServerUnreachable;
     pendingCause = DisconnectCause::None;
+    following = false;
     ForgetRoom();
     inLobby = false;
     state = ClientState::Disconnected;

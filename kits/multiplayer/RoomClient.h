@@ -210,6 +210,7 @@ private:
     void On(const CarStateRelayed&);
     void On(const ScoreSubmitted&);
     void On(const LeaderboardPage&);
+    void On(const Redirected&);
     std::uint32_t NextRequest();
     void RaisePlayerNumbersChanged();
     void Lost(bool timedOut);
@@ -232,6 +233,12 @@ private:
     mobile::PlayerKey playerKey;  // never logged
     bool inLobby = false;
     Operation joining = Operation::Other;
+    /// The room a JoinRoom asked for, and its rejoin token: asked again of the server a redirect names.
+    multiplayer::JoinRoom joinRequest;
+    /// Following a redirect: the connection to the other server and its greeting run while the state stays
+    /// JoiningRoom, and the lobby hears nothing of them.
+    bool following = false;
+    bool redirected = false;  // this join was redirected once; a second redirect is not followed
     std::optional<Room> room;
     std::int32_t localActor = 0;
     std::map<std::string, std::uint64_t> rejoinTokens;  // by room name, for places left as inactive

@@ -2,12 +2,12 @@
 
 namespace multiplayer {
 
-bool InMemoryRoomDirectory::Claim(const std::string& name) {
+RoomDirectory::Claim InMemoryRoomDirectory::ClaimName(const std::string& name) {
     RoomListing listing;
     listing.name = name;
     listing.open = false;  // not joinable until the server publishes it
     listing.visible = false;
-    return rooms.emplace(name, listing).second;
+    return rooms.emplace(name, listing).second ? Claim::Claimed : Claim::Taken;
 }
 
 void InMemoryRoomDirectory::Publish(const RoomListing& listing) { rooms.insert_or_assign(listing.name, listing); }

@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kTag = "rooms";
 constexpr std::uint64_t kFloodWindowMs = 10000;
 constexpr std::int32_t kGarageLevel = 1;  // the lowest level a room loads: the garage; the tracks follow it
+constexpr const char* kDirectoryUnreachable = "the room directory cannot be reached; try again in a few seconds";
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 }  // namespace
@@ -67,12 +68,16 @@ struct RoomServer::Room {
 struct RoomServer::Client {
     PeerId peer = 0;
     bool welcomed = false;
+    bool greetedPlace = false;  // holds one of the greeted clients' places: welcomed, or its greeting's name waits
     bool closing = false;  // refused or shut down: what it still sends is ignored
     std::string nickname;
     KeyDigest key{};  // the digest of the greeting's key, which holds the nickname
     bool inLobby = false;
     Room* room = nullptr;
     std::int32_t actor = 0;
+    bool claimingName = false;  // the greeting or a rename waits for the store to settle the name
+    std::deque<std::vector<std::uint8_t>> held;  // what came in meanwhile, acted on once the name is settled
+    bool creatingRoom = false;  // a room it creates waits for the directory to settle the name
     double tokens = 0.0;
     std::uint64_t refilledAtMs = 0;
     std::uint32_t malformed = 0;
@@ -82,7 +87,7 @@ struct RoomServer::Client {
 };
 
 RoomServer::RoomServer(ServerTransport& transport, RoomDirectory& directory, ServerSettings settings,
-                       ServerLeaderboard* leaderboard)
+                       SharedBoard* leaderboard)
     : transport(transport), directory(directory), leaderboard(leaderboard), names(leaderboard), settings(settings),
       random(settings.seed != 0 ? settings.seed : std::random_device{}()) {}
 
@@ -121,6 +126,8 @@ void RoomServer::Tick(std::uint64_t nowMs) {
     DropSilentConnections(nowMs);
     boardRequestsThisTick = 0;
     AnswerWrittenScores();
+    AnswerPages();
+    TakeSettledRoomNames();
     if (nowMs >= nextExpiryMs) ExpireInactivePlaces(nowMs);
     if (nowMs >= lastLobbyUpdate + settings.lobbyUpdateIntervalMs) {
         lastLobbyUpdate = nowMs;
@@ -191,7 +198,7 @@ void RoomServer::Connect(PeerId peer) {
 
 void RoomServer::ReleasePlace(Client& client) {
     if (client.closing) return;
-    if (client.welcomed) --greetedCount;
+    if (client.greetedPlace) --greetedCount;
     else --halfOpenCount;
 }
 
@@ -201,8 +208,11 @@ void RoomServer::DropSilentConnections(std::uint64_t nowMs) {
         const auto it = clients.find(greetingDeadlines.front().peer);
         greetingDeadlines.pop_front();
         if (it == clients.end() || it->second->welcomed || it->second->closing) continue;
-        Refuse(*it->second, RefusalReason::ProtocolMismatch,
-               "no greeting within " + std::to_string(settings.greetingTimeoutMs) + " ms");
+        if (it->second->claimingName)
+            Refuse(*it->second, RefusalReason::ServerFull, "the room server is busy; try again in a few seconds");
+        else
+            Refuse(*it->second, RefusalReason::ProtocolMismatch,
+                   "no greeting within " + std::to_string(settings.greetingTimeoutMs) + " ms");
     }
 }
 
@@ -228,6 +238,16 @@ void RoomServer::Disconnected(PeerId peer, std::uint64_t) {
 void RoomServer::Received(Client& client, std::span<const std::uint8_t> bytes, std::uint64_t nowMs) {
     ++stats.received;
     if (!WithinRate(client, nowMs)) return;
+    // A score or a request after a rename is the renamed player's: nothing overtakes the name's claim.
+    if (client.claimingName) {
+        if (client.held.size() < kMostHeld) client.held.emplace_back(bytes.begin(), bytes.end());
+        else ++stats.rateLimited;
+        return;
+    }
+    Act(client, bytes);
+}
+
+void RoomServer::Act(Client& client, std::span<const std::uint8_t> bytes) {
     if (!client.welcomed)
         if (const auto greeting = PeekGreeting(bytes); greeting && greeting->magic == kProtocolMagic &&
                                                        greeting->version != kProtocolVersion)
@@ -296,26 +316,47 @@ void RoomServer::Fail(Client& client, Operation operation, FailureCode code, con
 }
 
 void RoomServer::On(Client& client, const Hello& message) {
+    if (client.claimingName) return;  // the first greeting is being answered
     if (message.magic != kProtocolMagic)
         return Refuse(client, RefusalReason::ProtocolMismatch, "not a Countersteer room client");
     if (message.version != kProtocolVersion) return RefuseVersion(client, message.version);
     if (greetedCount >= settings.maxClients) return Refuse(client, RefusalReason::ServerFull, "the room server is full");
     client.key = DigestOf(message.playerKey);
-    if (const auto refusal = ClaimName(client, message.nickname))
+    const PlayerNames::Answer answer = names.ClaimFor(message.nickname, client.key);
+    if (answer.claim == PlayerNames::Claim::Waiting) {
+        // It greeted as it should: while the store settles its name it holds a greeted client's place, not one of
+        // the few kept for connections that have not greeted.
+        TakeGreetedPlace(client);
+        client.claimingName = true;
+        waitingNames[answer.ticket] = {client.peer, message.nickname, /*greeting=*/true};
+        return;
+    }
+    if (const auto refusal = RefusalOf(answer.claim, message.nickname))
         return Refuse(client, refusal->code == kNameTaken ? RefusalReason::NameTaken : RefusalReason::ServerFull,
                       refusal->message);
+    Welcome(client, message.nickname);
+}
+
+void RoomServer::TakeGreetedPlace(Client& client) {
     --halfOpenCount;
     ++greetedCount;
+    client.greetedPlace = true;
+}
+
+void RoomServer::Welcome(Client& client, const std::string& nickname) {
+    client.claimingName = false;
+    if (!client.greetedPlace) TakeGreetedPlace(client);
     client.welcomed = true;
-    client.nickname = message.nickname;
-    Send(client.peer, Welcome{});
+    client.nickname = nickname;
+    Send(client.peer, multiplayer::Welcome{});
     // The key stays out of the log: it is the player's secret.
     engine::Log::Info(kTag, "client " + std::to_string(client.peer) + " connected as " + Quoted(client.nickname));
 }
 
-std::optional<RoomServer::NameRefusal> RoomServer::ClaimName(const Client& client, const std::string& name) {
-    switch (names.ClaimFor(name, client.key)) {
-        case PlayerNames::Claim::Held: return std::nullopt;
+std::optional<RoomServer::NameRefusal> RoomServer::RefusalOf(PlayerNames::Claim claim, const std::string& name) {
+    switch (claim) {
+        case PlayerNames::Claim::Held:
+        case PlayerNames::Claim::Waiting: return std::nullopt;
         case PlayerNames::Claim::Taken:
             return NameRefusal{kNameTaken, "the name " + Quoted(name) + " belongs to another player"};
         case PlayerNames::Claim::Busy: break;
@@ -324,12 +365,44 @@ std::optional<RoomServer::NameRefusal> RoomServer::ClaimName(const Client& clien
 }
 
 void RoomServer::On(Client& client, const SetNickname& message) {
-    if (const auto refusal = ClaimName(client, message.nickname))
+    const PlayerNames::Answer answer = names.ClaimFor(message.nickname, client.key);
+    if (answer.claim == PlayerNames::Claim::Waiting) {
+        client.claimingName = true;
+        waitingNames[answer.ticket] = {client.peer, message.nickname, /*greeting=*/false};
+        return;
+    }
+    if (const auto refusal = RefusalOf(answer.claim, message.nickname))
         return Fail(client, Operation::SetNickname, refusal->code, refusal->message);
-    client.nickname = message.nickname;
+    Rename(client, message.nickname);
+}
+
+void RoomServer::Rename(Client& client, const std::string& nickname) {
+    client.nickname = nickname;
     if (!client.room) return;
-    if (Room::Actor* actor = client.room->FindActor(client.actor)) actor->nickname = message.nickname;
-    SendToRoom(*client.room, NicknameChanged{client.actor, message.nickname});
+    if (Room::Actor* actor = client.room->FindActor(client.actor)) actor->nickname = nickname;
+    SendToRoom(*client.room, NicknameChanged{client.actor, nickname});
+}
+
+void RoomServer::NameSettled(std::uint64_t ticket, bool claimed) {
+    const auto it = waitingNames.find(ticket);
+    if (it == waitingNames.end()) return;
+    const WaitingName waiting = std::move(it->second);
+    waitingNames.erase(it);
+    const auto found = clients.find(waiting.peer);
+    if (found == clients.end() || found->second->closing) return;
+    Client& client = *found->second;
+    client.claimingName = false;
+    const std::string taken = "the name " + Quoted(waiting.name) + " belongs to another player";
+    if (waiting.greeting && claimed) Welcome(client, waiting.name);
+    else if (waiting.greeting) Refuse(client, RefusalReason::NameTaken, taken);
+    else if (claimed) Rename(client, waiting.name);
+    else Fail(client, Operation::SetNickname, kNameTaken, taken);
+    // What waited is acted on in order, until one of it is a rename that waits in turn.
+    while (!client.closing && !client.claimingName && !client.held.empty()) {
+        const std::vector<std::uint8_t> bytes = std::move(client.held.front());
+        client.held.pop_front();
+        Act(client, bytes);
+    }
 }
 
 // --- 3. Lobby and matchmaking ------------------------------------------------------------------------------
@@ -350,19 +423,63 @@ void RoomServer::On(Client& client, const LeaveLobby&) {
     Send(client.peer, LobbyLeft{});
 }
 
+bool RoomServer::InOrJoiningRoom(const Client& client) { return client.room || client.creatingRoom; }
+
 void RoomServer::On(Client& client, const CreateRoom& message) {
-    if (client.room) return Fail(client, Operation::CreateRoom, kWrongState, "already in a room");
+    if (InOrJoiningRoom(client)) return Fail(client, Operation::CreateRoom, kWrongState, "already in a room");
     if (message.maxPlayers < kMinPlayersPerRoom || message.maxPlayers > kMaxPlayersPerRoom)
         return Fail(client, Operation::CreateRoom, kInvalidRequest, "a room holds 2 to 8 players");
     if (message.properties.size() > Limits::kPropertiesPerTable || HasProperty(message.properties, kScoreKey))
         return Fail(client, Operation::CreateRoom, kInvalidRequest, "invalid room properties");
-    if (rooms.size() >= settings.maxRooms) return Fail(client, Operation::CreateRoom, kServerFull, "no room for another room");
+    if (rooms.size() + waitingRooms.size() >= settings.maxRooms)
+        return Fail(client, Operation::CreateRoom, kServerFull, "no room for another room");
     std::string name = message.name;
     if (name.empty()) {
         do name = "Room " + std::to_string(++unnamedRooms);
         while (directory.Find(name));
     }
-    if (!directory.Claim(name)) return Fail(client, Operation::CreateRoom, kRoomNameTaken, "a room named " + Quoted(name) + " exists");
+    switch (directory.ClaimName(name)) {
+        case RoomDirectory::Claim::Claimed: return MakeRoom(client, name, message);
+        case RoomDirectory::Claim::Taken:
+            return Fail(client, Operation::CreateRoom, kRoomNameTaken, "a room named " + Quoted(name) + " exists");
+        case RoomDirectory::Claim::Waiting:
+            client.creatingRoom = true;
+            waitingRooms[name] = {client.peer, message};
+            return;
+        case RoomDirectory::Claim::Unavailable: return Fail(client, Operation::CreateRoom, kServerFull, kDirectoryUnreachable);
+    }
+}
+
+void RoomServer::TakeSettledRoomNames() {
+    for (const RoomDirectory::SettledClaim& settled : directory.TakeSettledClaims()) {
+        const auto it = waitingRooms.find(settled.name);
+        if (it == waitingRooms.end()) {
+            if (settled.claimed) directory.Withdraw(settled.name);
+            continue;
+        }
+        const WaitingRoom waiting = std::move(it->second);
+        waitingRooms.erase(it);
+        const auto found = clients.find(waiting.peer);
+        // A creator gone meanwhile leaves the name to others.
+        if (found == clients.end() || found->second->closing) {
+            if (settled.claimed) directory.Withdraw(settled.name);
+            continue;
+        }
+        Client& client = *found->second;
+        client.creatingRoom = false;
+        if (!settled.claimed && !settled.reachable) {
+            Fail(client, Operation::CreateRoom, kServerFull, kDirectoryUnreachable);
+            continue;
+        }
+        if (!settled.claimed) {
+            Fail(client, Operation::CreateRoom, kRoomNameTaken, "a room named " + Quoted(settled.name) + " exists");
+            continue;
+        }
+        MakeRoom(client, settled.name, waiting.request);
+    }
+}
+
+void RoomServer::MakeRoom(Client& client, const std::string& name, const CreateRoom& message) {
     auto room = std::make_unique<Room>();
     room->name = name;
     room->maxPlayers = message.maxPlayers;
@@ -377,9 +494,14 @@ void RoomServer::On(Client& client, const CreateRoom& message) {
 }
 
 void RoomServer::On(Client& client, const JoinRoom& message) {
-    if (client.room) return Fail(client, Operation::JoinRoom, kWrongState, "already in a room");
+    if (InOrJoiningRoom(client)) return Fail(client, Operation::JoinRoom, kWrongState, "already in a room");
     const auto it = rooms.find(message.name);
-    if (it == rooms.end()) return Fail(client, Operation::JoinRoom, kRoomNotFound, "no room named " + Quoted(message.name));
+    if (it == rooms.end()) {
+        // A room another server of the directory hosts: the client goes there and asks again.
+        if (const std::optional<ServerAddress> server = directory.ServerOf(message.name))
+            return Send(client.peer, Redirected{message.name, server->host, server->port});
+        return Fail(client, Operation::JoinRoom, kRoomNotFound, "no room named " + Quoted(message.name));
+    }
     Room& room = *it->second;
     if (message.rejoinToken != 0) return Rejoin(client, room, message.rejoinToken);
     if (!room.open) return Fail(client, Operation::JoinRoom, kRoomClosed, "the room is closed");
@@ -388,7 +510,7 @@ void RoomServer::On(Client& client, const JoinRoom& message) {
 }
 
 void RoomServer::On(Client& client, const JoinRandomRoom&) {
-    if (client.room) return Fail(client, Operation::JoinRandomRoom, kWrongState, "already in a room");
+    if (InOrJoiningRoom(client)) return Fail(client, Operation::JoinRandomRoom, kWrongState, "already in a room");
     std::vector<Room*> joinable;
     for (auto& [name, room] : rooms)
         if (room->open && room->visible && room->actors.size() < room->maxPlayers) joinable.push_back(room.get());
@@ -697,7 +819,7 @@ void RoomServer::On(Client& client, const SubmitScore& message) {
     } else if (leaderboard && !IsValidName(client.nickname)) {
         engine::Log::Warning(kTag, "client " + std::to_string(client.peer) + " sent a score without a nickname");
     } else if (leaderboard && TakeBoardRequest()) {
-        if (const auto ticket = leaderboard->Queue(message.leaderboard, client.nickname, message.score)) {
+        if (const auto ticket = leaderboard->QueueScore(message.leaderboard, client.nickname, message.score)) {
             queuedScores[*ticket] = {client.peer, message.request, message.leaderboard, client.nickname, message.score};
             return;
         }
@@ -707,16 +829,28 @@ void RoomServer::On(Client& client, const SubmitScore& message) {
 }
 
 void RoomServer::On(Client& client, const RequestLeaderboard& message) {
-    LeaderboardPage page{message.request, leaderboard != nullptr, message.leaderboard, {}, std::nullopt};
     if (leaderboard && TakeBoardRequest()) {
         const std::string* asker = IsValidName(client.nickname) ? &client.nickname : nullptr;
-        BoardPage read = leaderboard->Page(message.leaderboard, message.rows, asker);
-        page.rows = std::move(read.rows);
-        page.own = std::move(read.own);
-    } else if (leaderboard) {
-        page.available = false;
+        const std::uint64_t ticket = leaderboard->AskPage(message.leaderboard, message.rows, asker);
+        waitingPages[ticket] = {client.peer, message.request, message.leaderboard};
+        // A board on the server's own disk has the page already: it is answered now.
+        return AnswerPages();
     }
-    Send(client.peer, page);
+    Send(client.peer, LeaderboardPage{message.request, false, message.leaderboard, {}, std::nullopt});
+}
+
+void RoomServer::AnswerPages() {
+    if (!leaderboard) return;
+    for (PageRead& read : leaderboard->TakePages()) {
+        const auto it = waitingPages.find(read.ticket);
+        if (it == waitingPages.end()) continue;
+        const WaitingPage waiting = std::move(it->second);
+        waitingPages.erase(it);
+        const auto client = clients.find(waiting.peer);
+        if (client == clients.end() || client->second->closing) continue;
+        Send(waiting.peer, LeaderboardPage{waiting.request, read.available, waiting.leaderboard,
+                                           std::move(read.page.rows), std::move(read.page.own)});
+    }
 }
 
 bool RoomServer::TakeBoardRequest() {
@@ -730,7 +864,10 @@ bool RoomServer::TakeBoardRequest() {
 void RoomServer::AnswerWrittenScores() {
     if (!leaderboard) return;
     for (const WrittenScore& written : leaderboard->TakeWritten()) {
-        if (names.Settle(written)) continue;
+        if (const std::optional<bool> claimed = names.Settle(written)) {
+            NameSettled(written.ticket, *claimed);
+            continue;
+        }
         const auto it = queuedScores.find(written.ticket);
         if (it == queuedScores.end()) continue;
         const QueuedScore queued = std::move(it->second);

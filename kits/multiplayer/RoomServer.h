@@ -26,7 +26,7 @@
 #include "kits/multiplayer/PlayerNames.h"
 #include "kits/multiplayer/Protocol.h"
 #include "kits/multiplayer/RoomDirectory.h"
-#include "kits/multiplayer/ServerLeaderboard.h"
+#include "kits/multiplayer/SharedBoard.h"
 #include "kits/multiplayer/Transport.h"
 
 namespace multiplayer {
@@ -86,7 +86,7 @@ class RoomServer {
 public:
     /// Without a leaderboard, scores are answered as not stored and requests as unavailable.
     RoomServer(ServerTransport& transport, RoomDirectory& directory, ServerSettings settings = {},
-               ServerLeaderboard* leaderboard = nullptr);
+               SharedBoard* leaderboard = nullptr);
     ~RoomServer();
     RoomServer(const RoomServer&) = delete;
     RoomServer& operator=(const RoomServer&) = delete;
@@ -113,6 +113,10 @@ private:
     void Connect(PeerId peer);
     void Disconnected(PeerId peer, std::uint64_t nowMs);
     void Received(Client& client, std::span<const std::uint8_t> bytes, std::uint64_t nowMs);
+    /// Decodes one message that passed the rate and hands it to its request.
+    void Act(Client& client, std::span<const std::uint8_t> bytes);
+    /// Messages a client may send while its name's claim waits; more are dropped as over its rate.
+    static constexpr std::size_t kMostHeld = 200;
     bool WithinRate(Client& client, std::uint64_t nowMs);
     void Malformed(Client& client, DecodeError error);
     void Refuse(Client& client, RefusalReason reason, const std::string& message);
@@ -128,8 +132,15 @@ private:
         FailureCode code = kNameTaken;
         std::string message;
     };
-    /// Claims the name for the client's key; nothing when it is the client's.
-    std::optional<NameRefusal> ClaimName(const Client& client, const std::string& name);
+    /// Why the claim's answer keeps the name from the client; nothing when it is the client's or still waits.
+    static std::optional<NameRefusal> RefusalOf(PlayerNames::Claim claim, const std::string& name);
+    /// Moves a greeting client from the half-open connections' places to the greeted ones'.
+    void TakeGreetedPlace(Client& client);
+    /// The greeting's name is the client's: it is welcomed.
+    void Welcome(Client& client, const std::string& nickname);
+    void Rename(Client& client, const std::string& nickname);
+    /// A claim of a name the leaderboard's store settled: the greeting or rename that waited for it goes on.
+    void NameSettled(std::uint64_t ticket, bool claimed);
 
     // Requests, one per message kind.
     void On(Client& client, const Hello& message);
@@ -151,8 +162,14 @@ private:
     void On(Client& client, const RequestLeaderboard& message);
     bool TakeBoardRequest();
     void AnswerWrittenScores();
+    void AnswerPages();
 
     // Rooms.
+    /// Creating, joining or in a room: no other room request is taken.
+    static bool InOrJoiningRoom(const Client& client);
+    void MakeRoom(Client& client, const std::string& name, const CreateRoom& message);
+    /// The directory settled the claims of names for rooms being made: each is made, or its creator told.
+    void TakeSettledRoomNames();
     void Enter(Client& client, Room& room, bool created);
     void Rejoin(Client& client, Room& room, std::uint64_t token);
     /// Takes the client's actor out of its room, as inactive (its place kept) or for good.
@@ -173,7 +190,7 @@ private:
 
     ServerTransport& transport;
     RoomDirectory& directory;
-    ServerLeaderboard* leaderboard;
+    SharedBoard* leaderboard;
     PlayerNames names;
     ServerSettings settings;
     ServerStats stats;
@@ -202,6 +219,23 @@ private:
         std::int64_t score = 0;
     };
     std::map<std::uint64_t, QueuedScore> queuedScores;  // by the board's ticket, answered once written
+    struct WaitingName {
+        PeerId peer = 0;
+        std::string name;
+        bool greeting = false;  // else a rename
+    };
+    std::map<std::uint64_t, WaitingName> waitingNames;  // claims the store settles, by the board's ticket
+    struct WaitingPage {
+        PeerId peer = 0;
+        std::uint32_t request = 0;
+        std::string leaderboard;
+    };
+    std::map<std::uint64_t, WaitingPage> waitingPages;  // board requests being read, by the board's ticket
+    struct WaitingRoom {
+        PeerId peer = 0;
+        CreateRoom request;
+    };
+    std::map<std::string, WaitingRoom> waitingRooms;  // rooms whose name the directory is asked for, by name
     std::uint32_t boardRequestsThisTick = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "kits/multiplayer/ServerLeaderboard.h"
 
+#include <utility>
+
 #include "engine/core/Log.h"
 
 namespace multiplayer {
@@ -66,5 +68,17 @@ std::optional<LeaderboardRow> ServerLeaderboard::Standing(const std::string& lea
 BoardPage ServerLeaderboard::Page(const std::string& leaderboardId, std::size_t rows, const std::string* player) const {
     return reader->Read(leaderboardId, rows, player);
 }
+
+NameOwner ServerLeaderboard::OwnerOf(const std::string& name) const {
+    if (const std::optional<KeyDigest> key = KeyOf(name)) return {NameOwner::Known::Held, *key};
+    return {NameOwner::Known::Free, {}};
+}
+
+std::uint64_t ServerLeaderboard::AskPage(const std::string& leaderboardId, std::size_t rows, const std::string* player) {
+    pagesRead.push_back({++lastPage, true, Page(leaderboardId, rows, player)});
+    return lastPage;
+}
+
+std::vector<PageRead> ServerLeaderboard::TakePages() { return std::exchange(pagesRead, {}); }
 
 }  // namespace multiplayer

@@ -20,15 +20,22 @@ using Clock = std::chrono::steady_clock;
 }
 
 RoomServerProcess::RoomServerProcess(const std::filesystem::path& leaderboard) {
-    const std::string board = (leaderboard.empty() ? scratch / "leaderboard.sqlite" : leaderboard).string();
+    Start({"--leaderboard", (leaderboard.empty() ? scratch / "leaderboard.sqlite" : leaderboard).string()});
+}
+
+RoomServerProcess::RoomServerProcess(const std::vector<std::string>& options) { Start(options); }
+
+void RoomServerProcess::Start(const std::vector<std::string>& options) {
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const char* argv[] = {CS_ROOMS_BINARY, "--port", "0", "--stats-interval", "0", "--leaderboard", board.c_str(), nullptr};
-    EXPECT_EQ(posix_spawn(&pid, CS_ROOMS_BINARY, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    std::vector<const char*> argv = {CS_ROOMS_BINARY, "--port", "0", "--stats-interval", "0"};
+    for (const std::string& option : options) argv.push_back(option.c_str());
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid, CS_ROOMS_BINARY, &actions, nullptr, const_cast<char**>(argv.data()), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     logFd = fds[0];

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -15,6 +16,8 @@ class RoomServerProcess {
 public:
     /// The leaderboard file to keep; empty: a fresh one in a folder of its own.
     explicit RoomServerProcess(const std::filesystem::path& leaderboard = {});
+    /// With these options after the port and the statistics interval, and no leaderboard file of the test's.
+    explicit RoomServerProcess(const std::vector<std::string>& options);
     ~RoomServerProcess();
     RoomServerProcess(const RoomServerProcess&) = delete;
     RoomServerProcess& operator=(const RoomServerProcess&) = delete;
@@ -29,6 +32,7 @@ public:
     const std::string& Log();
 
 private:
+    void Start(const std::vector<std::string>& options);
     void ReadLog();
 
     TempDir scratch;

@@ -78,7 +78,8 @@ std::vector<ServerMessage> ServerSamples() {
             CarStateRelayed{2, SampleCar()},
             ScoreSubmitted{7, true},
             LeaderboardPage{8, true, "LB_DRIFT_SCORE_001", {{1, "Ada", 6891}, {2, "Bo", 0}}, LeaderboardRow{40, "Cy", 0}},
-            LeaderboardPage{9, false, "LB", {}, std::nullopt}};
+            LeaderboardPage{9, false, "LB", {}, std::nullopt},
+            Redirected{"Harbour", "rooms-2.example.net", 27016}};
 }
 
 TEST(ProtocolTest, EveryMessageComesBackAsItWasSent) {
@@ -101,6 +102,23 @@ TEST(ProtocolTest, EveryMessageComesBackAsItWasSent) {
     }
     EXPECT_EQ(clientKinds.size(), std::variant_size_v<ClientMessage>) << "a client message kind has no sample";
     EXPECT_EQ(serverKinds.size(), std::variant_size_v<ServerMessage>) << "a server message kind has no sample";
+}
+
+// A game that knows no redirect still reads every message it knew: the redirect came after them, and none of theirs
+// moved.
+TEST(ProtocolTest, TheRedirectCameAfterEveryOlderServerMessage) {
+    EXPECT_EQ(Encode(ServerMessage{Welcome{}})[0], 0x81);
+    EXPECT_EQ(Encode(ServerMessage{LeaderboardPage{}})[0], 0x80 + 22);
+    const auto bytes = Encode(ServerMessage{Redirected{"Harbour", "10.0.0.7", 27016}});
+    EXPECT_EQ(bytes[0], 0x80 + 23);
+    const auto decoded = DecodeServerMessage(bytes);
+    ASSERT_TRUE(decoded.message);
+    const auto& redirect = std::get<Redirected>(*decoded.message);
+    EXPECT_EQ(redirect.room, "Harbour");
+    EXPECT_EQ(redirect.host, "10.0.0.7");
+    EXPECT_EQ(redirect.port, 27016);
+    // A host with a control character in it is no host.
+    EXPECT_FALSE(DecodeServerMessage(Encode(ServerMessage{Redirected{"Harbour", "evil\nhost", 1}})).message);
 }
 
 TEST(ProtocolTest, DecodedFieldsKeepTheirValues) {

@@ -23,7 +23,8 @@ class ScriptedServer final : public ClientTransport {
 public:
     void Deliver(const ServerMessage& message) { inbox.push_back(Encode(message)); }
 
-    bool Connect(const std::string&, std::uint16_t) override {
+    bool Connect(const std::string& host, std::uint16_t port) override {
+        connects.push_back(host + ":" + std::to_string(port));
         connecting = true;
         return true;
     }
@@ -41,11 +42,16 @@ public:
         event.data = current;
         return true;
     }
-    void Send(Channel, std::span<const std::uint8_t>) override {}
+    void Send(Channel, std::span<const std::uint8_t> bytes) override {
+        if (auto decoded = DecodeClientMessage(bytes); decoded.message) sent.push_back(*decoded.message);
+    }
     void Disconnect() override {}
     void Reset() override { inbox.clear(); }
     void Flush() override {}
     int RoundTripMs() const override { return 0; }
+
+    std::vector<std::string> connects;  ///< every address connected to, in order
+    std::vector<ClientMessage> sent;
 
 private:
     bool connecting = false;
@@ -226,6 +232,44 @@ TEST_F(RoomClientHostileServerTest, TheOwnSceneCarGoesWithItsSceneNotAtTheServer
     EXPECT_EQ(journal.lines,
               (std::vector<std::string>{"spawned 2001", "spawned 3001", "removed 2001", "removed 1001"}));
     EXPECT_EQ(Warnings(), 0);
+}
+
+// A redirect answers the client's own join: the client goes to the named server, greets, asks for the room there, and
+// the lobby hears nothing of the new connection, only that the room was joined.
+TEST_F(RoomClientHostileServerTest, ARedirectOfTheOwnJoinIsFollowedWithoutAWordToTheLobby) {
+    Serve(Welcome{});
+    journal.lines.clear();
+    ASSERT_TRUE(client.JoinRoom("R"));
+    Serve(Redirected{"R", "10.0.0.7", 27016});
+    ASSERT_EQ(server.connects.back(), "10.0.0.7:27016");
+    ASSERT_FALSE(server.sent.empty());  // connected there at once, and greeted
+    EXPECT_TRUE(std::holds_alternative<Hello>(server.sent.back()));
+    EXPECT_EQ(client.State(), ClientState::JoiningRoom);
+    Serve(Welcome{});
+    ASSERT_TRUE(std::holds_alternative<JoinRoom>(server.sent.back()));
+    EXPECT_EQ(std::get<JoinRoom>(server.sent.back()).name, "R");
+    EXPECT_EQ(client.State(), ClientState::JoiningRoom);
+    Serve(Joined(1));
+    EXPECT_TRUE(client.InRoom());
+    EXPECT_EQ(journal.lines, (std::vector<std::string>{"room joined", "numbers changed"}));
+}
+
+// Followed only as the answer to the client's own join of that room, and once: a server cannot send the client,
+// and its player key, anywhere at will.
+TEST_F(RoomClientHostileServerTest, ARedirectNobodyAskedForIsNotFollowed) {
+    Serve(Welcome{});
+    Serve(Redirected{"R", "10.0.0.7", 27016});  // no join asked for
+    ASSERT_TRUE(client.JoinRoom("R"));
+    Serve(Redirected{"Other", "10.0.0.7", 27016});  // another room than the one asked for
+    EXPECT_EQ(server.connects.size(), 1u);
+    Serve(Redirected{"R", "10.0.0.7", 27016});
+    Serve(Welcome{});
+    // A second redirect of the same join is not followed either: the join fails rather than going round.
+    journal.lines.clear();
+    Serve(Redirected{"R", "10.0.0.8", 27016});
+    EXPECT_EQ(server.connects, (std::vector<std::string>{"127.0.0.1:7790", "10.0.0.7:27016"}));
+    EXPECT_EQ(client.State(), ClientState::ConnectedToMaster);
+    EXPECT_EQ(journal.lines.size(), 1u);
 }
 
 }  // namespace

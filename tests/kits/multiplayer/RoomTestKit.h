@@ -13,6 +13,7 @@
 #include "kits/multiplayer/EnetTransport.h"
 #include "kits/multiplayer/RoomClient.h"
 #include "kits/multiplayer/RoomServer.h"
+#include "kits/multiplayer/ServerLeaderboard.h"
 
 namespace multiplayer::testing {
 
