@@ -33,6 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchSize.h"
+#include "content/visuals/CarBodyBuilder.h"
 #include "content/visuals/PropMeshes.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -271,26 +272,31 @@ struct RaceScene {
             scenery.push_back(&prop);
         }
 
-        // Eight cars with their wheels, spread along the first 200 m.
-        const content::CarBodyShape bodyShape = [] {
-            content::CarBodyShape shape;
-            shape.wheelCentres = {{-0.78f, -0.28f, 1.35f}, {0.78f, -0.28f, 1.35f}, {-0.78f, -0.28f, -1.3f}, {0.78f, -0.28f, -1.3f}};
-            return shape;
-        }();
-        const auto bodyMesh = content::PropMeshes::CarBody(bodyShape);
+        // Eight cars with their wheels, spread along the first 200 m: the body, its glass and its lamps' lenses, as
+        // a dressed car has them.
+        content::CarBodyFrame bodyFrame;
+        bodyFrame.wheelCentres = {{-0.78f, -0.28f, 1.35f}, {0.78f, -0.28f, 1.35f}, {-0.78f, -0.28f, -1.3f}, {0.78f, -0.28f, -1.3f}};
+        const content::CarBodyParts bodyParts = content::CarBodyBuilder::Build(vehicle::BodyStyle{}, bodyFrame);
         const auto wheelMesh = content::PropMeshes::Wheel({});
         const Color paints[] = {{0.8f, 0.05f, 0.05f, 1}, {0.05f, 0.2f, 0.8f, 1}, {0.9f, 0.75f, 0.1f, 1}, {0.1f, 0.1f, 0.1f, 1},
                                 {0.9f, 0.9f, 0.9f, 1},   {0.1f, 0.6f, 0.2f, 1}, {0.9f, 0.4f, 0.05f, 1}, {0.5f, 0.1f, 0.6f, 1}};
         for (int c = 0; c < 8; ++c) {
             SceneObject& car = scene.CreateObject("Car");
-            engine::MeshRenderer& body = car.AddComponent<engine::MeshRenderer>(bodyMesh);
+            engine::MeshRenderer& body = car.AddComponent<engine::MeshRenderer>(bodyParts.body);
             body.material.baseColor = paints[c];
             body.material.specular = 0.6f;
-            for (const Vec3& w : bodyShape.wheelCentres) {
+            for (const Vec3& w : bodyFrame.wheelCentres) {
                 SceneObject& wheel = car.CreateChild("Wheel");
                 wheel.SetLocalPosition(w);
                 wheel.AddComponent<engine::MeshRenderer>(wheelMesh);
             }
+            car.CreateChild("Glass").AddComponent<engine::MeshRenderer>(bodyParts.glass).material.specular = 0.9f;
+            for (const auto* lamps : {&bodyParts.headLamps, &bodyParts.tailLamps, &bodyParts.reverseLamps})
+                for (const content::LampLens& lens : *lamps) {
+                    SceneObject& lamp = car.CreateChild("Lamp");
+                    lamp.SetLocalPosition(lens.centre);
+                    lamp.AddComponent<engine::MeshRenderer>(lens.mesh).castShadows = false;
+                }
             if (night) {
                 for (const float x : {-0.55f, 0.55f}) {
                     SceneObject& head = car.CreateChild("Headlight");

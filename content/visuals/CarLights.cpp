@@ -19,6 +19,7 @@ void CarLights::Apply() {
     lit = car->lowBeamHeadlightsOn;
     // Brake held at a standstill reverses the car; the lamps glow either way, as a driver's foot on the pedal would.
     const bool braking = car->canControl && car->AppliedInputs().brake > 0.05f;
+    const bool reversing = car->Gear() < 0;
     for (std::size_t i = 0; i < 2; ++i) {
         if (engine::Light* light = headlights[i].Get()) {
             light->intensity = lit ? headlightIntensity : 0.0f;
@@ -34,6 +35,8 @@ void CarLights::Apply() {
             const float glow = braking ? brakeGlow : (lit ? tailGlow : 0.0f);
             tail->material.emission = {tailColor.r, tailColor.g, tailColor.b, glow};
         }
+        if (engine::MeshRenderer* reverse = reverseLamps[i].Get())
+            reverse->material.emission = {reverseColor.r, reverseColor.g, reverseColor.b, reversing ? reverseGlow : 0.0f};
     }
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/visuals/CarBodyBuilder.h"
 #include "content/visuals/CarEffects.h"
 #include "content/visuals/CarLights.h"
 #include "content/visuals/PropMeshes.h"
@@ -26,6 +27,7 @@ using engine::Vec3;
 
 constexpr const char* kHeadlightNames[2] = {"Headlight L", "Headlight R"};
 constexpr const char* kTailLampNames[2] = {"Tail Lamp L", "Tail Lamp R"};
+constexpr const char* kReverseLampNames[2] = {"Reverse Lamp L", "Reverse Lamp R"};
 
 engine::Color ColorOf(engine::Vec4 v) { return {v.r, v.g, v.b, v.a}; }
 
@@ -61,12 +63,15 @@ bool SameShape(const WheelShape& a, const WheelShape& b) {
            a.rimColor == b.rimColor && a.tyreColor == b.tyreColor;
 }
 
-/// A lens over one of the body's lamps, lit by CarLights through its material's emission.
-engine::MeshRenderer& AddLens(SceneObject& lamp, Vec3 halfSize, engine::Color color) {
-    engine::MeshRenderer& lens = ComponentOn<engine::MeshRenderer>(lamp);
-    lens.mesh = engine::MeshBuilder().Paint(0.0f).AddBox(Vec3(0.0f), halfSize, color).Build();
-    lens.castShadows = false;
-    return lens;
+/// Puts a lamp object where its lens lies, turned as its light shines, with the lens drawn unturned; a lens
+/// that found no body to sit on leaves the lamp without a mesh.
+void PlaceLens(SceneObject& lamp, const LampLens& lens, engine::Quat rotation) {
+    lamp.SetLocalPosition(lens.centre);
+    lamp.SetLocalRotation(rotation);
+    engine::MeshRenderer& renderer = ComponentOn<engine::MeshRenderer>(lamp);
+    renderer.castShadows = false;
+    renderer.mesh = lens.mesh ? engine::MeshBuilder().AddMesh(*lens.mesh, glm::mat4_cast(glm::inverse(rotation))).Build()
+                              : nullptr;
 }
 
 }  // namespace
@@ -80,17 +85,19 @@ bool DressCar(vehicle::VehicleController& car) {
     }
     const Vec3 h = carTemplate->chassis.halfExtents;
 
-    // Body, with arches over the wheels as they are fitted now.
-    CarBodyShape body;
-    body.halfExtents = h;
-    body.wheelRadius = carTemplate->wheelRadius;
-    body.wheelWidth = carTemplate->wheelWidth;
-    for (const vehicle::WheelSettings& wheel : carTemplate->wheels) body.wheelCentres.push_back(wheel.position);
+    // Body and glass, with arches over the wheels as they are fitted now.
+    CarBodyFrame frame;
+    frame.halfExtents = h;
+    frame.wheelRadius = carTemplate->wheelRadius;
+    frame.wheelWidth = carTemplate->wheelWidth;
+    frame.springSag = carTemplate->StaticSag();
+    for (const vehicle::WheelSettings& wheel : carTemplate->wheels) frame.wheelCentres.push_back(wheel.position);
     for (const auto& handle : car.wheels)
         if (const vehicle::WheelCollider* wheel = handle.Get()) {
-            body.wheelRadius = std::max(body.wheelRadius, wheel->radius);
-            body.wheelWidth = std::max(body.wheelWidth, wheel->width);
+            frame.wheelRadius = std::max(frame.wheelRadius, wheel->radius);
+            frame.wheelWidth = std::max(frame.wheelWidth, wheel->width);
         }
+    const CarBodyParts parts = CarBodyBuilder::Build(carTemplate->visual, frame);
     SceneObject& bodyObject = ChildNamed(root, "Body");
     engine::MeshRenderer* bodyRenderer = bodyObject.FindComponent<engine::MeshRenderer>();
     if (!bodyRenderer) {
@@ -99,7 +106,11 @@ bool DressCar(vehicle::VehicleController& car) {
         bodyRenderer->material.specular = 0.6f;
         bodyRenderer->material.shininess = 64.0f;
     }
-    bodyRenderer->mesh = PropMeshes::CarBody(body);
+    bodyRenderer->mesh = parts.body;
+    engine::MeshRenderer& glass = ComponentOn<engine::MeshRenderer>(ChildNamed(root, "Glass"));
+    glass.mesh = parts.glass;
+    glass.material.specular = 0.9f;
+    glass.material.shininess = 128.0f;
 
     // Wheels: one mesh shared by every wheel of the same shape.
     std::vector<std::pair<WheelShape, std::shared_ptr<engine::Mesh>>> wheelMeshes;
@@ -112,14 +123,12 @@ bool DressCar(vehicle::VehicleController& car) {
         ComponentOn<engine::MeshRenderer>(wheel->Object()).mesh = known->second;
     }
 
-    // Lamps, where the body mesh has its lenses.
+    // Lamps where their lenses lie on the nose and tail.
     CarLights& lights = ComponentOn<CarLights>(root);
     lights.vehicle = &car;
-    for (int i = 0; i < 2; ++i) {
-        const float side = i == 0 ? -1.0f : 1.0f;
+    for (std::size_t i = 0; i < 2; ++i) {
         SceneObject& head = ChildNamed(root, kHeadlightNames[i]);
-        head.SetLocalPosition({side * 0.62f * h.x, 0.35f * h.y, h.z + 0.025f});
-        head.SetLocalRotation(engine::RotationFromEulerDegrees({4.0f, 0.0f, 0.0f}));  // dipped
+        PlaceLens(head, parts.headLamps[i], engine::RotationFromEulerDegrees({4.0f, 0.0f, 0.0f}));  // dipped
         engine::Light& beam = ComponentOn<engine::Light>(head);
         beam.type = engine::LightType::Spot;
         beam.range = 45.0f;
@@ -129,14 +138,16 @@ bool DressCar(vehicle::VehicleController& car) {
         flare.brightness = 0.0f;
         flare.size = 0.1f;
         flare.occlusionMargin = 0.3f;
-        lights.headlights[static_cast<std::size_t>(i)] = &beam;
-        lights.headlightFlares[static_cast<std::size_t>(i)] = &flare;
-        lights.headlightLenses[static_cast<std::size_t>(i)] =
-            &AddLens(head, {0.22f * h.x, 0.12f * h.y, 0.012f}, {1.0f, 0.96f, 0.82f, 1.0f});
+        lights.headlights[i] = &beam;
+        lights.headlightFlares[i] = &flare;
+        lights.headlightLenses[i] = head.FindComponent<engine::MeshRenderer>();
 
         SceneObject& tail = ChildNamed(root, kTailLampNames[i]);
-        tail.SetLocalPosition({side * 0.65f * h.x, 0.4f * h.y, -h.z - 0.025f});
-        lights.tailLamps[static_cast<std::size_t>(i)] = &AddLens(tail, {0.2f * h.x, 0.1f * h.y, 0.012f}, {0.75f, 0.02f, 0.02f, 1.0f});
+        PlaceLens(tail, parts.tailLamps[i], engine::IdentityRotation());
+        lights.tailLamps[i] = tail.FindComponent<engine::MeshRenderer>();
+        SceneObject& reverse = ChildNamed(root, kReverseLampNames[i]);
+        PlaceLens(reverse, parts.reverseLamps[i], engine::IdentityRotation());
+        lights.reverseLamps[i] = reverse.FindComponent<engine::MeshRenderer>();
     }
 
     ComponentOn<CarEffects>(root).vehicle = &car;

@@ -424,8 +424,17 @@ std::shared_ptr<CarTemplate> CarTemplate::FromJson(const nlohmann::json& data) {
     const auto defaults = engine::Resources::Load<CarDefaults>(CarDefaults::kResourceName);
     auto car = std::make_shared<CarTemplate>(defaults ? defaults->car : CarTemplate{});
     car->name = name;
-    ReadValues(data, DataFile("cars/" + name), {"type", "name", "wheels"}, *car);
+    ReadValues(data, DataFile("cars/" + name), {"type", "name", "wheels", "visual"}, *car);
     ReadWheels(fields, car->wheels);
+    // A body that cannot be drawn as written is drawn in the default style: the car still drives.
+    if (const auto visual = data.find("visual"); visual != data.end()) {
+        try {
+            car->visual = BodyStyle::FromJson(*visual, "visual");
+        } catch (const engine::JsonFieldError& error) {
+            engine::Log::Warning(kTag, fmt::format("{}: {}; its body keeps the default style",
+                                                   DataFile("cars/" + name), error.what()));
+        }
+    }
 
     if (const std::string problem = car->FirstProblem(); !problem.empty())
         throw engine::JsonFieldError("car template " + name + ": " + problem);

@@ -14,6 +14,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Resources.h"
+#include "kits/vehicle/BodyStyle.h"
 #include "kits/vehicle/EngineSoundSettings.h"
 
 namespace vehicle {
@@ -184,6 +185,7 @@ struct CarTemplate : engine::Asset {
     float wheelWidth = 0.225f;  ///< (m)
     std::vector<WheelSettings> wheels = DefaultWheels();  ///< exactly kWheelCount, in WheelIndex order
     PaintMaterial bodyPaint;
+    BodyStyle visual;  ///< how the body looks; read from the file's "visual" block, never by the physics
     EngineSoundSettings engineSound;  ///< read by the game's engine sound only
 
     /// Rear-driven layout matching the default chassis: front wheels steer, rear wheels take the handbrake.

@@ -113,12 +113,12 @@ TEST_F(CarVisualsTest, HeadlightsFollowTheLowBeamsAndTailLampsGlowUnderBraking) 
     for (const engine::Light* light : headlights) {
         EXPECT_EQ(light->type, engine::LightType::Spot);
         EXPECT_GT(light->Object().Forward().z, 0.98f) << "they shine ahead";
-        EXPECT_GE(light->Object().LocalPosition().z, carTemplate->chassis.halfExtents.z);
+        EXPECT_GT(light->Object().LocalPosition().z, 0.7f * carTemplate->chassis.halfExtents.z) << "on the nose";
     }
     const SceneObject* tail = car->Object().FindChild("Tail Lamp L");
     ASSERT_NE(tail, nullptr);
     const MeshRenderer& tailLamp = *tail->FindComponent<MeshRenderer>();
-    EXPECT_LT(tail->LocalPosition().z, -carTemplate->chassis.halfExtents.z);
+    EXPECT_LT(tail->LocalPosition().z, -0.9f * carTemplate->chassis.halfExtents.z) << "on the tail";
 
     const struct {
         bool lowBeams;

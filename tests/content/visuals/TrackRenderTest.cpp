@@ -80,10 +80,11 @@ TEST_F(TrackRenderTest, FromThePlayerCameraTheSkyIsAboveAndTheRoadBelow) {
         << "bottom third " << frame.Around(frame.width / 4, frame.height - third / 2);
     EXPECT_LT(Share(frame, 2 * third, frame.height, SkyColoured), 0.01f);
 
-    // The car itself is drawn in front of the camera, in its paint rather than the road's grey.
+    // The car itself is drawn in front of the camera, in its paint rather than the road's grey: its tail, under the
+    // rear screen that the body's middle lies behind from up here.
     engine::Camera* camera = engine::Camera::Main();
     ASSERT_NE(camera, nullptr);
-    const engine::Vec3 onScreen = camera->WorldToScreen(race->currentPlayerCar->Object().Position(),
+    const engine::Vec3 onScreen = camera->WorldToScreen(race->currentPlayerCar->Object().Position() - engine::Vec3(0.0f, 0.3f, 0.0f),
                                                         {static_cast<float>(frame.width), static_cast<float>(frame.height)});
     ASSERT_GT(onScreen.z, 0.0f);
     const Pixel body = frame.Around(static_cast<int>(onScreen.x), frame.height - 1 - static_cast<int>(onScreen.y), 1);

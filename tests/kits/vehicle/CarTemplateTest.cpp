@@ -315,6 +315,17 @@ TEST_F(CarTemplateTest, TemplatesThatCannotBeDrivenFailToLoadWithAWarning) {
     }
 }
 
+TEST_F(CarTemplateTest, ABodyStyleThatCannotBeDrawnKeepsTheCarDrivingInTheDefaultStyle) {
+    json data = GoodTemplate();
+    data["visual"] = json::parse(R"({"deckLine": [[0, 0.5], [0.4]], "cladding": true})");
+    Write("cars/Testbed", data.dump());
+    const auto car = engine::Resources::Load<CarTemplate>("cars/Testbed");
+    ASSERT_NE(car, nullptr);
+    EXPECT_FALSE(car->visual.cladding) << "the whole block falls back, not half of it";
+    EXPECT_TRUE(engine::Log::Contains(
+        "cars/Testbed.json: visual.deckLine[1] must be a pair of numbers [along, value]; its body keeps the default style"));
+}
+
 TEST_F(CarTemplateTest, SuspensionMustCarryTheCarWithinItsTravel) {
     CarTemplate car;
     car.name = "Sagger";
