@@ -127,7 +127,8 @@ void BuildComboGauge(SceneObject& panel, game::UICanvasManager& overlay) {
     SceneObject& callouts = Stretched(panel, "Combo Callouts");
     auto& say = callouts.AddComponent<game::ComboCallouts>();
     // Either side of the gauge, on plates, clear of the car below.
-    say.banked = &Caption(callouts, "Banked", kTop, {330.0f, -276.0f - kBannerStrip}, {300.0f, 64.0f}, "", 48.0f, kGold);
+    say.banked =
+        &Caption(callouts, "Banked", kTop, {330.0f, -276.0f - kBannerStrip}, {300.0f, 64.0f}, "", 48.0f, kGold);
     Fill(say.banked->Object(), kPlate, ImageShape::RoundedRectangle, 32.0f);
     say.lost = &Caption(callouts, "Lost", kTop, {-380.0f, -276.0f - kBannerStrip}, {440.0f, 64.0f}, "", 40.0f, kLost);
     Fill(say.lost->Object(), kPlate, ImageShape::RoundedRectangle, 32.0f);
@@ -137,7 +138,8 @@ void BuildRecoveryOffer(SceneObject& panel, game::UICanvasManager& overlay) {
     // Offered to a car that stands still under throttle; the key and the pad button work at any time.
     SceneObject& offer = Widget(panel, "Recovery Offer", kBottom, {0.0f, 250.0f}, {980.0f, 110.0f});
     Fill(offer, kPlate, ImageShape::RoundedRectangle, 24.0f);
-    Caption(offer, "Text", kLeft, {34.0f, 0.0f}, {640.0f, 60.0f}, "STUCK?  PRESS R OR LB", 40.0f, kText, TextAlign::Left);
+    Caption(offer, "Text", kLeft, {34.0f, 0.0f}, {640.0f, 60.0f}, "STUCK?  PRESS R OR LB", 40.0f, kText,
+            TextAlign::Left);
     MakeButton(offer, "Reset", kRight, {-150.0f, 0.0f}, {260.0f, 80.0f}, "RESET", kDrift, [] {
         if (game::CarRecovery* recovery = game::CarRecovery::Instance()) recovery->ResetCar();
     });
@@ -207,7 +209,8 @@ void BuildSpeedGauge(SceneObject& panel) {
     constexpr float kBarWidth = 324.0f;
     SceneObject& bar = Centered(plate, "Gauge", kBottom, {0.0f, 76.0f}, {kBarWidth, 22.0f});
     Fill(bar, {1.0f, 1.0f, 1.0f, 0.12f}, ImageShape::RoundedRectangle, 11.0f);
-    engine::Image& fill = Fill(Stretched(bar, "Fill"), game::SpeedLimitDisplayer::kBelow, ImageShape::RoundedRectangle, 11.0f);
+    engine::Image& fill =
+        Fill(Stretched(bar, "Fill"), game::SpeedLimitDisplayer::kBelow, ImageShape::RoundedRectangle, 11.0f);
     fill.fillMethod = engine::FillMethod::Horizontal;
     fill.fillAmount = 0.0f;
     displayer.gaugeFill = &fill;

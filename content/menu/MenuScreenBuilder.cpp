@@ -82,8 +82,8 @@ engine::Button& BackButton(SceneObject& panel, std::function<void()> back) {
 }
 
 game::StatGauge& StatBar(SceneObject& parent, const char* caption, float top) {
-    Caption(parent, std::string(caption) + " Caption", kTopLeft, {28.0f, top}, {170.0f, 40.0f}, caption, 28.0f, kCaption,
-            TextAlign::Left);
+    Caption(parent, std::string(caption) + " Caption", kTopLeft, {28.0f, top}, {170.0f, 40.0f}, caption, 28.0f,
+            kCaption, TextAlign::Left);
     SceneObject& bar = Widget(parent, caption, kTopLeft, {200.0f, top - 10.0f}, {170.0f, 20.0f});
     Fill(bar, {1.0f, 1.0f, 1.0f, 0.12f}, engine::ImageShape::RoundedRectangle, 10.0f);
     auto& gauge = bar.AddComponent<game::StatGauge>();
@@ -91,8 +91,8 @@ game::StatGauge& StatBar(SceneObject& parent, const char* caption, float top) {
     fill.fillMethod = engine::FillMethod::Horizontal;
     fill.fillAmount = 0.0f;
     gauge.fill = &fill;
-    gauge.figure = &Caption(parent, std::string(caption) + " Figure", kTopLeft, {376.0f, top}, {128.0f, 40.0f}, "", 28.0f,
-                            kText, TextAlign::Right);
+    gauge.figure = &Caption(parent, std::string(caption) + " Figure", kTopLeft, {376.0f, top}, {128.0f, 40.0f}, "",
+                            28.0f, kText, TextAlign::Right);
     return gauge;
 }
 
@@ -145,7 +145,8 @@ void BuildEntrance(SceneObject& root, MainMenuManager& garage) {
 /// A paint tile: a swatch over its price tag; the tag's label is the tile's first, which the sellers look for.
 engine::Button& PaintTile(SceneObject& paints, std::string name, int slot, Color swatch, engine::Image** swatchImage) {
     constexpr int kColumns = 4;
-    const Vec2 at{-195.0f + 130.0f * static_cast<float>(slot % kColumns), -80.0f - 150.0f * static_cast<float>(slot / kColumns)};
+    const Vec2 at{-195.0f + 130.0f * static_cast<float>(slot % kColumns),
+                  -80.0f - 150.0f * static_cast<float>(slot / kColumns)};
     engine::Button& button = MakeButton(paints, std::move(name), kTop, at, {124.0f, 136.0f}, "", kSecondary, {});
     swatch.a = 1.0f;
     engine::Image& shown = Fill(Centered(button.Object(), "Swatch", kTop, {0.0f, -42.0f}, {100.0f, 60.0f}), swatch);
@@ -165,14 +166,16 @@ void BuildPaints(SceneObject& shop, game::ModHandler& handler) {
     own.swatch = ownSwatch;
     own.priceLabel = factory.Object().FindChild("Price")->FindComponent<engine::TextLabel>();
     // Named on its swatch, as its tag says FITTED while the car wears it.
-    Caption(ownSwatch->Object(), "Name", kCenter, {0.0f, 0.0f}, {100.0f, 30.0f}, "OWN", 22.0f, {0.05f, 0.06f, 0.09f, 0.85f});
+    Caption(ownSwatch->Object(), "Name", kCenter, {0.0f, 0.0f}, {100.0f, 30.0f}, "OWN", 22.0f,
+            {0.05f, 0.06f, 0.09f, 0.85f});
     factory.onClick.Add([handle = Handle<game::FactoryPaint>(&own)] {
         if (game::FactoryPaint* live = handle.Get()) live->OnClick();
     });
     const int prices[9] = {0, 1500, 1500, 1500, 2500, 2500, 4000, 4000, 5000};
     for (int i = 0; i < 9; ++i) {
         const auto paint = static_cast<game::pickedColor>(i);
-        engine::Button& button = PaintTile(paints, "Paint " + std::to_string(i + 1), i + 1, game::PaintColor(paint), nullptr);
+        engine::Button& button =
+            PaintTile(paints, "Paint " + std::to_string(i + 1), i + 1, game::PaintColor(paint), nullptr);
         auto& seller = button.Object().AddComponent<game::ModificationColor>();
         seller._pickedColor = paint;
         seller.colorPrice = prices[i];

@@ -16,7 +16,7 @@ namespace game {
 
 class StatGauge : public engine::Component {
 public:
-    engine::Handle<engine::Image> fill;       ///< a horizontal fill over the bar's track
+    engine::Handle<engine::Image> fill;        ///< a horizontal fill over the bar's track
     engine::Handle<engine::TextLabel> figure;  ///< the number beside the bar
 
     /// Fills the bar to `fraction` (clamped to 0..1) and writes `text` beside it.

@@ -145,8 +145,10 @@ void UICanvasManager::Refresh() {
             if (!gaugeObject.ActiveSelf()) gaugeObject.SetActive(true);
             gauge->SetFillAmount(std::clamp(p->driftingTime / driftTime, 0.0f, 1.0f));
             SetText(comboPointsCombo, "X" + std::to_string(p->currentMP));
-            if (const vehicle::VehicleController* car = p->carController.Get())
-                SetText(driftAngle, std::to_string(std::lround(std::fabs(car->SlipAngle()) / engine::kDegreesToRadians)) + "\u00b0");
+            if (const vehicle::VehicleController* car = p->carController.Get()) {
+                const long degrees = std::lround(std::fabs(car->SlipAngle()) / engine::kDegreesToRadians);
+                SetText(driftAngle, std::to_string(degrees) + "\u00b0");
+            }
         } else {
             if (gaugeObject.ActiveSelf()) gaugeObject.SetActive(false);
             gauge->SetFillAmount(0.0f);

@@ -14,7 +14,7 @@ namespace game {
 
 class FactoryPaint : public engine::Component {
 public:
-    engine::Handle<engine::Image> swatch;  ///< follows the car on show
+    engine::Handle<engine::Image> swatch;          ///< follows the car on show
     engine::Handle<engine::TextLabel> priceLabel;  ///< found on the first frame when not set
     engine::Handle<engine::Image> priceImage;
 

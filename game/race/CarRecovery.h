@@ -22,10 +22,10 @@ public:
     static CarRecovery* Instance() { return instance.Get(); }
 
     std::shared_ptr<const vehicle::RacingLine> line;  ///< where a reset car goes; set by the scene
-    float rideHeight = 0.5f;        ///< (m) above the line, as a start place stands
-    float stuckSeconds = 3.0f;      ///< (s) at a standstill under throttle before the reset is offered
-    float standstillKmh = 4.0f;     ///< (km/h) slower than this counts as not moving: a car shoving at a wall jitters
-    float throttleHeld = 0.5f;      ///< a throttle at least this far down counts as trying to move
+    float rideHeight = 0.5f;     ///< (m) above the line, as a start place stands
+    float stuckSeconds = 3.0f;   ///< (s) at a standstill under throttle before the reset is offered
+    float standstillKmh = 4.0f;  ///< (km/h) slower than this counts as not moving: a car shoving at a wall jitters
+    float throttleHeld = 0.5f;   ///< a throttle at least this far down counts as trying to move
 
     /// Whether the race screen should offer the reset now.
     bool Offered() const { return offered; }

@@ -102,7 +102,8 @@ TEST_F(TrackSceneTest, AStuckCarIsOfferedTheResetWhichPutsItBackOnTheLineFacingF
     EXPECT_TRUE(recovery->Offered());
 
     float lost = 0.0f;
-    engine::Connection wiped = game::PlayerManager::OnComboLost.Connect([&](game::PlayerManager&, float points) { lost = points; });
+    engine::Connection wiped =
+        game::PlayerManager::OnComboLost.Connect([&](game::PlayerManager&, float points) { lost = points; });
     scoring->currentDriftPoints = 800.0f;
     engine::InputSimulator::KeyUp(engine::Key::W);
     engine::InputSimulator::KeyTap(engine::Key::R);
