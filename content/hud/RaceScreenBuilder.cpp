@@ -18,6 +18,7 @@
 #include "engine/ui/TextLabel.h"
 #include "game/hud/AnimateTextOnChange.h"
 #include "game/hud/ButtonSlideAnimation.h"
+#include "game/hud/ComboCallouts.h"
 #include "game/hud/ConfirmPrompt.h"
 #include "game/hud/CountAnimation.h"
 #include "game/hud/LabelPulse.h"
@@ -30,6 +31,7 @@
 #include "game/menu/MenuNavigator.h"
 #include "game/shared/CreateAudioSource.h"
 #include "game/options/OptionsManager.h"
+#include "game/race/CarRecovery.h"
 #include "game/race/GameplayManager.h"
 #include "game/services/GMA_Manager.h"
 #include "game/services/GP_Manager.h"
@@ -52,6 +54,7 @@ constexpr Color kTargetStar{0.86f, 0.88f, 0.94f, 0.9f};  // turns green once the
 constexpr Color kReached = kGood;
 constexpr Color kZone{0.86f, 0.26f, 0.06f, 0.92f};
 constexpr Color kRecording{0.92f, 0.12f, 0.12f, 1.0f};
+constexpr Color kLost{1.0f, 0.32f, 0.22f, 1.0f};
 
 constexpr float kMargin = 24.0f;  // (canvas units) from the screen's edges
 
@@ -111,14 +114,39 @@ void BuildComboGauge(SceneObject& panel, game::UICanvasManager& overlay) {
     ring.fillAmount = 0.0f;
     overlay.comboPointsRadial = &ring;
     Fill(Centered(gauge, "Hole", kCenter, {0.0f, 0.0f}, {124.0f, 124.0f}), {0.05f, 0.06f, 0.09f, 0.9f}, ImageShape::Circle);
-    overlay.comboPointsCombo = &Caption(gauge, "Multiplier", kCenter, {0.0f, 0.0f}, {150.0f, 70.0f}, "", 56.0f, kText);
+    overlay.comboPointsCombo = &Caption(gauge, "Multiplier", kCenter, {0.0f, 12.0f}, {150.0f, 64.0f}, "", 56.0f, kText);
+    overlay.driftAngle = &Caption(gauge, "Angle", kCenter, {0.0f, -34.0f}, {120.0f, 34.0f}, "", 30.0f, kCaption);
     gauge.SetActive(false);
 
-    SceneObject& captions = Centered(panel, "Combo Captions", kTop, {0.0f, -412.0f - kBannerStrip}, {420.0f, 58.0f});
+    // Where the multiplier climbs to next, while the drift scores.
+    SceneObject& captions = Centered(panel, "Combo Captions", kTop, {0.0f, -412.0f - kBannerStrip}, {480.0f, 58.0f});
     Fill(captions, kPlate, ImageShape::RoundedRectangle, 29.0f);
-    Text(Stretched(captions, "Drift"), "DRIFT COMBO!", 40.0f, kDrift);
+    overlay.nextMultiplier = &Text(Stretched(captions, "Drift"), "NEXT X2 AT 1000", 36.0f, kDrift);
     captions.SetActive(false);
     overlay.comboPointsTexts = &captions;
+
+    // What became of a combo: banked into the points, or lost in a crash.
+    SceneObject& callouts = Stretched(panel, "Combo Callouts");
+    auto& say = callouts.AddComponent<game::ComboCallouts>();
+    // Either side of the gauge, on plates, clear of the car below.
+    say.banked =
+        &Caption(callouts, "Banked", kTop, {330.0f, -276.0f - kBannerStrip}, {300.0f, 64.0f}, "", 48.0f, kGold);
+    Fill(say.banked->Object(), kPlate, ImageShape::RoundedRectangle, 32.0f);
+    say.lost = &Caption(callouts, "Lost", kTop, {-380.0f, -276.0f - kBannerStrip}, {440.0f, 64.0f}, "", 40.0f, kLost);
+    Fill(say.lost->Object(), kPlate, ImageShape::RoundedRectangle, 32.0f);
+}
+
+void BuildRecoveryOffer(SceneObject& panel, game::UICanvasManager& overlay) {
+    // Offered to a car that stands still under throttle; the key and the pad button work at any time.
+    SceneObject& offer = Widget(panel, "Recovery Offer", kBottom, {0.0f, 250.0f}, {980.0f, 110.0f});
+    Fill(offer, kPlate, ImageShape::RoundedRectangle, 24.0f);
+    Caption(offer, "Text", kLeft, {34.0f, 0.0f}, {640.0f, 60.0f}, "STUCK?  PRESS R OR LB", 40.0f, kText,
+            TextAlign::Left);
+    MakeButton(offer, "Reset", kRight, {-150.0f, 0.0f}, {260.0f, 80.0f}, "RESET", kDrift, [] {
+        if (game::CarRecovery* recovery = game::CarRecovery::Instance()) recovery->ResetCar();
+    });
+    offer.SetActive(false);
+    overlay.recoveryOffer = &offer;
 }
 
 void BuildCoins(SceneObject& panel, game::UICanvasManager& overlay) {
@@ -180,14 +208,20 @@ void BuildSpeedGauge(SceneObject& panel) {
         &Caption(plate, "Speed", kTopLeft, {16.0f, -8.0f}, {220.0f, 92.0f}, "0", 88.0f, kText, TextAlign::Right);
     Caption(plate, "Unit", kTopLeft, {246.0f, -44.0f}, {100.0f, 40.0f}, "km/h", 30.0f, kCaption, TextAlign::Left);
 
-    SceneObject& bar = Centered(plate, "Gauge", kBottom, {0.0f, 76.0f}, {324.0f, 26.0f});
-    auto& slider = bar.AddComponent<engine::Slider>();
-    slider.interactable = false;  // only its disabled colour follows the speed
-    slider.colors.disabled = {1.0f, 0.0f, 0.0f, 1.0f};
-    displayer.speedLimitSlider = &slider;
+    constexpr float kBarWidth = 324.0f;
+    SceneObject& bar = Centered(plate, "Gauge", kBottom, {0.0f, 76.0f}, {kBarWidth, 22.0f});
+    Fill(bar, {1.0f, 1.0f, 1.0f, 0.12f}, ImageShape::RoundedRectangle, 11.0f);
+    engine::Image& fill =
+        Fill(Stretched(bar, "Fill"), game::SpeedLimitDisplayer::kBelow, ImageShape::RoundedRectangle, 11.0f);
+    fill.fillMethod = engine::FillMethod::Horizontal;
+    fill.fillAmount = 0.0f;
+    displayer.gaugeFill = &fill;
+    // The limit's mark: drifts score from here to the right.
+    Fill(Centered(bar, "Limit Mark", kLeft, {kBarWidth / game::SpeedLimitDisplayer::kGaugeSpan, 0.0f}, {6.0f, 38.0f}),
+         kText, ImageShape::Rectangle);
 
-    Caption(plate, "Limit Caption", kBottomRight, {-126.0f, 14.0f}, {210.0f, 36.0f}, "DRIFT ABOVE", 24.0f, kCaption,
-            TextAlign::Right);
+    displayer.limitCaption = &Caption(plate, "Limit Caption", kBottomRight, {-126.0f, 14.0f}, {220.0f, 36.0f},
+                                      game::SpeedLimitDisplayer::kBelowCaption, 24.0f, kCaption, TextAlign::Right);
     displayer.targetSpeedText =
         &Caption(plate, "Limit", kBottomRight, {-62.0f, 12.0f}, {60.0f, 40.0f}, "35", 32.0f, kText, TextAlign::Right);
     Caption(plate, "Limit Unit", kBottomRight, {-14.0f, 14.0f}, {46.0f, 36.0f}, "km/h", 20.0f, kCaption, TextAlign::Right);
@@ -211,6 +245,7 @@ void BuildRacePanel(SceneObject& root, game::UICanvasManager& overlay) {
     BuildCoins(panel, overlay);
     BuildClockAndTargets(panel, overlay);
     BuildSpeedGauge(panel);
+    BuildRecoveryOffer(panel, overlay);
     overlay.gamePlayPanel = &panel;
 }
 

@@ -21,7 +21,9 @@
 #include "engine/ui/Toggle.h"
 #include "game/hud/ConfirmPrompt.h"
 #include "game/hud/NumberText.h"
+#include "game/hud/StatGauge.h"
 #include "game/shared/InfoDisplayer.h"
+#include "game/menu/FactoryPaint.h"
 #include "game/menu/MainMenuManager.h"
 #include "game/menu/MenuNavigator.h"
 #include "game/menu/ModHandler.h"
@@ -95,14 +97,19 @@ engine::Button& BackButton(SceneObject& panel, std::function<void()> back) {
                       "BACK", kSecondary, std::move(back));
 }
 
-engine::Slider& StatBar(SceneObject& parent, const char* caption, float top) {
-    Caption(parent, std::string(caption) + " Caption", kTopLeft, {28.0f, top}, {180.0f, 40.0f}, caption, 28.0f, kCaption,
-            TextAlign::Left);
-    SceneObject& bar = Widget(parent, caption, kTopLeft, {210.0f, top - 6.0f}, {280.0f, 28.0f});
-    auto& slider = bar.AddComponent<engine::Slider>();
-    slider.interactable = false;  // a gauge: its disabled colour is the bar's
-    slider.colors.disabled = kAccent;
-    return slider;
+game::StatGauge& StatBar(SceneObject& parent, const char* caption, float top) {
+    Caption(parent, std::string(caption) + " Caption", kTopLeft, {28.0f, top}, {170.0f, 40.0f}, caption, 28.0f,
+            kCaption, TextAlign::Left);
+    SceneObject& bar = Widget(parent, caption, kTopLeft, {200.0f, top - 10.0f}, {170.0f, 20.0f});
+    Fill(bar, {1.0f, 1.0f, 1.0f, 0.12f}, engine::ImageShape::RoundedRectangle, 10.0f);
+    auto& gauge = bar.AddComponent<game::StatGauge>();
+    engine::Image& fill = Fill(Stretched(bar, "Fill"), kAccent, engine::ImageShape::RoundedRectangle, 10.0f);
+    fill.fillMethod = engine::FillMethod::Horizontal;
+    fill.fillAmount = 0.0f;
+    gauge.fill = &fill;
+    gauge.figure = &Caption(parent, std::string(caption) + " Figure", kTopLeft, {376.0f, top}, {128.0f, 40.0f}, "",
+                            28.0f, kText, TextAlign::Right);
+    return gauge;
 }
 
 // --- Coin display and bars -------------------------------------------------------------------------------
@@ -157,20 +164,40 @@ void BuildEntrance(SceneObject& root, MainMenuManager& garage) {
 
 // --- Car select and shop ---------------------------------------------------------------------------------
 
+/// A paint tile: a swatch over its price tag; the tag's label is the tile's first, which the sellers look for.
+engine::Button& PaintTile(SceneObject& paints, std::string name, int slot, Color swatch, engine::Image** swatchImage) {
+    constexpr int kColumns = 4;
+    const Vec2 at{-195.0f + 130.0f * static_cast<float>(slot % kColumns),
+                  -80.0f - 150.0f * static_cast<float>(slot / kColumns)};
+    engine::Button& button = MakeButton(paints, std::move(name), kTop, at, {124.0f, 136.0f}, "", kSecondary, {});
+    swatch.a = 1.0f;
+    engine::Image& shown = Fill(Centered(button.Object(), "Swatch", kTop, {0.0f, -42.0f}, {100.0f, 60.0f}), swatch);
+    if (swatchImage) *swatchImage = &shown;
+    SceneObject& tag = Centered(button.Object(), "Price", kBottom, {0.0f, 26.0f}, {116.0f, 40.0f});
+    Fill(tag, {0.0f, 0.0f, 0.0f, 0.45f});
+    Text(tag, "", 22.0f, kGold);
+    return button;
+}
+
 void BuildPaints(SceneObject& shop, game::ModHandler& handler) {
     SceneObject& paints = Widget(shop, "Paints", kTop, {0.0f, -130.0f}, {520.0f, 480.0f});
+    // First the car's own paint, which any car can go back to for nothing.
+    engine::Image* ownSwatch = nullptr;
+    engine::Button& factory = PaintTile(paints, "Factory Paint", 0, kText, &ownSwatch);
+    auto& own = factory.Object().AddComponent<game::FactoryPaint>();
+    own.swatch = ownSwatch;
+    own.priceLabel = factory.Object().FindChild("Price")->FindComponent<engine::TextLabel>();
+    // Named on its swatch, as its tag says FITTED while the car wears it.
+    Caption(ownSwatch->Object(), "Name", kCenter, {0.0f, 0.0f}, {100.0f, 30.0f}, "OWN", 22.0f,
+            {0.05f, 0.06f, 0.09f, 0.85f});
+    factory.onClick.Add([handle = Handle<game::FactoryPaint>(&own)] {
+        if (game::FactoryPaint* live = handle.Get()) live->OnClick();
+    });
     const int prices[9] = {0, 1500, 1500, 1500, 2500, 2500, 4000, 4000, 5000};
     for (int i = 0; i < 9; ++i) {
         const auto paint = static_cast<game::pickedColor>(i);
-        const Vec2 at{-172.0f + 172.0f * static_cast<float>(i % 3), -80.0f - 150.0f * static_cast<float>(i / 3)};
-        engine::Button& button = MakeButton(paints, "Paint " + std::to_string(i + 1), kTop, at, {160.0f, 136.0f}, "",
-                                            kSecondary, {});
-        Color swatch = game::PaintColor(paint);
-        swatch.a = 1.0f;
-        Fill(Centered(button.Object(), "Swatch", kTop, {0.0f, -42.0f}, {120.0f, 60.0f}), swatch);
-        SceneObject& tag = Centered(button.Object(), "Price", kBottom, {0.0f, 26.0f}, {140.0f, 40.0f});
-        Fill(tag, {0.0f, 0.0f, 0.0f, 0.45f});
-        Text(tag, "", 24.0f, kGold);
+        engine::Button& button =
+            PaintTile(paints, "Paint " + std::to_string(i + 1), i + 1, game::PaintColor(paint), nullptr);
         auto& seller = button.Object().AddComponent<game::ModificationColor>();
         seller._pickedColor = paint;
         seller.colorPrice = prices[i];
@@ -184,17 +211,18 @@ void BuildPaints(SceneObject& shop, game::ModHandler& handler) {
 }
 
 void BuildWheels(SceneObject& shop, game::ModHandler& handler) {
-    SceneObject& wheels = Widget(shop, "Wheels", kTop, {0.0f, -130.0f}, {520.0f, 480.0f});
+    // Seven rows of four: the panel reaches down to the shop's bottom edge, so the last row stays inside it.
+    SceneObject& wheels = Widget(shop, "Wheels", kTop, {0.0f, -130.0f}, {520.0f, 540.0f});
     const auto catalogue = game::SelectableWheels::Instance();
     const std::size_t count = catalogue ? catalogue->wheels.size() : 0;
     constexpr int kColumns = 4;
     for (std::size_t i = 0; i < count; ++i) {
         const int column = static_cast<int>(i) % kColumns;
         const int row = static_cast<int>(i) / kColumns;
-        const Vec2 at{-195.0f + 130.0f * static_cast<float>(column), -36.0f - 80.0f * static_cast<float>(row)};
+        const Vec2 at{-195.0f + 130.0f * static_cast<float>(column), -38.0f - 76.0f * static_cast<float>(row)};
         std::string name = catalogue->wheels[i].WheelName();
         engine::Button& button =
-            MakeButton(wheels, "Wheel " + std::to_string(i), kTop, at, {124.0f, 74.0f}, "", kSecondary, {});
+            MakeButton(wheels, "Wheel " + std::to_string(i), kTop, at, {124.0f, 72.0f}, "", kSecondary, {});
         // The price tag comes first: the seller takes the first label it finds as its price.
         SceneObject& tag = Centered(button.Object(), "Price", kBottom, {0.0f, 18.0f}, {110.0f, 28.0f});
         Fill(tag, {0.0f, 0.0f, 0.0f, 0.45f}, engine::ImageShape::RoundedRectangle, 10.0f);

@@ -212,11 +212,9 @@ game::OptionsManager& OptionsPanelBuilder::Build(SceneObject& parent, std::funct
     auto scheme = [manager](engine::Toggle& toggle) {
         OptionsManager* live = manager.Get();
         if (live == nullptr) return;
-        vehicle::InputSettings& input = vehicle::InputSettings::Current();
         if (toggle.IsOn() && engine::Input::PointerIsTouch()) return;
         live->SetControllerType(toggle);
-        input.controllerType = toggle.IsOn() || engine::Input::PointerIsTouch() ? vehicle::ControllerType::Mobile
-                                                                                 : vehicle::ControllerType::Keyboard;
+        OptionsManager::ShowOnScreenControls(toggle.IsOn() || engine::Input::PointerIsTouch());
     };
     Choice(controls, "Touchscreen", "BUTTONS", options.touch, scheme);
     engine::Toggle& tilt = Choice(controls, "Accelerometer", "TILT", options.tilt, scheme);

@@ -27,6 +27,7 @@
 #include "game/effects/SetFOVFromAnim.h"
 #include "game/shared/InfoDisplayer.h"
 #include "game/online/OnlineScoreboard.h"
+#include "game/race/CarRecovery.h"
 #include "game/race/CheckOutOfBounds.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/NoDriftZone.h"
@@ -133,6 +134,8 @@ void BuildProps(engine::Scene& scene, const TrackGeometry& geometry, const Track
     }
 }
 
+constexpr float kRideHeight = 0.6f;  // (m) a car is put down this far above the road: the grid, a reset
+
 std::vector<engine::Handle<SceneObject>> BuildStartGrid(engine::Scene& scene, const TrackGeometry& geometry,
                                                         const TrackData& data) {
     // Nine places, three abreast, the pole in the middle of the front row just behind the start line.
@@ -143,7 +146,7 @@ std::vector<engine::Handle<SceneObject>> BuildStartGrid(engine::Scene& scene, co
         const TrackSample sample = geometry.AtLap(0.0f);
         const TrackSample at = geometry.AtDistance(sample.distance - 6.0f - data.gridSpacing * static_cast<float>(i / 3));
         SceneObject& place = grid.CreateChild("Start " + std::to_string(i + 1));
-        place.SetPose(at.position + at.right * kLanes[i % 3] + Vec3(0.0f, 0.6f, 0.0f), FacingAlong(at.forward));
+        place.SetPose(at.position + at.right * kLanes[i % 3] + Vec3(0.0f, kRideHeight, 0.0f), FacingAlong(at.forward));
         places.emplace_back(&place);
     }
     return places;
@@ -330,6 +333,9 @@ void TrackSceneRecipe::Build(engine::Scene& scene) {
     manager.speedLimit = data->speedLimit;
     manager.isNight = data->isNight || data->rain;  // the low beams go on in the dark and in the rain
     manager.spawnPoint = BuildStartGrid(scene, *geometry, *data);
+    auto& recovery = race.AddComponent<game::CarRecovery>();
+    recovery.line = info.racingLine;
+    recovery.rideHeight = kRideHeight;
 
     scene.CreateObject("Online Scores").AddComponent<game::OnlineScoreboard>();  // idle in an offline race
 

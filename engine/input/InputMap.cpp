@@ -132,6 +132,7 @@ std::shared_ptr<const InputMap> InputMap::Defaults() {
             Button("QuitRace", {Key::Q}, {PadButton::Back}),
             Button("Handbrake", {Key::Space}, {PadButton::X}),
             Button("ChangeCamera", {Key::C}, {PadButton::Y}),
+            Button("Reset", {Key::R}, {PadButton::LeftShoulder}),
             Button("ToggleHud", {Key::F1}, {}),
         };
         AxisBinding steer;

@@ -239,7 +239,10 @@ void UiRenderer::DrawElement(ImDrawList& list, const UiElement& element) {
         hasImage = true;
         // A control tints the image it sits on with the colour of its state.
         const Color color = control ? Times(image->color, controlColor) : image->color;
-        DrawShape(list, image->shape, box, image->cornerRadius * pointsPerUnit, color,
+        Box shape = box;
+        if (image->fillMethod == FillMethod::Horizontal)
+            shape.max.x = box.min.x + box.Width() * std::clamp(image->fillAmount, 0.0f, 1.0f);
+        DrawShape(list, image->shape, shape, image->cornerRadius * pointsPerUnit, color,
                   image->fillMethod == FillMethod::Radial360, image->fillAmount);
     }
 

@@ -3,26 +3,17 @@
 #include <algorithm>
 
 #include "engine/core/SceneObject.h"
-#include "engine/ui/Slider.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/PlayerManager.h"
 #include "kits/vehicle/VehicleController.h"
 
 namespace game {
-namespace {
-
-constexpr engine::Color kSlow{1.0f, 0.0f, 0.0f, 1.0f};
-constexpr engine::Color kAtLimit{0.0f, 1.0f, 0.0f, 1.0f};
-
-engine::Color Blend(engine::Color a, engine::Color b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
-
-}  // namespace
 
 void SpeedLimitDisplayer::OnEnable() {
-    if (const engine::Slider* slider = speedLimitSlider.Get()) colorb = slider->colors;
+    if (const engine::TextLabel* caption = limitCaption.Get(); caption && caption->text != kAboveCaption)
+        captionShade = caption->color;
     player.Reset();
     if (const GameplayManager* race = GameplayManager::Instance())
         if (const vehicle::VehicleController* car = race->currentPlayerCar.Get())
@@ -31,15 +22,19 @@ void SpeedLimitDisplayer::OnEnable() {
 
 void SpeedLimitDisplayer::OnFrame() {
     const PlayerManager* p = player.Get();
-    engine::Slider* slider = speedLimitSlider.Get();
+    engine::Image* bar = gaugeFill.Get();
     const GameplayManager* race = GameplayManager::Instance();
-    if (!p || !slider || !race) return;
+    if (!p || !bar || !race) return;
 
     targetSpeed = race->speedLimit;
-    slider->SetValue(std::clamp(p->speed / targetSpeed, 0.0f, 1.0f));
-    // Only the disabled colour follows the speed: the gauge is a slider nobody can drag.
-    colorb.disabled = Blend(kSlow, kAtLimit, std::clamp(slider->Value(), 0.0f, 1.0f));
-    slider->colors = colorb;
+    // As the scoring counts it: a drift at the limit scores.
+    above = p->speed >= targetSpeed;
+    bar->SetFillAmount(targetSpeed > 0.0f ? p->speed / (targetSpeed * kGaugeSpan) : 1.0f);
+    bar->color = above ? kAbove : kBelow;
+    if (engine::TextLabel* caption = limitCaption.Get()) {
+        caption->text = above ? kAboveCaption : kBelowCaption;
+        caption->color = above ? kAbove : captionShade;
+    }
 
     speedShown.Write(currentSpeedText.Get(), p->speed);
     limitShown.Write(targetSpeedText.Get(), targetSpeed);

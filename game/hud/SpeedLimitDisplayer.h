@@ -1,16 +1,17 @@
 #pragma once
-// The speed gauge: how the car's speed compares with the drift speed limit (a bar from red to green as the
-// speed reaches the limit), the speed and the limit as numbers, and a panel shown while a speed-limit zone has
-// changed the limit. It binds to the player car when enabled, so it belongs on a panel first shown at the start.
+// The speed gauge: the car's speed against the drift speed limit (a bar that runs to half as much again as the
+// limit, with a mark at the limit, red below it and green once the car is over it, when the caption says so too),
+// the speed and the limit as numbers, and a panel shown while a speed-limit zone has changed the limit. It binds
+// to the player car when enabled, so it belongs on a panel first shown at the start.
 
+#include "engine/core/Color.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
-#include "engine/ui/Widget.h"
 #include "game/hud/NumberReadout.h"
 
 namespace engine {
+class Image;
 class SceneObject;
-class Slider;
 class TextLabel;
 }  // namespace engine
 
@@ -20,11 +21,22 @@ class PlayerManager;
 
 class SpeedLimitDisplayer : public engine::Component {
 public:
-    engine::Handle<engine::SceneObject> content;     ///< shown while a zone limit is in force
-    engine::Handle<engine::Slider> speedLimitSlider;  ///< display only: its disabled colour is the one on screen
+    engine::Handle<engine::SceneObject> content;  ///< shown while a zone limit is in force
+    engine::Handle<engine::Image> gaugeFill;      ///< a horizontal fill: the speed's share of kGaugeSpan limits
     engine::Handle<engine::TextLabel> currentSpeedText;
     engine::Handle<engine::TextLabel> targetSpeedText;
+    engine::Handle<engine::TextLabel> limitCaption;  ///< "DRIFT ABOVE" below the limit, kAboveCaption over it
     float targetSpeed = 0.0f;  ///< (km/h) the limit read in the last frame
+
+    /// The bar's full length, in limits: the limit's mark sits at 1 / kGaugeSpan of it.
+    static constexpr float kGaugeSpan = 1.5f;
+    static constexpr engine::Color kBelow{0.92f, 0.22f, 0.12f, 1.0f};
+    static constexpr engine::Color kAbove{0.30f, 1.0f, 0.40f, 1.0f};
+    static constexpr const char* kBelowCaption = "DRIFT ABOVE";
+    static constexpr const char* kAboveCaption = "OVER THE LIMIT";
+
+    /// Whether the car was at or over the limit in the last frame: its drifts score.
+    bool AboveLimit() const { return above; }
 
     /// For a close button: hides the zone panel until the next frame finds the zone limit still in force.
     void CloseInfo();
@@ -35,9 +47,10 @@ protected:
 
 private:
     engine::Handle<PlayerManager> player;
-    engine::ColorSet colorb;  // working copy of the slider's colours
     NumberReadout speedShown;
     NumberReadout limitShown{NumberReadout::Form::Plain};
+    bool above = false;
+    engine::Color captionShade{1.0f, 1.0f, 1.0f, 1.0f};  // the caption's own colour, taken when enabled
 };
 
 }  // namespace game

@@ -10,12 +10,14 @@
 #include "engine/core/Instance.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Units.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
 #include "game/hud/NumberText.h"
 #include "game/profile/KestrowAPI.h"
+#include "game/race/CarRecovery.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/PlayerManager.h"
 #include "game/seams/RaceHooks.h"
@@ -143,11 +145,25 @@ void UICanvasManager::Refresh() {
             if (!gaugeObject.ActiveSelf()) gaugeObject.SetActive(true);
             gauge->SetFillAmount(std::clamp(p->driftingTime / driftTime, 0.0f, 1.0f));
             SetText(comboPointsCombo, "X" + std::to_string(p->currentMP));
+            if (const vehicle::VehicleController* car = p->carController.Get()) {
+                const long degrees = std::lround(std::fabs(car->SlipAngle()) / engine::kDegreesToRadians);
+                SetText(driftAngle, std::to_string(degrees) + "\u00b0");
+            }
         } else {
             if (gaugeObject.ActiveSelf()) gaugeObject.SetActive(false);
             gauge->SetFillAmount(0.0f);
             SetText(comboPointsCombo, "");
+            SetText(driftAngle, "");
         }
+    }
+    const PlayerManager::NextMultiplier next = PlayerManager::After(p->currentMP);
+    SetText(nextMultiplier, next.multiplier == 0 ? "TOP MULTIPLIER X" + std::to_string(p->currentMP)
+                                                 : "NEXT X" + std::to_string(next.multiplier) + " AT " +
+                                                       NumberText::Whole(next.atPoints));
+    if (engine::SceneObject* offer = recoveryOffer.Get()) {
+        const CarRecovery* recovery = CarRecovery::Instance();
+        const bool stuck = recovery && recovery->Offered();
+        if (offer->ActiveSelf() != stuck) offer->SetActive(stuck);
     }
 
     if (engine::SceneObject* captions = comboPointsTexts.Get()) {

@@ -48,6 +48,9 @@ public:
     engine::Handle<engine::Image> comboPointsRadial;       ///< drift timer gauge, radial fill 0..1
     engine::Handle<engine::TextLabel> comboPointsCombo;    ///< "X3" inside the gauge
     engine::Handle<engine::SceneObject> comboPointsTexts;  ///< captions shown while a drift is about to score
+    engine::Handle<engine::TextLabel> driftAngle;          ///< "38°" inside the gauge; optional
+    engine::Handle<engine::TextLabel> nextMultiplier;      ///< "NEXT X3 AT 3000" among the captions; optional
+    engine::Handle<engine::SceneObject> recoveryOffer;     ///< shown while the car is stuck (CarRecovery); optional
     engine::Handle<engine::TextLabel> bestScore1, bestScore2, bestScore3;
 
     /// Refreshes the race panel every 0.02 s of game time; started by name whenever the overlay is enabled.

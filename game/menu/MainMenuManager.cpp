@@ -1,6 +1,7 @@
 #include "game/menu/MainMenuManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/audio/AudioListener.h"
@@ -17,6 +18,7 @@
 #include "engine/ui/Toggle.h"
 #include "game/catalog/Achievements.h"
 #include "game/hud/ConfirmPrompt.h"
+#include "game/hud/StatGauge.h"
 #include "game/profile/CarOwnership.h"
 #include "game/shared/InfoDisplayer.h"
 #include "game/seams/MenuAds.h"
@@ -170,9 +172,15 @@ void MainMenuManager::SpawnPlayer() {
 }
 
 void MainMenuManager::ShowStats(const vehicle::VehicleController& car) {
-    if (engine::Slider* bar = speed.Get()) bar->SetValue(Lerp01(-0.5f, 1.0f, car.maxspeed / kFullSpeed));
-    if (engine::Slider* bar = handling.Get()) bar->SetValue(Lerp01(0.1f, 1.0f, 2.0f * car.tractionHelperStrength));
-    if (engine::Slider* bar = brake.Get()) bar->SetValue(Lerp01(-0.5f, 1.0f, car.brakeTorque / kFullBrake));
+    // The top speed reads in km/h; handling and brakes, which have no unit a player knows, as the bar's share of 100.
+    const auto rated = [](StatGauge* bar, float fraction) {
+        fraction = std::clamp(fraction, 0.0f, 1.0f);
+        if (bar) bar->Show(fraction, std::to_string(std::lround(fraction * 100.0f)));
+    };
+    if (StatGauge* bar = speed.Get())
+        bar->Show(Lerp01(-0.5f, 1.0f, car.maxspeed / kFullSpeed), std::to_string(std::lround(car.maxspeed)) + " km/h");
+    rated(handling.Get(), Lerp01(0.1f, 1.0f, 2.0f * car.tractionHelperStrength));
+    rated(brake.Get(), Lerp01(-0.5f, 1.0f, car.brakeTorque / kFullBrake));
 }
 
 void MainMenuManager::BuyCar() {

@@ -27,6 +27,7 @@ class VehicleController;
 namespace game {
 
 class ConfirmPrompt;
+class StatGauge;
 
 enum class GameMode : std::int32_t { Single = 0, Multi = 1 };
 
@@ -48,7 +49,7 @@ public:
     engine::Handle<engine::TextLabel> currencyText;
     engine::Handle<engine::SceneObject> buyCarButton, selectCarButton;  ///< the buy button has a label among its children
     engine::Handle<engine::SceneObject> modCarPanel;                    ///< the paint and wheel shop
-    engine::Handle<engine::Slider> speed, handling, brake;              ///< stat bars of the car on show
+    engine::Handle<StatGauge> speed, handling, brake;                   ///< stat bars of the car on show
     engine::Handle<engine::Slider> loadingBar;                          ///< progress of the showroom build
     engine::Handle<engine::TextLabel> carNameText;                      ///< the name of the car on show
     engine::Handle<ConfirmPrompt> confirm;  ///< asks before a car is bought and before the game ends; may be empty

@@ -31,6 +31,7 @@ void ModApplier::OnCreate() {
         const engine::Vec4 paint = car->carTemplate->bodyPaint.baseColor;
         own = {paint.r, paint.g, paint.b, paint.a};
     }
+    ownPaint = own;
     const StoredMods stored = Stored(name, own);
     bodyColor = stored.paint;
     selectedWheel = nullptr;

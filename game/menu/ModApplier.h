@@ -35,6 +35,7 @@ public:
 
     engine::Handle<vehicle::VehicleController> carController;
     engine::Color bodyColor{1.0f, 1.0f, 1.0f, 1.0f};
+    engine::Color ownPaint{1.0f, 1.0f, 1.0f, 1.0f};  ///< the paint the car came with, found on creation
     engine::Handle<engine::MeshRenderer> bodyRenderer;  ///< the body mesh, painted with bodyColor
     int bodyRendererMaterialIndex = 0;                  ///< the renderer has one material; kept for the data
     std::shared_ptr<const vehicle::WheelModel> selectedWheel;  ///< nullptr: the car's own wheels

@@ -3,6 +3,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
 #include "engine/input/Sensors.h"
+#include "game/options/OptionsManager.h"
 #include "game/options/TiltSteering.h"
 #include "kits/vehicle/InputSettings.h"
 
@@ -14,6 +15,11 @@ void Show(const engine::Handle<engine::SceneObject>& group, bool shown) {
 }
 
 }  // namespace
+
+void MobileControls::OnEnable() {
+    // A race opened straight from the save (a new start, a restart) shows what the options chose last time.
+    OptionsManager::ApplyStoredControls();
+}
 
 void MobileControls::OnFrame() {
     vehicle::InputSettings& settings = vehicle::InputSettings::Current();

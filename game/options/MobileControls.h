@@ -32,6 +32,7 @@ public:
     std::function<bool()> hasAccelerometer;
 
 protected:
+    void OnEnable() override;
     void OnFrame() override;
 };
 

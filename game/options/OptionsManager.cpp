@@ -64,6 +64,20 @@ OptionsManager* OptionsManager::Instance() { return instance.Get(); }
 
 void OptionsManager::OnCreate() {
     if (instance.Get() == nullptr) instance.Set(this);
+    ApplyStoredControls();  // before OnEnable marks the scheme
+}
+
+void OptionsManager::ShowOnScreenControls(bool shown) {
+    vehicle::InputSettings::Current().controllerType =
+        shown ? vehicle::ControllerType::Mobile : vehicle::ControllerType::Keyboard;
+    keys::Set(keys::OnScreenControls, shown);
+}
+
+void OptionsManager::ApplyStoredControls() {
+    vehicle::InputSettings& input = vehicle::InputSettings::Current();
+    if (const std::int32_t scheme = keys::Get(keys::ControllerType); scheme >= 0 && scheme <= 3)
+        input.mobileController = static_cast<vehicle::MobileController>(scheme);
+    if (keys::Get(keys::OnScreenControls)) input.controllerType = vehicle::ControllerType::Mobile;
 }
 
 void OptionsManager::OnEnable() {

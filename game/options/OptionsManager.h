@@ -47,6 +47,12 @@ public:
     /// stored under "ControllerType" and given to the vehicle kit, and the scheme toggles show it. A toggle that is already on is switched
     /// off instead, and nothing is stored or raised.
     void SetControllerType(engine::Toggle& toggle);
+    /// Shows the chosen scheme's on-screen controls in races, or takes them away, and stores the choice
+    /// ("OnScreenControls"), so that the next start shows them again.
+    static void ShowOnScreenControls(bool shown);
+    /// What the save says of the controls, given to the vehicle kit: the stored scheme, and its on-screen
+    /// controls when they were chosen (a touch screen that already shows them keeps them).
+    static void ApplyStoredControls();
     /// By the toggle's object name: "Low" 0, "Medium" 1, "High" 2 becomes the render quality level (not
     /// stored). A toggle that is already on is switched off instead, and nothing is set or raised.
     void SetQuality(engine::Toggle& toggle);

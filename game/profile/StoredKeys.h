@@ -111,6 +111,9 @@ inline constexpr StoredKey<float> MusicVolume{"MusicVolume", 1.0f};
 /// The touch-screen steering scheme, 0..3: touch buttons, tilt, steering wheel, joystick (the vehicle kit's
 /// MobileController).
 inline constexpr StoredKey<std::int32_t> ControllerType{"ControllerType", 0};
+/// Whether the chosen scheme's on-screen controls are shown, on a desktop too (picked in the options; a touch
+/// screen shows them whatever this says).
+inline constexpr StoredKey<bool> OnScreenControls{"OnScreenControls", false};
 /// (m) How far the cameras see and where a foggy track's fog ends; the options slider's value in whole metres.
 inline constexpr StoredKey<std::int32_t> DrawDistance{"DrawDistance", 300};
 /// Banners and interstitials turned off; rewarded ads stay, the player asks for those.

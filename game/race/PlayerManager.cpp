@@ -43,6 +43,14 @@ constexpr float kSilentCrashPoints = 10.0f;  // a combo this small is lost witho
 constexpr float kSpinMaxSpeed = 30.0f;       // (km/h)
 constexpr float kSpinMinYawRate = 2.0f;      // (rad/s)
 
+// Only these bands set the multiplier, each at the thousands of combo points it starts at; a combo that jumps
+// past one keeps the one before until the next.
+struct MultiplierBand {
+    long thousands;
+    std::int32_t multiplier;
+};
+constexpr MultiplierBand kMultiplierBands[] = {{0, 1}, {1, 2}, {3, 3}, {5, 4}, {10, 5}, {20, 10}};
+
 // A missing scoring asset is a broken install; scoring on the class defaults keeps the race playable.
 std::shared_ptr<const Settings> ScoringSettings() {
     static engine::RuntimeLocal<bool> warnedMissing;  // once per stretch without the asset
@@ -89,6 +97,7 @@ void PlayerManager::OnFrame() {
 
     if (currentDriftPoints > 0.0f && driftingTime < settings->driftTime) {
         totalDriftPoints += currentDriftPoints;
+        lastBankedPoints = currentDriftPoints;
         currentCoins += points::RoundHalfEven(currentDriftPoints / 10.0f);
         currentDriftPoints = 0.0f;
         if (OnScoreAchieved.HasHandlers()) OnScoreAchieved.Raise(*this);
@@ -100,16 +109,22 @@ void PlayerManager::OnFrame() {
 }
 
 void PlayerManager::UpdateMultiplier() {
-    // Only these bands set the multiplier; a combo that jumps past one keeps the one before until the next.
-    switch (static_cast<long>(std::floor(currentDriftPoints / 1000.0f))) {
-        case 0: currentMP = 1; break;
-        case 1: currentMP = 2; break;
-        case 3: currentMP = 3; break;
-        case 5: currentMP = 4; break;
-        case 10: currentMP = 5; break;
-        case 20: currentMP = 10; break;
-        default: break;
-    }
+    const long thousands = static_cast<long>(std::floor(currentDriftPoints / 1000.0f));
+    for (const MultiplierBand& band : kMultiplierBands)
+        if (band.thousands == thousands) currentMP = band.multiplier;
+}
+
+PlayerManager::NextMultiplier PlayerManager::After(std::int32_t multiplier) {
+    for (const MultiplierBand& band : kMultiplierBands)
+        if (band.multiplier > multiplier) return {band.multiplier, 1000.0f * static_cast<float>(band.thousands)};
+    return {};
+}
+
+void PlayerManager::LoseCombo() {
+    const float lost = currentDriftPoints;
+    driftingTime = 0.0f;
+    currentDriftPoints = 0.0f;
+    if (lost > 0.0f && OnComboLost.HasHandlers()) OnComboLost.Raise(*this, lost);
 }
 
 void PlayerManager::UnlockAchievements() const {
@@ -151,8 +166,7 @@ void PlayerManager::OnCollisionEnter(const engine::Collision& collision) {
     if (currentDriftPoints >= kTopMultiplierCombo) KestrowAPI::UnlockAchievementAt(kCrashedFortune);
     if (currentDriftPoints > kSilentCrashPoints) PlayCrashSound();
     // The combo is lost: nothing is banked and no score event is raised.
-    driftingTime = 0.0f;
-    currentDriftPoints = 0.0f;
+    LoseCombo();
 }
 
 void PlayerManager::PlayCrashSound() {

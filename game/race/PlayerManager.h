@@ -35,8 +35,23 @@ public:
     /// How long a full drift timer keeps the combo alive after the drift ends. (s)
     static constexpr float kGraceSeconds = 1.5f;
 
+    float lastBankedPoints = 0.0f;    ///< what the last banked combo added to totalDriftPoints
+
     /// Raised with the car whose combo was just banked; handlers still read the multiplier of that combo.
     static inline engine::RuntimeEvent<PlayerManager, PlayerManager&> OnScoreAchieved;
+    /// Raised with the car and the points of the combo a crash or a reset just wiped, none of them banked.
+    static inline engine::RuntimeEvent<PlayerManager, PlayerManager&, float> OnComboLost;
+
+    /// The next multiplier a combo climbs to and the combo points (the band's start) that reach it.
+    struct NextMultiplier {
+        std::int32_t multiplier = 0;  ///< 0: the combo is at the top multiplier
+        float atPoints = 0.0f;
+    };
+    /// What comes after `multiplier` as the combo grows.
+    static NextMultiplier After(std::int32_t multiplier);
+
+    /// Wipes the running combo without banking it (OnComboLost when there was one).
+    void LoseCombo();
 
     /// A crash against anything but the road or a prop wipes the running combo.
     void OnCollisionEnter(const engine::Collision& collision) override;

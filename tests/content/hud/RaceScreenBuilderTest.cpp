@@ -108,7 +108,8 @@ TEST_F(RaceScreenBuilderTest, EveryReferenceOfTheScreensComponentsIsWired) {
         {"targetScore3Cross", o.targetScore3Cross.Alive()}, {"comboPointsRadial", o.comboPointsRadial.Alive()},
         {"comboPointsCombo", o.comboPointsCombo.Alive()}, {"comboPointsTexts", o.comboPointsTexts.Alive()},
         {"bestScore1", o.bestScore1.Alive()},             {"bestScore2", o.bestScore2.Alive()},
-        {"bestScore3", o.bestScore3.Alive()},
+        {"bestScore3", o.bestScore3.Alive()},             {"driftAngle", o.driftAngle.Alive()},
+        {"nextMultiplier", o.nextMultiplier.Alive()},     {"recoveryOffer", o.recoveryOffer.Alive()},
     };
     for (const auto& [name, set] : fields) EXPECT_TRUE(set) << name;
     EXPECT_EQ(o.comboPointsRadial->fillMethod, engine::FillMethod::Radial360);
@@ -130,9 +131,9 @@ TEST_F(RaceScreenBuilderTest, EveryReferenceOfTheScreensComponentsIsWired) {
     const auto speed = All<game::SpeedLimitDisplayer>();
     ASSERT_EQ(speed.size(), 1u);
     EXPECT_TRUE(o.gamePlayPanel->IsAncestorOf(speed[0]->Object()));  // first enabled at the start, after the spawn
-    EXPECT_TRUE(speed[0]->content.Alive() && speed[0]->speedLimitSlider.Alive() && speed[0]->currentSpeedText.Alive() &&
-                speed[0]->targetSpeedText.Alive());
-    EXPECT_FALSE(speed[0]->speedLimitSlider->interactable);
+    EXPECT_TRUE(speed[0]->content.Alive() && speed[0]->gaugeFill.Alive() && speed[0]->currentSpeedText.Alive() &&
+                speed[0]->targetSpeedText.Alive() && speed[0]->limitCaption.Alive());
+    EXPECT_EQ(speed[0]->gaugeFill->fillMethod, engine::FillMethod::Horizontal);  // a gauge, not a slider
 
     // The results chain: every slide on the results panel, each waiting for one before it, from one start.
     const auto slides = All<game::ButtonSlideAnimation>();

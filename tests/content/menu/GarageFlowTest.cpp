@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -20,20 +21,26 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectLayout.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/UiFrame.h"
 #include "engine/ui/UiSystem.h"
 #include "game/catalog/Achievements.h"
+#include "game/catalog/PlayerCars.h"
+#include "game/hud/StatGauge.h"
 #include "game/shared/InfoDisplayer.h"
 #include "game/menu/MainMenuManager.h"
+#include "game/menu/ModApplier.h"
 #include "game/seams/MenuAds.h"
 #include "game/menu/MenuNavigator.h"
 #include "game/menu/ModificationColor.h"
 #include "game/menu/OpenURLOnClick.h"
 #include "game/options/OptionsManager.h"
 #include "game/profile/PreferenceStoreX.h"
+#include "game/profile/StoredKeys.h"
 #include "game/race/GameplayManager.h"
 #include "game/seams/OnlineRaceService.h"
 #include "kits/vehicle/VehicleController.h"
@@ -141,7 +148,19 @@ TEST_F(GarageFlowTest, AFreshSaveShowsCarZeroOwnedWithItsSelectButtonAndShop) {
     EXPECT_FALSE(Shown("Car Select/Buy"));
     EXPECT_TRUE(Shown("Car Select/Paint And Wheel Shop"));
     EXPECT_EQ(Find("Car Select/Stats/Car Name")->FindComponent<engine::TextLabel>()->text, "Quillon");
-    EXPECT_GT(garage.speed->Value(), 0.0f);
+    // Each stat is a bar with its figure beside it: the top speed in km/h, the others out of 100.
+    const game::StatGauge* stats[3] = {garage.speed.Get(), garage.handling.Get(), garage.brake.Get()};
+    for (const game::StatGauge* stat : stats) {
+        ASSERT_NE(stat, nullptr);
+        EXPECT_GT(stat->Fraction(), 0.0f);
+        EXPECT_FLOAT_EQ(stat->fill->fillAmount, stat->Fraction()) << "the bar shows the stat";
+        EXPECT_EQ(stat->figure->text, stat->Figure());
+        EXPECT_FALSE(stat->Figure().empty());
+    }
+    const float topSpeed = garage.currentCar->FindComponent<vehicle::VehicleController>()->maxspeed;
+    EXPECT_EQ(garage.speed->Figure(), std::to_string(std::lround(topSpeed)) + " km/h");
+    EXPECT_EQ(garage.handling->Figure(), std::to_string(std::lround(garage.handling->Fraction() * 100.0f)));
+    EXPECT_EQ(Find("Car Select/Stats/SPEED")->FindComponent<engine::Slider>(), nullptr) << "a gauge, not a control";
     EXPECT_EQ(Find("Coins/Currency")->FindComponent<engine::TextLabel>()->text, "0");
 }
 
@@ -277,6 +296,71 @@ TEST_F(GarageFlowTest, APaintAndAWheelSetBoughtInTheGarageShowOnTheRacedCar) {
     for (const auto& wheel : car->wheels) {
         ASSERT_TRUE(wheel->model);
         EXPECT_EQ(wheel->model->name, "Meshline");
+    }
+}
+
+TEST_F(GarageFlowTest, TheCarsOwnPaintCanBeChosenAgainForNothing) {
+    PreferenceStore::SetInt("Currency", 5000);
+    MainMenuManager& garage = OpenGarage();
+    Click("Entrance/Play");
+    const std::string shop = "Car Select/Paint And Wheel Shop/";
+    Click(shop + "PAINT");
+    const auto tag = [this, &shop](const std::string& tile) {
+        return Find(shop + "Paints/" + tile + "/Price")->FindComponent<engine::TextLabel>()->text;
+    };
+    game::ModApplier* car = garage.currentCar->FindComponent<game::ModApplier>();
+    ASSERT_NE(car, nullptr);
+    const engine::Color own = car->ownPaint;
+    StepFrames(1);
+    EXPECT_EQ(tag("Factory Paint"), "FITTED") << "a car never painted wears its own paint";
+    engine::Color swatch = own;
+    swatch.a = 1.0f;
+    EXPECT_EQ(Find(shop + "Paints/Factory Paint/Swatch")->FindComponent<engine::Image>()->color, swatch);
+
+    Click(shop + "Paints/Paint 2");  // red, 1500
+    StepFrames(1);
+    EXPECT_EQ(tag("Factory Paint"), "FACTORY");
+    Click(shop + "Paints/Factory Paint");
+    StepFrames(1);
+    EXPECT_EQ(car->bodyColor, own);
+    EXPECT_EQ(tag("Factory Paint"), "FITTED");
+    EXPECT_EQ(tag("Paint 2"), "UNLOCKED") << "the red stays bought";
+    EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 3500) << "going back costs nothing";
+    EXPECT_EQ(game::ModApplier::Stored(car->CarName(), {0.0f, 0.0f, 0.0f, 0.0f}).paint, own) << "and is stored";
+
+    // The next car's tile (the shop opens for an owned car) shows that car's own paint.
+    PreferenceStore::SetInt(game::keys::Owned(game::PlayerCars::Instance()->playerCars[1].CarName()).name, 1);
+    Click("Car Select/Next");
+    Click(shop + "PAINT");
+    StepFrames(1);
+    const game::ModApplier* next = garage.currentCar->FindComponent<game::ModApplier>();
+    ASSERT_NE(next, car);
+    swatch = next->ownPaint;
+    swatch.a = 1.0f;
+    EXPECT_EQ(Find(shop + "Paints/Factory Paint/Swatch")->FindComponent<engine::Image>()->color, swatch);
+}
+
+TEST_F(GarageFlowTest, EveryTileOfTheShopLiesInsideTheShopOnEveryScreen) {
+    OpenGarage();
+    Click("Entrance/Play");
+    const std::string shop = "Car Select/Paint And Wheel Shop";
+    for (const engine::Vec2 screen : {engine::Vec2{1280.0f, 720.0f}, engine::Vec2{1024.0f, 768.0f},
+                                      engine::Vec2{800.0f, 360.0f}, engine::Vec2{2560.0f, 1080.0f}}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(screen.x)) + " x " + std::to_string(static_cast<int>(screen.y)));
+        const engine::UiRect plate = Find(shop)->FindComponent<engine::RectLayout>()->PixelRect(screen);
+        int tiles = 0;
+        for (const char* panel : {"/Paints", "/Wheels"})
+            for (std::size_t i = 0; i < Find(shop + panel)->ChildCount(); ++i) {
+                const SceneObject* tile = &Find(shop + panel)->Child(i);
+                const engine::UiRect rect = tile->FindComponent<engine::RectLayout>()->PixelRect(screen);
+                EXPECT_GE(rect.min.x, plate.min.x) << tile->Name();
+                EXPECT_LE(rect.max.x, plate.max.x) << tile->Name();
+                EXPECT_GE(rect.min.y, plate.min.y) << tile->Name();
+                EXPECT_LE(rect.max.y, plate.max.y) << tile->Name();
+                EXPECT_GE(rect.min.y, 0.0f) << tile->Name() << " is below the screen's edge";
+                ++tiles;
+            }
+        EXPECT_EQ(tiles, 10 + 28) << "the factory paint, nine paints and every wheel set";
     }
 }
 

@@ -145,10 +145,12 @@ TEST_F(OptionsPanelBuilderTest, OnTheDesktopPickingASchemeBringsItsControlsAndPi
     Press(Named("Touchscreen"));
     EXPECT_EQ(vehicle::InputSettings::Current().controllerType, vehicle::ControllerType::Mobile);
     EXPECT_EQ(engine::PreferenceStore::GetInt("ControllerType", -1), 0);
+    EXPECT_EQ(engine::PreferenceStore::GetInt("OnScreenControls", -1), 1) << "kept for the next start";
     EXPECT_TRUE(IsOn("Touchscreen"));
     Press(Named("Touchscreen"));
     EXPECT_FALSE(IsOn("Touchscreen"));
     EXPECT_EQ(vehicle::InputSettings::Current().controllerType, vehicle::ControllerType::Keyboard);
+    EXPECT_EQ(engine::PreferenceStore::GetInt("OnScreenControls", -1), 0);
     EXPECT_EQ(engine::PreferenceStore::GetInt("ControllerType", -1), 0) << "nothing stored by switching off";
 }
 

@@ -11,12 +11,14 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputSimulator.h"
 #include "engine/input/InputSystem.h"
+#include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectLayout.h"
 #include "engine/core/Units.h"
 #include "game/options/MobileControls.h"
 #include "game/options/TiltSteering.h"
 #include "kits/vehicle/InputSettings.h"
+#include "tests/support/MemoryPrefs.h"
 #include "tests/support/RuntimeFixture.h"
 
 namespace {
@@ -56,9 +58,29 @@ protected:
                 controls->joystick->ActiveSelf()};
     }
 
+    testing_support::MemoryPrefs prefs;
     engine::InputSystem input{runtime, engine::InputMap::Defaults()};
     game::MobileControls* controls = nullptr;
 };
+
+// The options store the scheme and whether its controls show; a race of the next start reads both.
+TEST_F(TouchControlsBuilderTest, ASchemeChosenOnTheDesktopStillShowsItsControlsAfterARestart) {
+    const auto restart = [this] {
+        vehicle::InputSettings::Current() = {};  // a new run starts from the kit's defaults
+        controls->Object().SetActive(false);
+        controls->Object().SetActive(true);
+        StepFrames(1);
+    };
+    engine::PreferenceStore::SetInt("ControllerType", 3);
+    engine::PreferenceStore::SetInt("OnScreenControls", 1);
+    restart();
+    EXPECT_EQ(Shown(), (std::array<bool, 4>{false, true, false, true})) << "the joystick and the pedals";
+    EXPECT_EQ(vehicle::InputSettings::Current().mobileController, vehicle::MobileController::Joystick);
+
+    engine::PreferenceStore::SetInt("OnScreenControls", 0);  // switched off in the options
+    restart();
+    EXPECT_EQ(Shown(), (std::array<bool, 4>{false, false, false, false}));
+}
 
 TEST_F(TouchControlsBuilderTest, EachPhoneSchemeShowsItsControlsAndTheDesktopNone) {
     using vehicle::MobileController;

@@ -146,6 +146,11 @@ TEST_F(UiRenderTest, ShapesFillsAndTextLandWhereTheLayoutPutsThem) {
     quarterImage.shape = engine::ImageShape::Circle;
     quarterImage.fillMethod = engine::FillMethod::Radial360;
     quarterImage.SetFillAmount(0.25f);
+    auto& bar = Widget(hud, "bar", {1350.0f, 900.0f}, {300.0f, 120.0f});  // x 450..550, rows 20..60
+    auto& barImage = bar.AddComponent<engine::Image>();
+    barImage.color = {1.0f, 0.0f, 1.0f, 1.0f};
+    barImage.fillMethod = engine::FillMethod::Horizontal;
+    barImage.SetFillAmount(0.3f);  // x 450..480
     auto& label = Widget(hud, "label", {1200.0f, 450.0f}, {600.0f, 300.0f});  // x 400..600, rows 120..220
     auto& text = label.AddComponent<engine::TextLabel>();
     text.text = "88";
@@ -175,6 +180,9 @@ TEST_F(UiRenderTest, ShapesFillsAndTextLandWhereTheLayoutPutsThem) {
         {"quarter fill, top right", 320, 260, {0, 0, 255}},
         {"quarter fill, bottom right", 320, 300, {0, 0, 0}},
         {"quarter fill, top left", 280, 260, {0, 0, 0}},
+        // A bar fills from its left edge.
+        {"bar, inside its fill", 465, 40, {255, 0, 255}},
+        {"bar, past its fill", 520, 40, {0, 0, 0}},
         {"background", 600, 20, {0, 0, 0}},
     };
     for (const Probe& p : probes) {

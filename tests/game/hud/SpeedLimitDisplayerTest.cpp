@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/ui/Slider.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
 #include "tests/game/race/support/RaceFixture.h"
 
@@ -19,11 +19,13 @@ protected:
 
         panel = &Create("Panel");
         gauge = &panel->AddComponent<game::SpeedLimitDisplayer>();
-        engine::SceneObject& bar = panel->CreateChild("Bar");
-        slider = &bar.AddComponent<engine::Slider>();
-        slider->interactable = false;
-        slider->colors.normal = {0.2f, 0.3f, 0.4f, 1.0f};
-        gauge->speedLimitSlider = slider;
+        bar = &panel->CreateChild("Bar").AddComponent<engine::Image>();
+        bar->fillMethod = engine::FillMethod::Horizontal;
+        gauge->gaugeFill = bar;
+        caption = &panel->CreateChild("Caption").AddComponent<engine::TextLabel>();
+        caption->text = game::SpeedLimitDisplayer::kBelowCaption;
+        caption->color = {0.2f, 0.3f, 0.4f, 1.0f};
+        gauge->limitCaption = caption;
         gauge->currentSpeedText = &panel->CreateChild("Speed").AddComponent<engine::TextLabel>();
         gauge->targetSpeedText = &panel->CreateChild("Limit").AddComponent<engine::TextLabel>();
         zone = &panel->CreateChild("Zone");
@@ -43,31 +45,39 @@ protected:
     engine::SceneObject* panel = nullptr;
     engine::SceneObject* zone = nullptr;
     game::SpeedLimitDisplayer* gauge = nullptr;
-    engine::Slider* slider = nullptr;
+    engine::Image* bar = nullptr;
+    engine::TextLabel* caption = nullptr;
 };
 
-TEST_F(SpeedLimitDisplayerTest, TheGaugeRunsFromRedToGreenAsTheSpeedReachesTheLimit) {
+TEST_F(SpeedLimitDisplayerTest, TheGaugeTurnsGreenOnlyOnceTheCarIsOverTheLimit) {
+    using game::SpeedLimitDisplayer;
     const struct {
         float speed;
-        float value;
-        engine::Color color;
+        float fill;  // the bar runs to one and a half limits
+        bool above;
     } cases[] = {
-        {0.0f, 0.0f, {1.0f, 0.0f, 0.0f, 1.0f}},
-        {17.5f, 0.5f, {0.5f, 0.5f, 0.0f, 1.0f}},
-        {35.0f, 1.0f, {0.0f, 1.0f, 0.0f, 1.0f}},
-        {80.0f, 1.0f, {0.0f, 1.0f, 0.0f, 1.0f}},
+        {0.0f, 0.0f, false},
+        {30.0f, 30.0f / 52.5f, false},  // close to the limit is still below it
+        {34.9f, 34.9f / 52.5f, false},
+        {35.0f, 35.0f / 52.5f, true},   // at the limit a drift scores
+        {40.0f, 40.0f / 52.5f, true},
+        {80.0f, 1.0f, true},
+        {30.0f, 30.0f / 52.5f, false},  // and back
     };
-    const engine::ColorSet copied = slider->colors;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
         Drive(c.speed, 35.0f);
-        EXPECT_FLOAT_EQ(slider->Value(), c.value);
-        EXPECT_EQ(slider->colors.disabled, c.color);
-        EXPECT_EQ(slider->CurrentColor(), c.color);  // what a gauge nobody can drag shows
-        EXPECT_EQ(slider->colors.normal, copied.normal);
-        EXPECT_EQ(slider->colors.highlighted, copied.highlighted);
+        EXPECT_NEAR(bar->fillAmount, c.fill, 1e-5f);
+        EXPECT_EQ(gauge->AboveLimit(), c.above);
+        EXPECT_EQ(bar->color, c.above ? SpeedLimitDisplayer::kAbove : SpeedLimitDisplayer::kBelow);
+        EXPECT_EQ(caption->text, c.above ? SpeedLimitDisplayer::kAboveCaption : SpeedLimitDisplayer::kBelowCaption);
+        EXPECT_EQ(caption->color, c.above ? SpeedLimitDisplayer::kAbove : (engine::Color{0.2f, 0.3f, 0.4f, 1.0f}));
         EXPECT_FLOAT_EQ(gauge->targetSpeed, 35.0f);
     }
+    // A zone's higher limit moves the car back below it.
+    Drive(40.0f, 60.0f);
+    EXPECT_FALSE(gauge->AboveLimit());
+    EXPECT_NEAR(bar->fillAmount, 40.0f / 90.0f, 1e-5f);
 }
 
 TEST_F(SpeedLimitDisplayerTest, TheSpeedIsRoundedAndTheLimitKeepsItsDecimals) {
@@ -111,7 +121,7 @@ TEST_F(SpeedLimitDisplayerTest, ItBindsToTheCarWhenEnabledAndIdlesWithoutOneOrWi
     Drive(40.0f, 35.0f);
     EXPECT_EQ(gauge->currentSpeedText->text, "40");
 
-    gauge->speedLimitSlider = nullptr;
+    gauge->gaugeFill = nullptr;
     Drive(50.0f, 35.0f);
     EXPECT_EQ(gauge->currentSpeedText->text, "40");
 }

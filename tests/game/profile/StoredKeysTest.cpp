@@ -56,6 +56,7 @@ TEST(StoredKeysTest, EveryKeyIsSpelledAndDefaultedAsSavesHoldIt) {
         Pin(keys::MasterVolume, "MasterVolume", 1.0f),
         Pin(keys::MusicVolume, "MusicVolume", 1.0f),
         Pin(keys::ControllerType, "ControllerType", 0),
+        Pin(keys::OnScreenControls, "OnScreenControls", false),
         Pin(keys::DrawDistance, "DrawDistance", 300),
         Pin(keys::AdsOff, "AdsOff", false),
         Pin(keys::LensFlare, "LensFlare", true),

@@ -102,8 +102,13 @@ TEST_F(PlayerManagerTest, CrashesWipeTheComboOnlyPastTheFilters) {
         hit.otherCollider = &wallCollider;
         hit.relativeVelocity = c.velocity;
         if (!c.noContacts) hit.contacts.push_back({Vec3(0.0f), c.normal, -0.01f});
+        std::vector<float> lost;
+        engine::Connection wiped = game::PlayerManager::OnComboLost.Connect(
+            [&](game::PlayerManager& player, float points) { lost.push_back(points); EXPECT_EQ(&player, car.scoring); });
         car.scoring->OnCollisionEnter(hit);
 
+        // The race screen is told what a crash took, once; an empty combo takes nothing.
+        EXPECT_EQ(lost, c.wiped && c.combo > 0.0f ? std::vector<float>{c.combo} : std::vector<float>{});
         EXPECT_EQ(car.scoring->currentDriftPoints, c.wiped ? 0.0f : c.combo);
         EXPECT_EQ(car.scoring->driftingTime, c.wiped ? 0.0f : 4.0f);
         EXPECT_EQ(car.scoring->totalDriftPoints, 0.0f);  // a lost combo is never banked
@@ -132,6 +137,28 @@ TEST_F(PlayerManagerTest, MultiplierFallsBackOnTheFrameAfterACrash) {
     StepFrames(1, kQuarter);
     EXPECT_EQ(car.scoring->currentMP, 1);
     EXPECT_EQ(car.scoring->totalDriftPoints, 0.0f);
+}
+
+// What the race screen says comes next is what the combo then climbs to, at the points it says.
+TEST_F(PlayerManagerTest, EachNextMultiplierIsTheOneTheComboReachesAtItsPoints) {
+    IdleRace();
+    Car car = ScriptedCar();
+    StepFrames(1, kQuarter);
+    std::vector<std::int32_t> climbed{car.scoring->currentMP};
+    for (game::PlayerManager::NextMultiplier next = game::PlayerManager::After(1); next.multiplier != 0;
+         next = game::PlayerManager::After(car.scoring->currentMP)) {
+        SCOPED_TRACE(next.atPoints);
+        car.scoring->currentDriftPoints = next.atPoints - 1.0f;
+        car.scoring->driftingTime = 10.0f;  // full: the combo runs on without banking
+        StepFrames(1);
+        EXPECT_LT(car.scoring->currentMP, next.multiplier) << "not yet";
+        car.scoring->currentDriftPoints = next.atPoints;
+        car.scoring->driftingTime = 10.0f;
+        StepFrames(1);
+        ASSERT_EQ(car.scoring->currentMP, next.multiplier);
+        climbed.push_back(car.scoring->currentMP);
+    }
+    EXPECT_EQ(climbed, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 10})) << "up to the top multiplier";
 }
 
 struct AchievementCase {
