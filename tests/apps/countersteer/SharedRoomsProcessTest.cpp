@@ -22,6 +22,7 @@
 #include "kits/multiplayer/ConnectionSettings.h"
 #include "kits/multiplayer/RoomClient.h"
 #include "tests/apps/countersteer/support/GameProcess.h"
+#include "tests/apps/countersteer/support/SaveState.h"
 #include "tests/apps/support/RoomServerProcess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RedisServerProcess.h"
@@ -157,8 +158,9 @@ void PointSaveAt(const fs::path& save, const std::string& port) {
     ASSERT_TRUE(prefs->Write(ConnectionSettings::kPortKey, engine::PreferenceValue{std::stoi(port)}));
 }
 
-// Each bot race submits 0 at its start: Ada's through A first, then Bo's through B; equal scores rank by who
-// reached them first. Cy's score is acknowledged by A, which is killed that moment, and then Redis is killed too.
+// Each bot race submits its finish, which raises the save's best: Ada's through A first, then Bo's through B;
+// equal scores rank by who reached them first. Cy's score is acknowledged by A, which is killed that moment, and
+// then Redis is killed too.
 TEST_F(SharedRoomsProcessTest, BothServersKeepOneBoardThroughAKilledServerAndAKilledRedis) {
     auto a = Server();
     const auto b = Server();
@@ -174,8 +176,9 @@ TEST_F(SharedRoomsProcessTest, BothServersKeepOneBoardThroughAKilledServerAndAKi
         EXPECT_NE(raced.err.find("stored on the shared leaderboard at 127.0.0.1:" + port), std::string::npos)
             << raced.err;
     }
-    const std::string both =
-        "{\"rank\":1,\"player\":\"Ada\",\"score\":0}\n{\"rank\":2,\"player\":\"Bo\",\"score\":0}\n";
+    const std::string best = std::to_string(testing_support::SeedOneRace().entry);
+    const std::string both = "{\"rank\":1,\"player\":\"Ada\",\"score\":" + best + "}\n{\"rank\":2,\"player\":\"Bo\",\"score\":" +
+                             best + "}\n";
     EXPECT_EQ(Listing(portA).out, both);
     EXPECT_EQ(Listing(portB).out, both);
 
@@ -188,9 +191,7 @@ TEST_F(SharedRoomsProcessTest, BothServersKeepOneBoardThroughAKilledServerAndAKi
     redis->Stop(SIGKILL);
     ASSERT_TRUE(redis->Start()) << redis->Log();
 
-    const std::string all =
-        "{\"rank\":1,\"player\":\"Cy\",\"score\":4321}\n{\"rank\":2,\"player\":\"Ada\",\"score\":0}\n"
-        "{\"rank\":3,\"player\":\"Bo\",\"score\":0}\n";
+    const std::string all = both + "{\"rank\":3,\"player\":\"Cy\",\"score\":4321}\n";
     EXPECT_EQ(ListingBecomes(portB, all), all);
     a = Server();
     const std::string again = a->Port();
