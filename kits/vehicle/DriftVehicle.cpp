@@ -140,8 +140,7 @@ void DriftVehicle::LeaveGround(WheelState& state, float drive, const WheelSpinSe
     state.spin = carry.spin;
 }
 
-std::optional<DriftVehicle::WheelContact> DriftVehicle::ContactOf(const btWheelInfo& wheel,
-                                                                  const BodyMotion& motion) {
+std::optional<DriftVehicle::WheelContact> DriftVehicle::ContactOf(const btWheelInfo& wheel, const BodyMotion& motion) {
     const btVector3 normal = wheel.m_raycastInfo.m_contactNormalWS;
     // Bullet keeps the axle of the unsteered wheel; the steering turns it about the spring's axis.
     const btVector3 springUp = -wheel.m_raycastInfo.m_wheelDirectionWS;
@@ -253,7 +252,8 @@ void DriftVehicle::ApplyYawAssist(btScalar step) {
     // Sideways beyond the lock: turn the nose back towards the path while the driver is off the throttle.
     const float beyondLock = std::fabs(slip) - assist.lockSlip;
     if (beyondLock > 0.0f && std::fabs(slip) < yawAssist.catchLimit && assist.catchShare > 0.0f) {
-        const float turn = std::copysign(yawAssist.catchRate * beyondLock * assist.catchShare * speedShare * step, slip);
+        const float turn =
+            std::copysign(yawAssist.catchRate * beyondLock * assist.catchShare * speedShare * step, slip);
         body.applyTorqueImpulse(up * (turn / inverseYawInertia));
     }
 

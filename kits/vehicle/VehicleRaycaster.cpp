@@ -63,7 +63,10 @@ struct SlabRay {
 struct TriangleHits : btTriangleRaycastCallback {
     TriangleHits(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& results,
                  const btCollisionObject* object, const btTransform& objectToWorld)
-        : btTriangleRaycastCallback(from, to, results.m_flags), results(results), object(object), objectToWorld(objectToWorld) {}
+        : btTriangleRaycastCallback(from, to, results.m_flags),
+          results(results),
+          object(object),
+          objectToWorld(objectToWorld) {}
 
     btScalar reportHit(const btVector3& hitNormalLocal, btScalar hitFraction, int partId, int triangleIndex) override {
         btCollisionWorld::LocalShapeInfo shapeInfo;
@@ -271,10 +274,12 @@ void VehicleRaycaster::CastAgainstTriangles(const Candidate& candidate, const bt
         const unsigned char* face = candidate.indices + triangleIndex * candidate.indexStride;
         btVector3 triangle[3];
         for (int j = 2; j >= 0; --j) {
-            const int vertex = candidate.shortIndices ? reinterpret_cast<const unsigned short*>(face)[j]
-                                                      : static_cast<int>(reinterpret_cast<const unsigned int*>(face)[j]);
+            const int vertex = candidate.shortIndices
+                                   ? reinterpret_cast<const unsigned short*>(face)[j]
+                                   : static_cast<int>(reinterpret_cast<const unsigned int*>(face)[j]);
             const auto* position = reinterpret_cast<const float*>(candidate.vertices + vertex * candidate.vertexStride);
-            triangle[j] = btVector3(position[0] * scaling.getX(), position[1] * scaling.getY(), position[2] * scaling.getZ());
+            triangle[j] =
+                btVector3(position[0] * scaling.getX(), position[1] * scaling.getY(), position[2] * scaling.getZ());
         }
         hits.processTriangle(triangle, node.getPartId(), triangleIndex);
     }

@@ -69,7 +69,8 @@ private:
                     const btCollisionWorld::RayResultCallback& filter);
     void GatherTriangles(Candidate& candidate, const btVector3& low, const btVector3& high);
     bool Holds(const btVector3& point) const;
-    void CastAmongGathered(const btVector3& from, const btVector3& to, btCollisionWorld::ClosestRayResultCallback& callback) const;
+    void CastAmongGathered(const btVector3& from, const btVector3& to,
+                           btCollisionWorld::ClosestRayResultCallback& callback) const;
     void CastAgainstTriangles(const Candidate& candidate, const btVector3& from, const btVector3& to,
                               btCollisionWorld::ClosestRayResultCallback& callback) const;
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <btBulletDynamicsCommon.h>
+#include <gtest/gtest.h>
 
 namespace {
 
