@@ -1,4 +1,5 @@
-// Headless race throughput on the Harbour Loop, with the player car alone and with eight autopilot cars, and on
+// Headless race throughput on the Harbour Loop, with the player car alone and with eight (and, for the cost per
+// car, thirty-two) autopilot cars, and on
 // Canal City with eight autopilot cars among its twenty traffic cars, all of them kept awake: the game's step
 // (BM_RaceGame) beside the bare physics of the same race (BM_RaceBarePhysics), and the two side by side in one
 // run with their ratio (BM_RaceGameOverBarePhysics). The first argument is the autopilot cars, the second the
@@ -42,6 +43,7 @@
 namespace {
 
 const int kRaceFrames = bench::Sized(6000, 120);  // 100 s at 60 frames per second (2 s in a smoke run)
+constexpr float kGridBehind = 30.0f;  // (m) from one grid of cars to the next when there are more cars than places
 
 /// A loaded track with the race started and `cars` autopilot cars driving (the player's car first), then every
 /// traffic car of the track.
@@ -63,8 +65,12 @@ struct RaceScene {
         race.targetTime = 1e6f;  // the clock must not end the measured stretch
         const auto carTemplate = game::PlayerCars::Instance()->playerCars.front().Template();
         for (int i = 1; i < carCount; ++i) {
-            engine::SceneObject& place = *race.spawnPoint[static_cast<std::size_t>(i)];
-            auto& car = vehicle::VehicleSpawner::Spawn(runtime.ActiveScene(), carTemplate, place.Position(), place.Rotation(),
+            // Past the grid's places, the cars line up in further grids behind it.
+            const std::size_t places = race.spawnPoint.size();
+            engine::SceneObject& place = *race.spawnPoint[static_cast<std::size_t>(i) % places];
+            const float behind = kGridBehind * static_cast<float>(static_cast<std::size_t>(i) / places);
+            const engine::Vec3 at = place.Position() - place.Rotation() * engine::Vec3(0.0f, 0.0f, behind);
+            auto& car = vehicle::VehicleSpawner::Spawn(runtime.ActiveScene(), carTemplate, at, place.Rotation(),
                                                        {.registerAsPlayer = false, .controllable = true, .engineRunning = true});
             content::BotDriver::TakeWheel(car.Object());
             cars.emplace_back(car);
@@ -198,7 +204,7 @@ void BM_RaceGame(benchmark::State& state) {
     }
 }
 // The third argument: 1 every traffic car awake, 0 far traffic asleep as the game runs it.
-BENCHMARK(BM_RaceGame)->Args({1, 2, 1})->Args({8, 2, 1})->Args({8, 4, 1})->Args({8, 4, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(bench::Sized(3, 1));
+BENCHMARK(BM_RaceGame)->Args({1, 2, 1})->Args({8, 2, 1})->Args({32, 2, 1})->Args({8, 4, 1})->Args({8, 4, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(bench::Sized(3, 1));
 
 void BM_RaceBarePhysics(benchmark::State& state) {
     const int cars = static_cast<int>(state.range(0));

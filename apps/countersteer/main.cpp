@@ -253,6 +253,8 @@ int main(int argc, char** argv) {
     if (const std::vector<std::string> missing = app::MissingBeforeTheRace(); !missing.empty())
         return CannotStart(missing);
     if (options.connect) game::RoomService::OverrideSettings(*options.connect);
+    // Headless, only the online bot races in rooms; an offline race opens no socket to the room server.
+    if (headless && !options.online) game::RoomService::StayOffline();
     // A room server named on the command line or in the save keeps the shared leaderboard too.
     content::PlatformServiceSettings services;
     services.playerName = options.player;

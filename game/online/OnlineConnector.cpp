@@ -86,6 +86,7 @@ void OnlineConnector::OnFirstFrame() {
     if (Instance() != this) return;
     // Every load after the first replaces a scene.
     sceneLoaded = engine::Runtime::Current().OnSceneLoaded.Connect([](int) { engine::Log::Info(kTag, "Scene Unloaded"); });
+    if (RoomService::StaysOffline()) return;  // the Connect button still connects
     ConnectNow();
 }
 

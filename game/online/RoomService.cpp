@@ -12,6 +12,7 @@ namespace {
 struct ServiceState {
     std::unique_ptr<multiplayer::RoomClient> client;
     std::optional<multiplayer::ConnectionSettings> overridden;
+    bool offline = false;
 };
 
 engine::RuntimeLocal<ServiceState> service;
@@ -43,5 +44,9 @@ multiplayer::ConnectionSettings RoomService::Settings() {
 }
 
 void RoomService::OverrideSettings(const multiplayer::ConnectionSettings& settings) { service->overridden = settings; }
+
+void RoomService::StayOffline() { service->offline = true; }
+
+bool RoomService::StaysOffline() { return service->offline; }
 
 }  // namespace game

@@ -22,6 +22,13 @@ public:
     static multiplayer::ConnectionSettings Settings();
     /// Overrides the save's settings for this run (the command line's --connect).
     static void OverrideSettings(const multiplayer::ConnectionSettings& settings);
+
+    /// Keeps this runtime off the room server unless something asks for it by name (a connect button): the menu
+    /// does not connect at start. A headless run that does not race online has no use for the connection, and
+    /// would otherwise read its socket every frame.
+    static void StayOffline();
+    /// Whether StayOffline was called for this runtime.
+    static bool StaysOffline();
 };
 
 }  // namespace game

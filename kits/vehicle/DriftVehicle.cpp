@@ -35,12 +35,13 @@ std::array<TyreTuning, DriftVehicle::kWheels> TyreTuningOf(const CarTemplate& ca
 
 }  // namespace
 
-DriftVehicle::DriftVehicle(btRigidBody& chassis, btVehicleRaycaster& raycaster, const CarTemplate& car,
+DriftVehicle::DriftVehicle(btRigidBody& chassis, VehicleRaycaster& raycaster, const CarTemplate& car,
                            const std::array<btVector3, kWheels>& connectionPoints)
     : btRaycastVehicle(TuningFor(car), &chassis, &raycaster),
       tyreTuning(TyreTuningOf(car)),
       yawAssist(car.yawAssist),
-      dragArea(car.chassis.dragArea) {
+      dragArea(car.chassis.dragArea),
+      rays(raycaster) {
     // The engine's axes: +X right, +Y up, +Z forward.
     setCoordinateSystem(0, 1, 2);
     btVehicleTuning tuning = TuningFor(car);
@@ -64,9 +65,31 @@ int DriftVehicle::WheelsOnGround() const {
 }
 
 void DriftVehicle::updateAction(btCollisionWorld* /*world*/, btScalar step) {
+    GatherForWheelRays();
     updateVehicle(step);
+    rays.Forget();  // the world moves on before the next step
     ApplyDrag(step);
     ApplyYawAssist(step);
+}
+
+void DriftVehicle::GatherForWheelRays() {
+    // Each wheel's ray runs from its spring mount down through the rest length and the tyre, as Bullet casts it;
+    // the box may be a little large (a ray outside it would take the world's test).
+    constexpr btScalar kSlack = 0.01f;  // (m)
+    const btTransform& chassis = getChassisWorldTransform();
+    btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
+    for (int i = 0; i < getNumWheels(); ++i) {
+        const btWheelInfo& wheel = m_wheelInfo[i];
+        const btVector3 mount = chassis(wheel.m_chassisConnectionPointCS);
+        const btVector3 end = mount + (chassis.getBasis() * wheel.m_wheelDirectionCS) *
+                                          (wheel.getSuspensionRestLength() + wheel.m_wheelsRadius);
+        low.setMin(mount);
+        low.setMin(end);
+        high.setMax(mount);
+        high.setMax(end);
+    }
+    const btVector3 slack(kSlack, kSlack, kSlack);
+    rays.GatherAround(low - slack, high + slack);
 }
 
 void DriftVehicle::updateFriction(btScalar dt) {
@@ -117,8 +140,7 @@ void DriftVehicle::LeaveGround(WheelState& state, float drive, const WheelSpinSe
     state.spin = carry.spin;
 }
 
-std::optional<DriftVehicle::WheelContact> DriftVehicle::ContactOf(const btWheelInfo& wheel,
-                                                                  const BodyMotion& motion) {
+std::optional<DriftVehicle::WheelContact> DriftVehicle::ContactOf(const btWheelInfo& wheel, const BodyMotion& motion) {
     const btVector3 normal = wheel.m_raycastInfo.m_contactNormalWS;
     // Bullet keeps the axle of the unsteered wheel; the steering turns it about the spring's axis.
     const btVector3 springUp = -wheel.m_raycastInfo.m_wheelDirectionWS;
@@ -230,7 +252,8 @@ void DriftVehicle::ApplyYawAssist(btScalar step) {
     // Sideways beyond the lock: turn the nose back towards the path while the driver is off the throttle.
     const float beyondLock = std::fabs(slip) - assist.lockSlip;
     if (beyondLock > 0.0f && std::fabs(slip) < yawAssist.catchLimit && assist.catchShare > 0.0f) {
-        const float turn = std::copysign(yawAssist.catchRate * beyondLock * assist.catchShare * speedShare * step, slip);
+        const float turn =
+            std::copysign(yawAssist.catchRate * beyondLock * assist.catchShare * speedShare * step, slip);
         body.applyTorqueImpulse(up * (turn / inverseYawInertia));
     }
 

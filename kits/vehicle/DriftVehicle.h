@@ -14,6 +14,7 @@
 
 #include "kits/vehicle/CarTemplate.h"
 #include "kits/vehicle/TyreForce.h"
+#include "kits/vehicle/VehicleRaycaster.h"
 
 namespace vehicle {
 
@@ -43,7 +44,7 @@ public:
         float catchShare = 0.0f;  ///< 0..1, how much catching the driver leaves to the assist (1 with the throttle off)
     };
 
-    DriftVehicle(btRigidBody& chassis, btVehicleRaycaster& raycaster, const CarTemplate& car,
+    DriftVehicle(btRigidBody& chassis, VehicleRaycaster& raycaster, const CarTemplate& car,
                  const std::array<btVector3, kWheels>& connectionPoints);
 
     AssistCommand assist;
@@ -74,6 +75,8 @@ private:
         btVector3 impulse{0, 0, 0}, at{0, 0, 0};
     };
 
+    /// Lets the raycaster gather, once for the four, what the wheels' rays of this step may hit.
+    void GatherForWheelRays();
     BodyMotion MotionAtStepStart() const;
     /// Works out one wheel's tyre forces, applies its force along the heading and returns its side impulse.
     SideImpulse UpdateWheel(int index, const BodyMotion& motion, btScalar dt);
@@ -94,6 +97,7 @@ private:
     const std::array<TyreTuning, kWheels> tyreTuning;
     const YawAssistSettings yawAssist;
     const float dragArea;
+    VehicleRaycaster& rays;
 
     std::array<WheelState, kWheels> states{};
     bool assistTracking = false;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "engine/physics/PhysicsWorld.h"
@@ -204,6 +206,46 @@ TEST_F(PhysicsWorldTest, BoxSlidesAlongAMeshRoadWithoutCatchingOnItsSeams) {
         ASSERT_NEAR(car.Position().y, 0.7f, 0.05f);
     }
     EXPECT_NEAR(car.Position().z, 210.0f, 1.0f);
+}
+
+// A track builds the same road at every load: the shape's tree and edge data are built once in a runtime and shared
+// by every later shape of the same triangles at the same scale, and the road drives the same on a shared one.
+TEST_F(PhysicsWorldTest, AMeshBuiltAgainSharesItsTreeAndEdgesAndDrivesTheSame) {
+    SceneObject& road = Create("Road");
+    auto& strip = road.AddComponent<MeshCollider>();
+    strip.mesh = testing_support::RoadStrip(400.0f, 12.0f, 600);
+    const auto tree = [](const std::unique_ptr<btCollisionShape>& shape) {
+        return static_cast<btBvhTriangleMeshShape&>(*shape).getOptimizedBvh();
+    };
+    const auto edges = [](const std::unique_ptr<btCollisionShape>& shape) {
+        return static_cast<const btBvhTriangleMeshShape&>(*shape).getTriangleInfoMap();
+    };
+    const std::unique_ptr<btCollisionShape> first = strip.BuildShape(Vec3(1.0f));
+    ASSERT_NE(tree(first), nullptr);
+    ASSERT_NE(edges(first), nullptr);
+    EXPECT_GT(edges(first)->size(), 0);
+    // The same triangles in a mesh of their own, as the next load makes them.
+    auto copy = std::make_shared<TriangleMesh>(*strip.mesh);
+    strip.mesh = copy;
+    const std::unique_ptr<btCollisionShape> again = strip.BuildShape(Vec3(1.0f));
+    EXPECT_EQ(tree(again), tree(first));
+    EXPECT_EQ(edges(again), edges(first));
+    // Other triangles, or the same at another scale, are other shapes.
+    EXPECT_NE(tree(strip.BuildShape(Vec3(2.0f))), tree(first));
+    copy->vertices[5].y += 0.01f;
+    EXPECT_NE(tree(strip.BuildShape(Vec3(1.0f))), tree(first));
+    copy->vertices[5].y -= 0.01f;
+
+    // The first shape gone, the shared data stays with the later ones: a box slides over the seams as before.
+    strip.ShapeChanged();
+    SceneObject& car = Box("Car", {0.0f, 0.7f, 10.0f}, {1.8f, 1.4f, 4.2f}, 1200.0f);
+    StepFrames(1);
+    car.FindComponent<RigidBody>()->SetLinearVelocity({0.0f, 0.0f, 20.0f});
+    strip.friction = 0.0f;
+    car.FindComponent<BoxCollider>()->friction = 0.0f;
+    StepSeconds(2.0);
+    EXPECT_NEAR(car.FindComponent<RigidBody>()->LinearVelocity().z, 20.0f, 0.1f);
+    EXPECT_NEAR(car.Position().y, 0.7f, 0.05f);
 }
 
 // Destroying a body and its colliders in either order, and the world before everything, leaves no Bullet object

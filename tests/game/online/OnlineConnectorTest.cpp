@@ -110,6 +110,19 @@ TEST_F(OnlineConnectorTest, ConnectsAtStartAndUnlocksTheMenuButtonOnlyOnceReady)
     EXPECT_TRUE(OnlineConnector::StatusShown());
 }
 
+TEST_F(OnlineConnectorTest, AnOfflineRuntimeConnectsOnlyWhenAskedTo) {
+    RoomService::StayOffline();
+    runtime.LoadScene(1);
+    // Long enough for a connection asked for at start to be made.
+    EXPECT_FALSE(RunUntil([&] { return Client().State() != multiplayer::ClientState::Disconnected; }, 60));
+    EXPECT_EQ(LinesContaining("ConnectNow()"), 0u);
+    EXPECT_TRUE(OnlineConnector::Instance()->Status().showConnectButton);
+    EXPECT_FALSE(onlineButton->interactable);
+
+    OnlineConnector::Instance()->Connect();
+    EXPECT_TRUE(RunUntil([&] { return Client().IsConnectedAndReady(); }));
+}
+
 TEST_F(OnlineConnectorTest, ASignedInPlayerIsKnownInTheRoomsByTheAccountsName) {
     auto services = std::make_unique<mobile::ScriptedGamesServices>();
     services->account = mobile::PlayerAccount{"id-7", "Marisol", ""};
