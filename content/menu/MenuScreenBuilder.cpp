@@ -137,7 +137,7 @@ void BuildEntrance(SceneObject& root, MainMenuManager& garage) {
 
 void BuildPaints(SceneObject& shop, game::ModHandler& handler) {
     SceneObject& paints = Widget(shop, "Paints", kTop, {0.0f, -130.0f}, {520.0f, 480.0f});
-    const int prices[9] = {0, 1500, 1500, 1500, 2500, 2500, 4000, 4000, 5000};
+    const int prices[9] = {0, 30000, 30000, 30000, 50000, 50000, 80000, 80000, 100000};
     for (int i = 0; i < 9; ++i) {
         const auto paint = static_cast<game::pickedColor>(i);
         const Vec2 at{-172.0f + 172.0f * static_cast<float>(i % 3), -80.0f - 150.0f * static_cast<float>(i / 3)};
