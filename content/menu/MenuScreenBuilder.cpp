@@ -193,7 +193,7 @@ void BuildPaints(SceneObject& shop, game::ModHandler& handler) {
     factory.onClick.Add([handle = Handle<game::FactoryPaint>(&own)] {
         if (game::FactoryPaint* live = handle.Get()) live->OnClick();
     });
-    const int prices[9] = {0, 1500, 1500, 1500, 2500, 2500, 4000, 4000, 5000};
+    const int prices[9] = {0, 30000, 30000, 30000, 50000, 50000, 80000, 80000, 100000};
     for (int i = 0; i < 9; ++i) {
         const auto paint = static_cast<game::pickedColor>(i);
         engine::Button& button =

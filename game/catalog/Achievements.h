@@ -26,7 +26,7 @@ class Achievements : public engine::Asset {
 public:
     static constexpr std::string_view kAssetType = "Achievements";
 
-    /// Fixed order: 0 out of bounds, 1 every paint and wheel, 2 third target, 3 500000 total, 4 every car,
+    /// Fixed order: 0 out of bounds, 1 every paint and wheel, 2 third target, 3 500000 points in a race, 4 every car,
     /// 5 spin, 6..8 10000/50000/150000 points within 30/60/90 s, 9 crash holding a 500000 combo.
     std::vector<Achievement> achievement;
 

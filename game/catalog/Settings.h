@@ -19,7 +19,7 @@ public:
     static constexpr std::string_view kAssetType = "Settings";
 
     // The defaults are the shipped tuning: a race whose asset is missing or broken still scores as usual.
-    std::int32_t driftPointsMP = 300;            ///< points per second of scoring drift at multiplier 1; at least 1
+    std::int32_t driftPointsMP = 2000;           ///< points per second of scoring drift at multiplier 1; at least 1
     float driftTime = 0.5f;                      ///< (s) a drift must last this long before points flow; above 0
     bool resetDriftPointsAfterCollision = true;  ///< carried with the asset; a crash always wipes the combo
     float minimumCollision = 6.0f;  ///< (m/s) smallest impact along the contact normal that counts as a crash

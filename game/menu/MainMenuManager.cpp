@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Log.h"
@@ -38,9 +39,8 @@ constexpr std::int32_t kFirstTrackIndex = 2;
 static_assert(keys::SelectedLevelIndex.fallback == kFirstTrackIndex, "a save that chose no track opens the first");
 constexpr std::int32_t kLastBuildIndex = 99;
 constexpr std::size_t kEveryCarAchievement = 4;
-constexpr std::size_t kLifetimePointsAchievement = 3;
-// Points over every finished race (keys::TotalPoints): one race scores a few hundred thousand at the very most.
-constexpr std::int32_t kLifetimePoints = 500000;
+constexpr std::size_t kFortuneAchievement = 3;
+constexpr std::int32_t kFortunePoints = 500000;  // in one race
 // Full bars at these values: (km/h) top speed and (N m) brake torque; handling is twice the traction assistance.
 constexpr float kFullSpeed = 335.0f;
 constexpr float kFullBrake = 2500.0f;
@@ -101,9 +101,11 @@ void MainMenuManager::OnFirstFrame() {
     }
     ++*playCount;
 
-    // A finish whose last combo carried the total past the mark is caught here, back in the garage.
-    if (keys::Get(keys::TotalPoints) >= kLifetimePoints)
-        KestrowAPI::UnlockAchievementAt(kLifetimePointsAchievement);
+    // A race whose last combo was still running at the finish has it in its score but not in its banked points:
+    // the score history catches such a race back in the garage.
+    const std::vector<std::int32_t> scores = keys::Get(keys::BestScores);
+    if (!scores.empty() && *std::max_element(scores.begin(), scores.end()) >= kFortunePoints)
+        KestrowAPI::UnlockAchievementAt(kFortuneAchievement);
     KestrowAPI::CheckAllAchievements();
 }
 

@@ -14,15 +14,19 @@ namespace game {
 namespace {
 
 constexpr int kPaints = 9;
+// The wheel sets the collection counts, the first of the catalogue; sets added after them are extras.
+constexpr std::size_t kCollectedWheels = 26;
 constexpr std::size_t kEveryModAchievement = 1;
 
-// Every wheel set of the catalogue and every paint. A wheel set the catalogue hands out (flagged unlocked) is
+// The first wheel sets of the catalogue and every paint. A wheel set the catalogue hands out (flagged unlocked) is
 // owned without a purchase and never gets a key, so it counts as the shop shows it: owned.
 bool OwnsEveryModification() {
     const auto catalogue = SelectableWheels::Instance();
     if (!catalogue) return false;
-    for (std::size_t i = 0; i < catalogue->wheels.size(); ++i)
-        if (!catalogue->wheels[i].unlocked && !keys::Has(keys::OwnedWheel(i))) return false;
+    for (std::size_t i = 0; i < kCollectedWheels; ++i) {
+        const bool handedOut = i < catalogue->wheels.size() && catalogue->wheels[i].unlocked;
+        if (!handedOut && !keys::Has(keys::OwnedWheel(static_cast<std::int64_t>(i)))) return false;
+    }
     for (int i = 0; i < kPaints; ++i)
         if (!keys::Has(keys::OwnedColor(i))) return false;
     return true;

@@ -35,6 +35,7 @@
 #include "game/menu/MainMenuManager.h"
 #include "game/catalog/PlayerCars.h"
 #include "game/catalog/SelectableWheels.h"
+#include "game/profile/PreferenceStoreX.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/PlayerManager.h"
 #include "kits/mobile/ScriptedGamesServices.h"
@@ -123,11 +124,11 @@ auto PowerDonut() {
     };
 }
 
-/// Once the combo is at the top multiplier, the autopilot is thrown out and the car aimed at the nearer wall.
-void IntoTheWallAtTheTopMultiplier(vehicle::VehicleController& car, game::PlayerManager& player) {
+/// Once the combo holds half a million, the autopilot is thrown out and the car aimed at the nearer wall.
+void IntoTheWallHoldingHalfAMillion(vehicle::VehicleController& car, game::PlayerManager& player) {
     auto* pilot = car.Object().FindComponent<vehicle::Autopilot>();
     if (pilot && pilot->Enabled()) {
-        if (player.currentDriftPoints < 20000.0f) return;
+        if (player.currentDriftPoints < 500000.0f) return;
         pilot->SetEnabled(false);
     }
     const content::TrackGeometry& track = *content::TrackInfo::Find()->geometry;
@@ -147,8 +148,8 @@ std::shared_ptr<const vehicle::AutopilotSettings> SlidingStyle(const char* overr
 
 // Sliding styles found by a search over the autopilot's tuning on Canal City's wet streets, kept to the last digit:
 // a drive is chaotic, and a rounded value drives a different race.
-// Holds each slide near 0.72 rad for as long as the road bends: a combo past 53000, 58000 points by 60 s and 68000
-// banked at the finish.
+// Holds each slide near 0.72 rad for as long as the road bends: a combo past 570000, 700000 points by 60 s and
+// 930000 banked at the finish.
 constexpr const char* kSprinter = R"({
     "drift": {"minSpeedKmh": 41.51100979368104, "bendRadius": 368.00747070521265,
               "straightRadius": 423.12347898820394, "speedShare": 1.1001164256860152,
@@ -158,7 +159,7 @@ constexpr const char* kSprinter = R"({
              "throttlePerAngle": 0.771645496794485, "maxSlip": 0.8186455545661224, "minSpeedShare": 0.716774897553103,
              "maxTime": 100},
     "exit": {"liftSlip": 0.4492001565084448, "throttle": 0.14587280875277323, "maxTime": 1.5184310376390278}})";
-// The sprinter's slide, coming into each bend slower: one long combo past 55000, then 82000 points by 90 s.
+// The sprinter's slide, coming into each bend slower: one long combo past 580000, and a million points by 90 s.
 constexpr const char* kStayer = R"({
     "drift": {"minSpeedKmh": 41.51100979368104, "bendRadius": 368.00747070521265,
               "straightRadius": 423.12347898820394, "speedShare": 1.1001164256860152,
@@ -168,17 +169,8 @@ constexpr const char* kStayer = R"({
              "throttlePerAngle": 0.771645496794485, "maxSlip": 0.8186455545661224, "minSpeedShare": 0.716774897553103,
              "maxTime": 100},
     "exit": {"liftSlip": 0.4492001565084448, "throttle": 0.14587280875277323, "maxTime": 1.5184310376390278}})";
-// Slides every bend tighter than 290 m and holds each slide at 0.72 rad for as long as the road bends: a combo past
-// 27000 before the first minute is out.
-constexpr const char* kCanalDrifter = R"({
-    "drift": {"minSpeedKmh": 40.42272055545444, "bendRadius": 291.3766453158031, "straightRadius": 310.22427030833967,
-              "speedShare": 0.9766542605451299, "entryOverspeed": 0.4046361788374425, "cooldown": 0.4774147127935187},
-    "flick": {"steerShare": 0.7981652065086023, "endSlip": 0.27959014634115226},
-    "hold": {"angle": 0.719903188147459, "maxAngle": 0.6980662524033174, "throttle": 0.32732566478665004,
-             "maxSlip": 0.9309715716672904, "minSpeedShare": 0.6395777774608099, "maxTime": 100},
-    "exit": {"liftSlip": 0.4546450017276917, "maxTime": 1.4692506610610578, "throttle": 0.2545452147477631}})";
 // Slides from the first metres on: the line it follows weaves across the road, so the straights are bends too;
-// 10000 points by 30 s.
+// 200000 points by 30 s.
 constexpr const char* kWeaver = R"({
     "drift": {"minSpeedKmh": 40.84115327246534, "bendRadius": 308.72058433607174, "straightRadius": 5068.140443181272,
               "speedShare": 1.0434409622856342, "entryOverspeed": 2.72451128613189, "cooldown": 0.022397967379394233},
@@ -206,7 +198,6 @@ struct Drive {
     const char* style = nullptr;  ///< the autopilot drives with this tuning; none: only the hands below
     bool weave = false;           ///< the autopilot follows a weaving line instead of the centre line
     std::function<void(vehicle::VehicleController&, game::PlayerManager&)> hands;  ///< after the autopilot, if any
-    std::int32_t lifetimePoints = 0;  ///< "TotalPoints" of the races driven before on this save
     bool skipIntro = false;           ///< the options' "skip intro": the race starts as the track loads
     const char* car = "Quillon";      ///< the car raced, bought before when it is for sale
 };
@@ -237,20 +228,18 @@ TEST_F(EarnedInPlayTest, EveryDrivingAchievementIsEarnedOnTheRealTracks) {
         {"a power donut", {"Pirouette"}, kCanalCity, nullptr, false, PowerDonut()},
         // 10000 points by 30 s after the track loaded: one long combo from the start straight on.
         {"weaving from the start", {"Quick Spark"}, kCanalCity, kWeaver, true, nullptr},
-        // 50000 points by 60 s; the finish banks more than the top target of 40000, and the veteran's lifetime total
-        // passes half a million during the race.
-        {"a sprint sideways", {"Rising Heat", "Beyond the Targets", "Half a Million"}, kCanalCity, kSprinter, false,
-         nullptr, 460000, true, "Corvanta"},
-        // 70000 points by 90 s.
-        {"a long slide", {"Wildfire"}, kCanalCity, kStayer, false, nullptr, 0, true, "Corvanta"},
-        // A crash (more than 6 m/s into the wall) while the combo counts ten times.
-        {"a wreck at the top multiplier", {"Glorious Wreck"}, kCanalCity, kCanalDrifter, false, IntoTheWallAtTheTopMultiplier,
-         0, true},
+        // 50000 points by 60 s; the race banks half a million, and more than the top target of 800000 at the finish.
+        {"a sprint sideways", {"Rising Heat", "Half a Million", "Beyond the Targets"}, kCanalCity, kSprinter, false,
+         nullptr, true, "Corvanta"},
+        // 150000 points by 90 s.
+        {"a long slide", {"Wildfire"}, kCanalCity, kStayer, false, nullptr, true, "Corvanta"},
+        // A crash (more than 6 m/s into the wall) while the combo holds half a million.
+        {"a wreck holding half a million", {"Glorious Wreck"}, kCanalCity, kStayer, false, IntoTheWallHoldingHalfAMillion,
+         true, "Corvanta"},
     };
     for (const Drive& drive : drives) {
         SCOPED_TRACE(drive.why);
         Session game(dir / (std::string(drive.why) + ".sqlite"));
-        PreferenceStore::SetInt("TotalPoints", drive.lifetimePoints);
         PreferenceStore::SetInt("SkipIntro", drive.skipIntro ? 1 : 0);
         const auto& cars = game::PlayerCars::Instance()->playerCars;
         const auto raced = std::find_if(cars.begin(), cars.end(), [&](const auto& car) { return car.CarName() == drive.car; });
@@ -291,14 +280,17 @@ TEST_F(EarnedInPlayTest, TheGarageAchievementsAreBoughtWithItsButtons) {
     const auto cars = game::PlayerCars::Instance();
     ASSERT_TRUE(wheels && cars);
 
-    // Saved up exactly what every paint, every wheel set and every car for sale cost.
-    constexpr std::int32_t kPaintPrices = 1500 * 3 + 2500 * 2 + 4000 * 2 + 5000;
+    // Saved up exactly what every paint, the 26 wheel sets of the collection and every car for sale cost.
+    constexpr std::size_t kCollectedWheels = 26;
+    ASSERT_GT(wheels->wheels.size(), kCollectedWheels) << "extras beyond the collection stay unbought";
+    constexpr std::int32_t kPaintPrices = 30000 * 3 + 50000 * 2 + 80000 * 2 + 100000;
     std::int32_t price = kPaintPrices;
-    for (const game::Wheels& wheel : wheels->wheels) price += wheel.unlocked ? 0 : wheel.price;
+    for (std::size_t i = 0; i < kCollectedWheels; ++i) price += wheels->wheels[i].unlocked ? 0 : wheels->wheels[i].price;
     for (const game::SelectablePlayerCars& car : cars->playerCars) price += car.unlocked ? 0 : car.price;
     PreferenceStore::SetInt("Currency", price);
-    // A save whose races added up past half a million before that counted: the garage gives it on opening.
-    PreferenceStore::SetInt("TotalPoints", 512000);
+    // A race that scored past half a million with its last combo still running at the finish: the garage gives it
+    // on opening, from the scores of the races.
+    game::PreferenceStoreX::SetIntArray("BestScores", std::vector<std::int32_t>{120000, 512000, 90000});
 
     game.runtime.LoadScene(1);
     game.Step(3);
@@ -314,7 +306,7 @@ TEST_F(EarnedInPlayTest, TheGarageAchievementsAreBoughtWithItsButtons) {
         while (cars->playerCars[static_cast<std::size_t>(garage->selectedPlayerCarIndex)].carType != type)
             game.Click("Car Select/Next");
         game.Click(shop + "WHEELS");
-        for (std::size_t i = 0; i < wheels->wheels.size(); ++i)
+        for (std::size_t i = 0; i < kCollectedWheels; ++i)
             if (wheels->wheels[i].carType == type) game.Click(shop + "Wheels/Wheel " + std::to_string(i));
     }
     ExpectEarned(game, {"Fully Dressed"});

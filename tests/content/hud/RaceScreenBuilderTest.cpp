@@ -161,7 +161,7 @@ TEST_F(RaceScreenBuilderTest, TheRaceScreenComesUpAtTheStartAndFollowsTheRace) {
     EXPECT_FALSE(overlay->gameOverPanel->ActiveSelf());
     EXPECT_FALSE(overlay->optionsPanel->ActiveSelf());
     EXPECT_EQ(overlay->targetScore1->text, game::NumberText::Plain(race.targetScore1));
-    EXPECT_EQ(overlay->targetScore3->text, "24000");
+    EXPECT_EQ(overlay->targetScore3->text, "480000");
     EXPECT_EQ(overlay->countDown->text.substr(0, 6), "01:39:");  // half a second into 100
     EXPECT_EQ(overlay->currentMP->text, "1 X");
     EXPECT_EQ(All<game::SpeedLimitDisplayer>()[0]->targetSpeedText->text, game::NumberText::Plain(race.speedLimit));

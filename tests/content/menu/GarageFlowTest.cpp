@@ -196,7 +196,7 @@ TEST_F(GarageFlowTest, NextAndPreviousWrapAroundTheCatalogue) {
     Click("Car Select/Previous");
     EXPECT_EQ(garage.selectedPlayerCarIndex, 6);
     EXPECT_TRUE(Shown("Car Select/Buy"));  // the last car is for sale
-    EXPECT_EQ(Find("Car Select/Buy/Caption")->FindComponent<engine::TextLabel>()->text, "BUY FOR\n40000");
+    EXPECT_EQ(Find("Car Select/Buy/Caption")->FindComponent<engine::TextLabel>()->text, "BUY FOR\n800000");
     EXPECT_FALSE(Shown("Car Select/Paint And Wheel Shop"));
     Click("Car Select/Next");
     EXPECT_EQ(garage.selectedPlayerCarIndex, 0);
@@ -208,17 +208,17 @@ TEST_F(GarageFlowTest, NextAndPreviousWrapAroundTheCatalogue) {
 }
 
 TEST_F(GarageFlowTest, BuyingWithExactlyThePriceLeavesNothingAndTooFewCoinsChangeNothing) {
-    PreferenceStore::SetInt("Currency", 12000);
+    PreferenceStore::SetInt("Currency", 240000);
     MainMenuManager& garage = OpenGarage();
     Click("Entrance/Play");
     Click("Car Select/Next");
-    Click("Car Select/Next");  // Ferrowind, 12000 coins
+    Click("Car Select/Next");  // Ferrowind, 240000 coins
     ASSERT_EQ(garage.selectedPlayerCarIndex, 2);
     // Asked first: NO or Escape spends nothing.
     Click("Car Select/Buy");
     ASSERT_TRUE(Shown("Confirm Prompt"));
     EXPECT_EQ(Find("Confirm Prompt/Card/Question")->FindComponent<engine::TextLabel>()->text,
-              "Buy the Ferrowind for 12000 coins?");
+              "Buy the Ferrowind for 240000 coins?");
     Click("Confirm Prompt/Card/No");
     EXPECT_FALSE(Shown("Confirm Prompt"));
     Click("Car Select/Buy");
@@ -226,7 +226,7 @@ TEST_F(GarageFlowTest, BuyingWithExactlyThePriceLeavesNothingAndTooFewCoinsChang
     StepFrames(1);
     EXPECT_FALSE(Shown("Confirm Prompt"));
     EXPECT_TRUE(Shown("Car Select")) << "the Escape that answered the prompt also went back a panel";
-    EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 12000);
+    EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 240000);
     EXPECT_FALSE(PreferenceStore::HasKey("FerrowindOwned"));
     Click("Car Select/Buy");
     Click("Confirm Prompt/Card/Yes");
@@ -236,13 +236,13 @@ TEST_F(GarageFlowTest, BuyingWithExactlyThePriceLeavesNothingAndTooFewCoinsChang
     StepFrames(1);
     EXPECT_EQ(Find("Coins/Currency")->FindComponent<engine::TextLabel>()->text, "0");
 
-    PreferenceStore::SetInt("Currency", 12500);
+    PreferenceStore::SetInt("Currency", 250000);
     Click("Car Select/Next");
-    Click("Car Select/Next");  // Strixa, 27500 coins
+    Click("Car Select/Next");  // Strixa, 550000 coins
     ASSERT_EQ(garage.selectedPlayerCarIndex, 4);
     Click("Car Select/Buy");
-    EXPECT_EQ(PopupText(), "You have to earn 15000 more coins to buy this car");
-    EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 12500);
+    EXPECT_EQ(PopupText(), "You have to earn 300000 more coins to buy this car");
+    EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 250000);
     EXPECT_FALSE(PreferenceStore::HasKey("StrixaOwned"));
     EXPECT_TRUE(Shown("Car Select/Buy"));
 }
@@ -250,7 +250,7 @@ TEST_F(GarageFlowTest, BuyingWithExactlyThePriceLeavesNothingAndTooFewCoinsChang
 TEST_F(GarageFlowTest, BuyingTheLastCarUnlocksTheEveryCarAchievement) {
     for (const char* car : {"FerrowindOwned", "GravelhornOwned", "StrixaOwned", "ScarabondOwned"})
         PreferenceStore::SetInt(car, 1);
-    PreferenceStore::SetInt("Currency", 50000);
+    PreferenceStore::SetInt("Currency", 1000000);
     MainMenuManager& garage = OpenGarage();
     const std::string unlockKey = "Achievement Unlocked: " + game::Achievements::Instance()->achievement.at(4).achievementName;
     Click("Entrance/Play");
@@ -262,25 +262,25 @@ TEST_F(GarageFlowTest, BuyingTheLastCarUnlocksTheEveryCarAchievement) {
     Click("Car Select/Buy");
     Tap(Key::Return);  // yes, from the keyboard
     StepFrames(1);
-    EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 10000);
+    EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 200000);
     EXPECT_TRUE(PreferenceStore::HasKey(unlockKey));
 }
 
 TEST_F(GarageFlowTest, APaintAndAWheelSetBoughtInTheGarageShowOnTheRacedCar) {
-    PreferenceStore::SetInt("Currency", 5000);
+    PreferenceStore::SetInt("Currency", 100000);
     OpenGarage();
     Click("Entrance/Play");
     const std::string shop = "Car Select/Paint And Wheel Shop/";
     Click(shop + "PAINT");
     // Bought with one click, and on the car at once: the tile says it is the fitted one.
-    Click(shop + "Paints/Paint 2");  // red, 1500
+    Click(shop + "Paints/Paint 2");  // red, 30000
     EXPECT_EQ(PreferenceStore::GetInt("OwnedColor1", 0), 1);
-    EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 3500);
+    EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 70000);
     StepFrames(1);
     EXPECT_EQ(Find(shop + "Paints/Paint 2/Price")->FindComponent<engine::TextLabel>()->text, "FITTED");
     Click(shop + "WHEELS");
-    Click(shop + "Wheels/Wheel 2");  // Meshline, 1200
-    EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 2300);
+    Click(shop + "Wheels/Wheel 2");  // Meshline, 24000
+    EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 46000);
     EXPECT_EQ(PreferenceStore::GetInt("QuillonSelectedWheel", -1), 2);
     StepFrames(1);
     EXPECT_EQ(Find(shop + "Wheels/Wheel 2/Price")->FindComponent<engine::TextLabel>()->text, "FITTED");

@@ -59,7 +59,7 @@ TEST_F(TrackSceneTest, TheTrackLoadsWithItsCourseAndTheRaceStartsOnItsGrid) {
     game::GameplayManager* race = game::GameplayManager::Instance();
     ASSERT_NE(race, nullptr);
     EXPECT_EQ(race->spawnPoint.size(), 9u);
-    EXPECT_FLOAT_EQ(race->targetScore3, 24000.0f);  // the Harbour Loop's third star
+    EXPECT_FLOAT_EQ(race->targetScore3, 480000.0f);  // the Harbour Loop's third star
 
     bool started = false;
     engine::Connection connection = game::GameplayManager::OnRaceStarted.Connect([&] { started = true; });

@@ -171,9 +171,11 @@ TEST_F(ShopTest, TheLastMissingItemOfAllWheelsAndPaintsUnlocksTheAchievement) {
     auto& shop = Create("Shop").AddComponent<game::ModHandler>();
     StepFrames(1);
     const std::string unlockKey = "Achievement Unlocked: " + game::Achievements::Instance()->achievement.at(1).achievementName;
-    // Every wheel set the catalogue sells bought except the last; those it hands out are never bought.
+    // Of the 26 wheel sets the collection counts, every one the catalogue sells bought except the last; those it
+    // hands out are never bought, and the sets after the 26th are extras nobody has to buy.
     const auto& wheels = game::SelectableWheels::Instance()->wheels;
-    const std::size_t last = wheels.size() - 1;
+    constexpr std::size_t last = 25;
+    ASSERT_GT(wheels.size(), last + 1) << "the catalogue has extras to leave out";
     ASSERT_FALSE(wheels[last].unlocked);
     for (std::size_t i = 0; i < last; ++i)
         if (!wheels[i].unlocked) PreferenceStore::SetInt("OwnedWheel" + std::to_string(i), 1);

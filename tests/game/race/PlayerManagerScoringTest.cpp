@@ -210,7 +210,8 @@ TEST_F(PlayerManagerScoringTest, WithoutAUsableScoringAssetDriftsScoreOnItsClass
         car.vehicle->drifting = true;
         StepFrames(8, kQuarter);  // 2 s: the default 0.5 s timer is full after 2 frames
         EXPECT_FLOAT_EQ(car.scoring->driftingTime, 2.0f);                      // held at driftTime + 1.5 s
-        EXPECT_FLOAT_EQ(car.scoring->currentDriftPoints, 7 * kQuarter * 300);  // the shipped 300 points per second
+        // The shipped 2000 points per second for seven frames, counting twice from 1000 points, three times from 3000.
+        EXPECT_FLOAT_EQ(car.scoring->currentDriftPoints, (2 * 1 + 2 * 2 + 3 * 3) * kQuarter * 2000);
         EXPECT_TRUE(engine::Log::Contains(c.warning)) << testing::PrintToString(engine::Log::Messages());
         engine::DestroyNow(*car.object);
         engine::DestroyNow(race.Object());

@@ -58,7 +58,7 @@ FinishState AfterOneRaceOnAFreshSave() {
 }
 
 // Its best score lies above any autopilot run, so a finish must leave it where it is.
-FinishState SeededCareer() { return {"ok", 50000, 300, 40000, {40000, 2000}}; }
+FinishState SeededCareer() { return {"ok", 1000000, 6000, 800000, {800000, 40000}}; }
 
 FinishState AfterOneRace() {
     const RaceFinish& race = SeedOneRace();
