@@ -300,7 +300,8 @@ TEST_F(GarageFlowTest, APaintAndAWheelSetBoughtInTheGarageShowOnTheRacedCar) {
 }
 
 TEST_F(GarageFlowTest, TheCarsOwnPaintCanBeChosenAgainForNothing) {
-    PreferenceStore::SetInt("Currency", 5000);
+    constexpr std::int32_t kWallet = 1000000;
+    PreferenceStore::SetInt("Currency", kWallet);
     MainMenuManager& garage = OpenGarage();
     Click("Entrance/Play");
     const std::string shop = "Car Select/Paint And Wheel Shop/";
@@ -317,7 +318,8 @@ TEST_F(GarageFlowTest, TheCarsOwnPaintCanBeChosenAgainForNothing) {
     swatch.a = 1.0f;
     EXPECT_EQ(Find(shop + "Paints/Factory Paint/Swatch")->FindComponent<engine::Image>()->color, swatch);
 
-    Click(shop + "Paints/Paint 2");  // red, 1500
+    const std::int32_t red = std::stoi(tag("Paint 2"));  // its price, on its tag
+    Click(shop + "Paints/Paint 2");
     StepFrames(1);
     EXPECT_EQ(tag("Factory Paint"), "FACTORY");
     Click(shop + "Paints/Factory Paint");
@@ -325,7 +327,7 @@ TEST_F(GarageFlowTest, TheCarsOwnPaintCanBeChosenAgainForNothing) {
     EXPECT_EQ(car->bodyColor, own);
     EXPECT_EQ(tag("Factory Paint"), "FITTED");
     EXPECT_EQ(tag("Paint 2"), "UNLOCKED") << "the red stays bought";
-    EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), 3500) << "going back costs nothing";
+    EXPECT_EQ(PreferenceStore::GetInt("Currency", -1), kWallet - red) << "going back costs nothing";
     EXPECT_EQ(game::ModApplier::Stored(car->CarName(), {0.0f, 0.0f, 0.0f, 0.0f}).paint, own) << "and is stored";
 
     // The next car's tile (the shop opens for an owned car) shows that car's own paint.
