@@ -185,13 +185,19 @@ void MainMenuManager::ShowStats(const vehicle::VehicleController& car) {
     rated(brake.Get(), Lerp01(-0.5f, 1.0f, car.brakeTorque / kFullBrake));
 }
 
-void MainMenuManager::BuyCar() {
+const SelectablePlayerCars* MainMenuManager::CarOnShow() const {
     const auto cars = PlayerCars::Instance();
     if (!cars || selectedPlayerCarIndex < 0 || static_cast<std::size_t>(selectedPlayerCarIndex) >= cars->playerCars.size())
-        return;
+        return nullptr;
     const SelectablePlayerCars& entry = cars->playerCars[static_cast<std::size_t>(selectedPlayerCarIndex)];
+    return entry.CarName().empty() ? nullptr : &entry;
+}
+
+void MainMenuManager::BuyCar() {
+    const SelectablePlayerCars* onShow = CarOnShow();
+    if (!onShow) return;
+    const SelectablePlayerCars& entry = *onShow;
     const std::string name = entry.CarName();
-    if (name.empty()) return;
     const std::int32_t balance = KestrowAPI::GetCurrency();
     if (balance >= entry.price)
         if (ConfirmPrompt* prompt = confirm.Get(); prompt && !prompt->IsOpen()) {
@@ -208,11 +214,10 @@ void MainMenuManager::BuyCar() {
 
 void MainMenuManager::PayForCar() {
     const auto cars = PlayerCars::Instance();
-    if (!cars || selectedPlayerCarIndex < 0 || static_cast<std::size_t>(selectedPlayerCarIndex) >= cars->playerCars.size())
-        return;
-    const SelectablePlayerCars& entry = cars->playerCars[static_cast<std::size_t>(selectedPlayerCarIndex)];
+    const SelectablePlayerCars* onShow = CarOnShow();
+    if (!onShow) return;
+    const SelectablePlayerCars& entry = *onShow;
     const std::string name = entry.CarName();
-    if (name.empty()) return;
     const std::int32_t balance = KestrowAPI::GetCurrency();
     if (balance < entry.price) {
         if (InfoDisplayer* popup = InfoDisplayer::Instance())

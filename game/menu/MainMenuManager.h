@@ -27,6 +27,7 @@ class VehicleController;
 namespace game {
 
 class ConfirmPrompt;
+struct SelectablePlayerCars;
 class StatGauge;
 
 enum class GameMode : std::int32_t { Single = 0, Multi = 1 };
@@ -104,6 +105,8 @@ protected:
     void OnDisable() override;
 
 private:
+    /// The catalogue's entry for the car on show; null when the index is past the catalogue or the entry unnamed.
+    const SelectablePlayerCars* CarOnShow() const;
     void PayForCar();
     void BuildShowroom();
     void ShowStats(const vehicle::VehicleController& car);
