@@ -960,7 +960,7 @@ private:
             car.inRoom = true;
             car.actor = joined->localActor;
             car.nextState = Clock::now() + std::chrono::milliseconds(car.index % 50);
-            SendMessage(car.peer, Instantiate{car.actor * kViewIdsPerActor + 1, "NetworkedCars/Quillon", {}, {}, -1});
+            SendMessage(car.peer, Instantiate{.viewId = car.actor * kViewIdsPerActor + 1, .path = "NetworkedCars/Quillon"});
             ++inRooms;
         }
         if (std::holds_alternative<OperationFailed>(message)) {
