@@ -15,6 +15,7 @@
 #include "kits/redisrooms/RedisLeaderboard.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RedisServerProcess.h"
+#include "tests/support/RedisServerTest.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -52,15 +53,8 @@ TEST(RedisAddressTest, TakesHostPortAndUrls) {
     }
 }
 
-class RedisLeaderboardTest : public ::testing::Test {
+class RedisLeaderboardTest : public testing_support::RedisServerTest {
 protected:
-    void SetUp() override {
-        if (testing_support::RedisServerProcess::Program().empty())
-            GTEST_SKIP() << "redis-server is not installed (scripts/common.sh installs it)";
-        redis = std::make_unique<testing_support::RedisServerProcess>();
-        std::string error;
-        address = *ParseRedisAddress(redis->Address(), error);
-    }
     /// The page, once the reader has it; not available when 5 s pass.
     static PageRead Read(SharedBoard& board, const std::string& id, std::size_t rows, const std::string* player) {
         const std::uint64_t ticket = board.AskPage(id, rows, player);
@@ -81,10 +75,6 @@ protected:
         }
         return outcomes;
     }
-
-    testing_support::LogCapture log;
-    std::unique_ptr<testing_support::RedisServerProcess> redis;
-    RedisAddress address;
 };
 
 // The same scores, in the same order, into the server's own file and into Redis: every page and every player's own

@@ -11,6 +11,7 @@
 #include "kits/redisrooms/RedisRoomDirectory.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RedisServerProcess.h"
+#include "tests/support/RedisServerTest.h"
 
 namespace {
 
@@ -37,23 +38,12 @@ std::optional<bool> Settled(RoomDirectory& directory, const std::string& name) {
     return outcome;
 }
 
-class RedisRoomDirectoryTest : public ::testing::Test {
+class RedisRoomDirectoryTest : public testing_support::RedisServerTest {
 protected:
-    void SetUp() override {
-        if (testing_support::RedisServerProcess::Program().empty())
-            GTEST_SKIP() << "redis-server is not installed (scripts/common.sh installs it)";
-        redis = std::make_unique<testing_support::RedisServerProcess>();
-        std::string error;
-        address = *ParseRedisAddress(redis->Address(), error);
-    }
     void Write(const std::string& name, const std::string& entry) {
         ASSERT_TRUE(redis->Command({"SET", "countersteer:room:" + name, entry, "PX", "60000"}));
         ASSERT_TRUE(redis->Command({"SADD", "countersteer:rooms", name}));
     }
-
-    testing_support::LogCapture log;
-    std::unique_ptr<testing_support::RedisServerProcess> redis;
-    RedisAddress address;
 };
 
 TEST_F(RedisRoomDirectoryTest, ListsAnotherServersRoomsWithTheirServerAndLeavesOutWhatNoServerWrote) {
